@@ -1,0 +1,55 @@
+// The graphics library's operations: the blit with its eleven pixel operations, the band blits of
+// the transitions, library set-up, presentation of the composed frame and the message font.
+#pragma once
+#include <cstdint>
+
+#include "engine/graphics/picture.h"
+
+// Blit modes: mode >> 8 selects the operation, the low byte is its parameter.
+namespace blt {
+constexpr uint32_t Copy = 0x0000, Key = 0x0800, KeySmooth = 0x1800, KeyEdge = 0x3800, KeyLuma = 0x2800,
+                   Tint = 0x4800, Whiten = 0x5800, Blend = 0x6800, Alpha = 0x7800, KeyBlend = 0x8800,
+                   KeyScreen = 0x9800;
+}
+
+// The named mode constants as the library hands them to callers and the extension module.
+struct BlitModes {
+  uint32_t key, keySmooth, keyLuma, keyEdge, tint, whiten, blend, alpha, keyBlend, keyScreen;
+};
+const BlitModes& blitModes();
+
+// Sets the screen size (the stretch and the band blits clip against it) and chooses the row-blend
+// routine: the vector one when `vectorBlend` is true and the processor has it.
+void initLibrary(bool vectorBlend, int32_t screenWidth, int32_t screenHeight);
+int32_t libraryScreenWidth();
+int32_t libraryScreenHeight();
+
+// dst and src may be the same picture; underlay may be null for modes that do not read it.
+// Rectangles are clipped to both pictures, so a blit never touches memory outside them.
+void blit(Picture& dst, const BlitRect& dstRect, const Picture& src, const BlitRect& srcRect, uint32_t mode,
+          const Picture* underlay);
+// Band blits of the transitions: bit 0 of `mode` counts the band from the bottom (right).
+void blitRows(Picture& dst, const Picture& src, int32_t y, int32_t h, uint32_t mode, const Picture* underlay,
+              int32_t x, int32_t w);
+void blitColumns(Picture& dst, const Picture& src, int32_t x, int32_t w, uint32_t mode, const Picture* underlay,
+                 int32_t y, int32_t h);
+
+// The two row-blend routines: out[i] = (src[i] * a + dst[i] * (256 - a)) >> 8 over `bytes` bytes,
+// written into dst. Both give identical bytes.
+void blendRowPlain(uint8_t* dst, const uint8_t* src, int32_t bytes, uint32_t a);
+void blendRowVector(uint8_t* dst, const uint8_t* src, int32_t bytes, uint32_t a);
+
+// Presentation: the window the frame is shown in. The shell installs it at start-up; without one
+// (tests) presentation only records what would have been copied.
+struct PresentTarget {
+  void (*present)(const uint8_t* pixels, int32_t stride, int32_t width, int32_t height, int32_t x, int32_t y,
+                  int32_t w, int32_t h) = nullptr;
+  void (*setFullScreen)(bool on) = nullptr;
+};
+void setPresentTarget(const PresentTarget& target);
+// Copies the bounding box of the update region (left, top, right, bottom), intersected with the
+// view rectangle, from `screen` to the window. Returns false when nothing was copied.
+bool presentRegion(const Picture& screen, int32_t left, int32_t top, int32_t right, int32_t bottom);
+void setViewRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
+void enterFullScreen();
+void leaveFullScreen();

@@ -1,0 +1,91 @@
+#include "engine/script/input.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+#include "platform/clock.h"
+
+namespace {
+
+std::mutex inputLock;
+std::condition_variable inputChanged;
+InputFlags flags;
+uint64_t generation = 0;  // bumped by every change and wake
+std::atomic<int32_t> pointerX{0}, pointerY{0};
+std::atomic<bool> waitingForPlayer{false};
+
+}  // namespace
+
+void readInput(InputSnapshot& out) {
+  std::lock_guard guard(inputLock);
+  out.x = pointerX.load();
+  out.y = pointerY.load();
+  out.up = flags.up;
+  out.down = flags.down;
+  out.left = flags.left;
+  out.right = flags.right;
+  out.historyForward = flags.historyForward;
+  out.historyBack = flags.historyBack;
+  out.click = (flags.click || flags.space || flags.returnKey) ? 1 : 0;
+  out.cancel = (flags.cancel || flags.viewCancel) ? 1 : 0;
+  out.advance = (flags.skipMode || flags.screenClick || flags.space || flags.returnKey) ? 1 : 0;
+  out.backspace = flags.backspace;
+  out.typedChar = flags.typedChar;
+}
+
+int32_t clearInput() {
+  std::lock_guard guard(inputLock);
+  int32_t pending = flags.up || flags.down || flags.left || flags.right || flags.space ||
+                    flags.returnKey || flags.viewCancel;
+  flags = InputFlags{};
+  return pending;
+}
+
+void changeInput(void (*change)(InputFlags&, void*), void* context) {
+  {
+    std::lock_guard guard(inputLock);
+    change(flags, context);
+    ++generation;
+    waitingForPlayer.store(false);
+  }
+  inputChanged.notify_all();
+}
+
+InputFlags inputFlags() {
+  std::lock_guard guard(inputLock);
+  return flags;
+}
+
+void setPointerPosition(int32_t x, int32_t y) {
+  pointerX.store(x);
+  pointerY.store(y);
+}
+
+void pointerPosition(int32_t& x, int32_t& y) {
+  x = pointerX.load();
+  y = pointerY.load();
+}
+
+void waitForInput(uint32_t ms) {
+  std::unique_lock lock(inputLock);
+  uint64_t seen = generation;
+  platform::waitForMs(inputChanged, lock, ms, [&] { return generation != seen; });
+}
+
+void wakeInputWaiters() {
+  {
+    std::lock_guard guard(inputLock);
+    ++generation;
+  }
+  inputChanged.notify_all();
+}
+
+void waitForPlayer(uint32_t ms) {
+  std::unique_lock lock(inputLock);
+  uint64_t seen = generation;
+  waitingForPlayer.store(true);
+  platform::waitForMs(inputChanged, lock, ms, [&] { return generation != seen; });
+}
+
+bool playerIsWaiting() { return waitingForPlayer.load(); }

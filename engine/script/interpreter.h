@@ -1,0 +1,39 @@
+// The interpreter: the tag table, the dispatcher, the typing of text runs, the game thread's loop,
+// the mode switch and the pause handshake.
+#pragma once
+#include <cstdint>
+
+#include "engine/script/engine_state.h"
+
+// Engine modes of the state word's high half.
+namespace mode {
+constexpr uint16_t SelectScreen = 2, SystemCall = 3, Script = 4, WindowHidden = 5, History = 6,
+                   EndRequested = 7, End = 8, LoadScreen = 9, SaveScreen = 10;
+}
+
+void buildTagTable();
+// Installs the handler of a built-in tag code (4101-4145, 4997). A code without a handler behaves
+// as one that sets code 1.
+void setTagHandler(uint16_t code, TagHandler handler);
+TagHandler tagHandler(uint16_t code);
+// Registers a module tag name under code 4500 + slot with its handler; false when the name exists.
+bool registerModuleTag(const char* name, int slot, TagHandler handler);
+
+int32_t dispatchStep();
+void setCommandCode(uint16_t code);
+void setMode(uint16_t mode);
+void setState(uint16_t code, uint16_t mode);
+uint16_t getCommandCode();
+uint16_t getMode();
+void requestRedraw(int32_t flag);
+void markDirty(const CornerRect* rect);  // null: the whole screen
+int32_t getPauseRequest();
+void setPauseRequest(int32_t value);
+
+// One loop turn of the game thread; false once the thread has ended (mode 8). Lets tests and the
+// runner drive the loop step by step.
+bool gameThreadTurn();
+// The game thread's entry point: start-up, then turns until mode 8. Returns 32769.
+int gameThreadMain();
+// Resets the interpreter's state for a new game thread (tests run several in one process).
+void resetInterpreter();

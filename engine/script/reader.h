@@ -1,0 +1,25 @@
+// The scenario reader: cuts the current scenario text into text runs and tags, keeps the label
+// index, and offers the attribute operations every tag handler uses. Game thread.
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+// Steps of the interpreter loop (command codes 0, 1, 2, 4 and the comment tag).
+uint32_t readerOpen();       // returns the block size, 0 when the file could not be opened
+void readerNext();
+void readerReadText();
+int readerReadTag();         // 1 for an unknown tag, else 0
+void readerSkipComment();
+
+// Pointer just after the first occurrence of `key` in the tag text, or null.
+const char* findKey(const char* tagText, const char* key);
+// Reads the value at `p` in the expression language. A string result goes to `out` (at most
+// 255 bytes plus NUL; `out` may be null), a numeric result is returned.
+int32_t readValue(const char* p, char* out);
+
+void buildLabelIndex();
+// Offset of the label in the scenario text, or the offset of its terminating NUL when unknown.
+uint32_t findLabel(std::string_view label);
+
+// Sets the scenario reference (FILE or FILE#LABEL). Refuses (false, traced) names over 31 bytes.
+bool setScenarioRef(std::string_view ref);

@@ -1,0 +1,8 @@
+// Start-up registration: each subsystem installs its tag handlers (setTagHandler) and its
+// interpreter hooks (gHooks). The shell calls every one of these once, after buildTagTable.
+#pragma once
+
+void registerScriptTags();   // variables, conditions, waits, mouse, labels and jumps
+void registerSceneTags();    // backgrounds, buffers, sprites, transitions, effects
+void registerMessageTags();  // message window, fonts, page ends, choices, text input, history
+void registerAudioTags();    // PLAY

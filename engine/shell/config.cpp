@@ -1,0 +1,3 @@
+#include "engine/shell/config.h"
+
+Config gConfig;

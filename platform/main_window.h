@@ -1,0 +1,100 @@
+// The main window on SDL2: it shows the engine's composed frame scaled into the window (aspect
+// kept) and turns mouse buttons, keys, the wheel and text input into WindowEvents for the engine's
+// window procedure. With `headless` it uses SDL's offscreen driver and behaves the same.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Key codes are the Windows virtual-key numbers the engine's tables are written against.
+namespace vk {
+constexpr int Back = 0x08, Tab = 0x09, Return = 0x0D, Shift = 0x10, Control = 0x11, Menu = 0x12,
+              Escape = 0x1B, Space = 0x20, Prior = 0x21, Next = 0x22, End = 0x23, Home = 0x24,
+              Left = 0x25, Up = 0x26, Right = 0x27, Down = 0x28, F1 = 0x70;
+}
+
+struct WindowEvent {
+  enum Type {
+    MouseDown,
+    MouseUp,
+    MouseMove,
+    Wheel,
+    KeyDown,
+    KeyUp,
+    TextInput,    // text: the typed result string (CP932)
+    TextEditing,  // text: the composition string (CP932)
+    CloseRequest,
+    FocusGained,
+    FocusLost,
+    Minimized,
+    Restored,
+  };
+  Type type = MouseMove;
+  int x = 0, y = 0;   // game-screen coordinates (client area of the screen size)
+  int button = 0;     // 1 left, 2 right, 3 middle
+  int wheel = 0;      // +1 away from the user (up), -1 towards (down)
+  int key = 0;        // virtual-key number
+  bool repeat = false;
+  std::string text;
+};
+
+// Virtual-key number of an SDL key name ("Return", "Space", "Up", "a" ...); 0 when unknown.
+int keyCodeFromName(const std::string& sdlName);
+
+struct WindowOptions {
+  std::string titleUtf8;
+  int width = 640;   // game screen size: the frame is this big
+  int height = 480;
+  bool headless = false;
+  bool fullScreen = false;
+};
+
+class MainWindow {
+ public:
+  MainWindow();
+  ~MainWindow();
+
+  // Opens the window on the calling thread, which becomes the UI thread. False with `error` set
+  // when SDL cannot open a window.
+  bool open(const WindowOptions& options, std::string& error);
+  void close();
+
+  // Copies the box (x, y, w, h) of a BGR24 frame (rows `stride` bytes apart) into the window's
+  // frame and asks the UI thread to show it. Any thread.
+  void present(const uint8_t* pixels, int stride, int width, int height, int x, int y, int w, int h);
+
+  // UI thread: waits up to `ms` engine milliseconds for events (or a wake), shows the newest
+  // frame, and hands every event to `handler`.
+  void pumpEvents(uint32_t ms, const std::function<void(const WindowEvent&)>& handler);
+  // Any thread: makes a waiting pumpEvents return.
+  void wake();
+
+  void setFullScreen(bool on);  // desktop full screen with letterboxing; the display mode stays
+  bool fullScreen() const;
+  void setTitle(const std::string& titleUtf8);
+  void raise();
+  void showCursor(bool on);
+  // Moves the pointer to game-screen coordinates (headless: only the reported position moves).
+  void warpPointer(int x, int y);
+  void pointerPosition(int& x, int& y) const;
+
+  // The last presented frame as packed BGR rows (width × 3 bytes each). Any thread.
+  void presentedFrame(std::vector<uint8_t>& bgr, int& width, int& height) const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// A message box with a caption and text (UTF-8). Used before or without a main window; in
+// headless runs nothing is shown.
+void showMessageBox(const std::string& captionUtf8, const std::string& textUtf8, bool headless);
+
+// Writes packed BGR rows as a PNG file.
+bool writePng(const std::string& path, const uint8_t* bgr, int width, int height);
+
+}  // namespace platform

@@ -1,0 +1,80 @@
+#include "platform/sjis.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <mutex>
+
+namespace platform {
+namespace {
+
+// iconv descriptors are not thread-safe; one converter per direction, guarded.
+struct Converter {
+  iconv_t cd;
+  std::mutex lock;
+  Converter(const char* to, const char* from) : cd(iconv_open(to, from)) {}
+};
+
+std::string convert(Converter& conv, std::string_view in, const char* badOutput, size_t badInputStep) {
+  std::string out;
+  if (conv.cd == reinterpret_cast<iconv_t>(-1)) return std::string(in);
+  std::lock_guard guard(conv.lock);
+  iconv(conv.cd, nullptr, nullptr, nullptr, nullptr);
+  char* src = const_cast<char*>(in.data());
+  size_t srcLeft = in.size();
+  char buffer[1024];
+  while (srcLeft > 0) {
+    char* dst = buffer;
+    size_t dstLeft = sizeof buffer;
+    size_t r = iconv(conv.cd, &src, &srcLeft, &dst, &dstLeft);
+    out.append(buffer, static_cast<size_t>(dst - buffer));
+    if (r == static_cast<size_t>(-1)) {
+      if (errno == E2BIG) continue;
+      // Invalid or truncated input: emit a replacement and skip the offending bytes.
+      out += badOutput;
+      size_t step = badInputStep;
+      if (badInputStep == 0) {  // UTF-8 input: skip one whole sequence
+        unsigned char c = static_cast<unsigned char>(*src);
+        step = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+      } else if (isLeadByte(static_cast<uint8_t>(*src)) && srcLeft >= 2) {
+        step = 2;
+      }
+      if (step > srcLeft) step = srcLeft;
+      src += step;
+      srcLeft -= step;
+      iconv(conv.cd, nullptr, nullptr, nullptr, nullptr);
+    }
+  }
+  char* dst = buffer;
+  size_t dstLeft = sizeof buffer;
+  iconv(conv.cd, nullptr, nullptr, &dst, &dstLeft);
+  out.append(buffer, static_cast<size_t>(dst - buffer));
+  return out;
+}
+
+}  // namespace
+
+std::string sjisToUtf8(std::string_view sjis) {
+  static Converter conv("UTF-8", "CP932");
+  return convert(conv, sjis, "\xEF\xBF\xBD", 1);
+}
+
+std::string utf8ToSjis(std::string_view utf8) {
+  static Converter conv("CP932", "UTF-8");
+  return convert(conv, utf8, "?", 0);
+}
+
+std::string upperSjis(std::string_view sjis) {
+  std::string out(sjis);
+  for (size_t i = 0; i < out.size(); ++i) {
+    auto c = static_cast<uint8_t>(out[i]);
+    if (isLeadByte(c)) {
+      ++i;
+    } else if (c >= 'a' && c <= 'z') {
+      out[i] = static_cast<char>(c - 'a' + 'A');
+    }
+  }
+  return out;
+}
+
+}  // namespace platform

@@ -1,0 +1,22 @@
+// Shift-JIS (code page 932) helpers. All engine text is CP932; the outside world (file names on
+// disk, logs, SDL text input) is UTF-8.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// True when `byte` starts a two-byte character in code page 932 (0x81-0x9F, 0xE0-0xFC).
+inline bool isLeadByte(uint8_t byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }
+
+// Converts CP932 text to UTF-8. Bytes that do not decode become U+FFFD; never fails.
+std::string sjisToUtf8(std::string_view sjis);
+
+// Converts UTF-8 text to CP932. Characters CP932 lacks become "?"; never fails.
+std::string utf8ToSjis(std::string_view utf8);
+
+// Upper-cases single-byte ASCII letters and leaves two-byte characters whole.
+std::string upperSjis(std::string_view sjis);
+
+}  // namespace platform
