@@ -2,8 +2,10 @@
 // the transitions, library set-up, presentation of the composed frame and the message font.
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "engine/graphics/picture.h"
+#include "platform/font.h"
 
 // Blit modes: mode >> 8 selects the operation, the low byte is its parameter.
 namespace blt {
@@ -38,6 +40,9 @@ void blitColumns(Picture& dst, const Picture& src, int32_t x, int32_t w, uint32_
 // written into dst. Both give identical bytes.
 void blendRowPlain(uint8_t* dst, const uint8_t* src, int32_t bytes, uint32_t a);
 void blendRowVector(uint8_t* dst, const uint8_t* src, int32_t bytes, uint32_t a);
+using RowBlend = void (*)(uint8_t* dst, const uint8_t* src, int32_t bytes, uint32_t a);
+RowBlend rowBlend();          // the routine initLibrary chose (plain until then)
+bool vectorBlendAvailable();  // the processor runs the vector routine (SSE2 on x86-64)
 
 // Presentation: the window the frame is shown in. The shell installs it at start-up; without one
 // (tests) presentation only records what would have been copied.
@@ -50,6 +55,20 @@ void setPresentTarget(const PresentTarget& target);
 // Copies the bounding box of the update region (left, top, right, bottom), intersected with the
 // view rectangle, from `screen` to the window. Returns false when nothing was copied.
 bool presentRegion(const Picture& screen, int32_t left, int32_t top, int32_t right, int32_t bottom);
+// The view rectangle (left, top, right, bottom); initLibrary makes it the screen.
 void setViewRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
+// The box (x, y, w, h) that the last successful presentRegion copied; false before the first.
+bool lastPresentedBox(BlitRect& box);
 void enterFullScreen();
 void leaveFullScreen();
+
+// The message font: face name (CP932, NUL-terminated), cell height in pixels and weight (400
+// normal, 700 bold). Characters advance on the grid height / 2 - 1 (one byte) and twice that.
+struct FontSpec {
+  char face[256] = {};
+  int32_t height = 26;
+  int32_t weight = 400;
+};
+using FontHandle = std::shared_ptr<platform::Font>;
+// Null when no usable font is installed.
+FontHandle makeFont(const FontSpec& spec);
