@@ -24,3 +24,5 @@ int decodePdt10(Picture& picture, const uint8_t* data, size_t size);
 int decodeGrd(Picture& picture, const uint8_t* data, size_t size);
 int decodeJpeg(Picture& picture, const uint8_t* data, size_t size);
 int decodeBmp(Picture& picture, const uint8_t* data, size_t size);
+// Output size of the JPEG stream inside GRD data, read from its header alone.
+bool grdImageSize(const uint8_t* data, size_t size, int32_t& width, int32_t& height);
