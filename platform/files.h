@@ -28,6 +28,13 @@ bool readWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& out,
 bool writeFileSafely(const std::filesystem::path& target, const void* data, size_t size,
                      std::string_view tempName);
 
+// The entry of `folder` whose name equals `nameUtf8` ignoring case (ASCII, full-width Latin,
+// Greek, Cyrillic), the exact name first; nothing when there is none. Any thread.
+std::optional<std::filesystem::path> findEntryNoCase(const std::filesystem::path& folder, std::string_view nameUtf8);
+
+// True when two UTF-8 names are equal ignoring case as findEntryNoCase compares them.
+bool sameNameNoCase(std::string_view a, std::string_view b);
+
 // The folder that holds the running executable.
 std::filesystem::path executableFolder();
 

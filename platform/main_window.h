@@ -15,6 +15,12 @@ namespace vk {
 constexpr int Back = 0x08, Tab = 0x09, Return = 0x0D, Shift = 0x10, Control = 0x11, Menu = 0x12,
               Escape = 0x1B, Space = 0x20, Prior = 0x21, Next = 0x22, End = 0x23, Home = 0x24,
               Left = 0x25, Up = 0x26, Right = 0x27, Down = 0x28, F1 = 0x70;
+constexpr int Pause = 0x13, Capital = 0x14, Snapshot = 0x2C, Insert = 0x2D, Delete = 0x2E, LWin = 0x5B,
+              RWin = 0x5C, Apps = 0x5D, Numpad0 = 0x60, Multiply = 0x6A, Add = 0x6B, Subtract = 0x6D,
+              Decimal = 0x6E, Divide = 0x6F, NumLock = 0x90, Scroll = 0x91, OemSemicolon = 0xBA,
+              OemPlus = 0xBB, OemComma = 0xBC, OemMinus = 0xBD, OemPeriod = 0xBE, OemSlash = 0xBF,
+              OemBackquote = 0xC0, OemOpenBracket = 0xDB, OemBackslash = 0xDC, OemCloseBracket = 0xDD,
+              OemQuote = 0xDE;
 }
 
 struct WindowEvent {
@@ -51,7 +57,28 @@ struct WindowOptions {
   int height = 480;
   bool headless = false;
   bool fullScreen = false;
+  // Whole-number magnification whenever the window holds the frame at least once (sharp pixels).
+  bool integerScaling = true;
+  // A GPU renderer (worth it when the window is scaled up large); otherwise the plain
+  // software framebuffer, which is cheaper at small scales. Headless runs always use software.
+  bool acceleratedRenderer = false;
 };
+
+// Where the frame is drawn inside the window's drawable area, letterboxed and centred.
+struct FrameBox {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+
+// The box for a game screen of gameW × gameH in an output of outW × outH pixels, aspect kept;
+// with `integer`, the largest whole scale when the output holds the frame at least once.
+FrameBox fitFrame(int outW, int outH, int gameW, int gameH, bool integer);
+
+// Converts output coordinates to game-screen coordinates through `box`, clamped into the
+// screen; false when the point lies outside the picture (in the letterbox).
+bool outputToGame(const FrameBox& box, int gameW, int gameH, int ox, int oy, int& gx, int& gy);
+
+// Makes the open main window's pumpEvents return (a wake hook for message queues). Any thread.
+void wakeUiThread();
 
 class MainWindow {
  public:
@@ -72,11 +99,14 @@ class MainWindow {
   void pumpEvents(uint32_t ms, const std::function<void(const WindowEvent&)>& handler);
   // Any thread: makes a waiting pumpEvents return.
   void wake();
+  // Any thread: hands `event` to the next pumpEvents as if it came from the system. Headless
+  // windows never get pointer focus, so tests and scripted runs feed the pointer this way.
+  void feedEvent(const WindowEvent& event);
 
   void setFullScreen(bool on);  // desktop full screen with letterboxing; the display mode stays
   bool fullScreen() const;
   void setTitle(const std::string& titleUtf8);
-  void raise();
+  void raise();  // any thread: done by the UI thread in its next pumpEvents
   void showCursor(bool on);
   // Moves the pointer to game-screen coordinates (headless: only the reported position moves).
   void warpPointer(int x, int y);

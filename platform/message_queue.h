@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 namespace platform {
 
@@ -33,6 +34,10 @@ class MessageQueue {
   void bindReceiver();
   // Wakes a receiver waiting in `take` without a message (for example on shutdown).
   void wake();
+  // Shutdown: answers every waiting and later `send` with its fallback and drops queued posts,
+  // so that no sender waits for a receiver that has gone. `open` undoes it.
+  void close();
+  void open();
   // Called when new items arrive, in addition to the condition (the main window wakes SDL).
   void setWakeHook(void (*hook)());
 
@@ -44,6 +49,7 @@ class MessageQueue {
   std::shared_ptr<Item> current_;
   std::thread::id receiver_;
   bool woken_ = false;
+  bool closed_ = false;
   void (*wakeHook_)() = nullptr;
 };
 

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -29,12 +30,18 @@ class SettingsStore {
   bool save() const;
   const std::filesystem::path& filePath() const { return path_; }
 
+  // The stored form, one value a line; loadText adds the values of such a text and skips lines
+  // it cannot read (a damaged or cut-off file loads what it can).
+  std::string text() const;
+  void loadText(std::string_view text);
+
  private:
   struct Value {
     enum Kind { Number, String, Binary } kind = Number;
     uint32_t number = 0;
     std::string text;
     std::vector<uint8_t> bytes;
+    std::string name;  // as the engine wrote it, for the stored file
   };
   std::filesystem::path path_;
   std::map<std::string, Value> values_;  // names compared case-insensitively (stored upper-cased)

@@ -27,6 +27,11 @@ class EngineThread {
   void resume();
   // Called by the thread itself at safe points: blocks while a suspend is pending.
   void checkpoint();
+  // True while the thread sits parked at a checkpoint (or waits to begin). Any thread.
+  bool parked();
+  // Waits up to `ms` engine milliseconds until the thread is parked or has ended; true when it
+  // is parked. Lets the suspending side know that the thread has really stopped.
+  bool waitParked(uint32_t ms);
 
   bool running() const { return running_.load(); }
   // Waits up to `ms` engine milliseconds for the body to return; true when it has.
@@ -40,6 +45,7 @@ class EngineThread {
   std::mutex lock_;
   std::condition_variable changed_;
   bool suspended_ = false;
+  bool parked_ = false;
   std::atomic<bool> running_{false};
   std::atomic<int> exitCode_{0};
 };

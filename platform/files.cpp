@@ -1,0 +1,224 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/sjis.h"
+
+namespace fs = std::filesystem;
+
+namespace platform {
+namespace {
+
+// Next code point of UTF-8 text. A byte that does not start a valid sequence stands for itself,
+// moved above the Unicode range, so names that are not UTF-8 still compare byte for byte.
+char32_t nextCodePoint(std::string_view s, size_t& i) {
+  auto byteAt = [&](size_t k) { return static_cast<uint8_t>(s[k]); };
+  uint8_t c = byteAt(i);
+  size_t length = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+  if (length == 1) {
+    ++i;
+    return c;
+  }
+  if (length == 0 || i + length > s.size()) {
+    ++i;
+    return 0x110000u + c;
+  }
+  char32_t code = c & (0x7F >> length);
+  for (size_t k = 1; k < length; ++k) {
+    uint8_t t = byteAt(i + k);
+    if ((t & 0xC0) != 0x80) {
+      ++i;
+      return 0x110000u + c;
+    }
+    code = (code << 6) | (t & 0x3F);
+  }
+  i += length;
+  return code;
+}
+
+// Upper-case folding for the letters that Shift-JIS names can hold: ASCII, full-width Latin,
+// Greek and Cyrillic (Windows compares file names case-insensitively across all of them).
+char32_t foldCase(char32_t c) {
+  if (c >= U'a' && c <= U'z') return c - 0x20;
+  if (c >= 0xFF41 && c <= 0xFF5A) return c - 0x20;                  // full-width a-z
+  if (c == 0x03C2) return 0x03A3;                                   // final sigma
+  if (c >= 0x03B1 && c <= 0x03C9) return c - 0x20;                  // Greek
+  if (c >= 0x0430 && c <= 0x044F) return c - 0x20;                  // Cyrillic
+  if (c == 0x0451) return 0x0401;                                   // Cyrillic io
+  if (c >= 0x00E0 && c <= 0x00FE && c != 0x00F7) return c - 0x20;  // Latin-1
+  return c;
+}
+
+bool isTrailByte(uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
+
+// Splits a CP932 name at "\" and "/". The second byte of a two-byte character may be 0x5C and
+// is not a separator. Refuses what could leave the base folder or names nothing: absolute
+// names, drive letters (any ":"), "..", empty components and NUL bytes. "." components drop out.
+bool splitGameName(std::string_view name, std::vector<std::string>& parts) {
+  parts.clear();
+  if (name.empty() || name[0] == '\\' || name[0] == '/') return false;
+  std::string part;
+  auto finishPart = [&]() {
+    if (part.empty() || part == "..") return false;
+    if (part != ".") parts.push_back(part);
+    part.clear();
+    return true;
+  };
+  for (size_t i = 0; i < name.size(); ++i) {
+    auto c = static_cast<uint8_t>(name[i]);
+    if (isLeadByte(c) && i + 1 < name.size() && isTrailByte(static_cast<uint8_t>(name[i + 1]))) {
+      part += name.substr(i, 2);
+      ++i;
+    } else if (c == '\\' || c == '/') {
+      if (!finishPart()) return false;
+    } else if (c == ':' || c == 0) {
+      return false;
+    } else {
+      part += static_cast<char>(c);
+    }
+  }
+  return finishPart() && !parts.empty();
+}
+
+std::optional<fs::path> walkGamePath(const fs::path& base, std::string_view relativeSjis, bool lastMayBeMissing) {
+  std::vector<std::string> parts;
+  if (!splitGameName(relativeSjis, parts)) return std::nullopt;
+  fs::path current = base;
+  for (size_t k = 0; k < parts.size(); ++k) {
+    bool last = k + 1 == parts.size();
+    std::string utf8 = sjisToUtf8(parts[k]);
+    auto found = findEntryNoCase(current, utf8);
+    if (!found) {
+      if (last && lastMayBeMissing) return current / utf8;
+      return std::nullopt;
+    }
+    std::error_code ec;
+    if (!last && !fs::is_directory(*found, ec)) return std::nullopt;
+    current = *found;
+  }
+  return current;
+}
+
+bool writeAll(int fd, const uint8_t* data, size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool sameNameNoCase(std::string_view a, std::string_view b) {
+  size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (foldCase(nextCodePoint(a, i)) != foldCase(nextCodePoint(b, j))) return false;
+  }
+  return i == a.size() && j == b.size();
+}
+
+std::optional<fs::path> findEntryNoCase(const fs::path& folder, std::string_view nameUtf8) {
+  if (nameUtf8.empty() || nameUtf8 == "." || nameUtf8 == ".." || nameUtf8.find('/') != std::string_view::npos)
+    return std::nullopt;
+  std::error_code ec;
+  fs::path exact = folder / fs::path(std::string(nameUtf8));
+  if (fs::exists(fs::symlink_status(exact, ec))) return exact;
+  // Several entries may differ only in case; take the smallest name so the choice is stable.
+  std::optional<fs::path> best;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string entry = it->path().filename().string();
+    if (!sameNameNoCase(entry, nameUtf8)) continue;
+    if (!best || entry < best->filename().string()) best = it->path();
+  }
+  return best;
+}
+
+std::optional<fs::path> resolveGamePath(const fs::path& base, std::string_view relativeSjis) {
+  return walkGamePath(base, relativeSjis, false);
+}
+
+std::optional<fs::path> resolveGamePathForWrite(const fs::path& base, std::string_view relativeSjis) {
+  return walkGamePath(base, relativeSjis, true);
+}
+
+bool readWholeFile(const fs::path& path, std::vector<uint8_t>& out, size_t extra) {
+  out.clear();
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  // The size is a hint: the file may change while it is read, so read until the end.
+  size_t used = 0;
+  out.resize(static_cast<size_t>(info.st_size) + 1);
+  for (;;) {
+    if (used == out.size()) out.resize(out.size() * 2);
+    ssize_t n = ::read(fd, out.data() + used, out.size() - used);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      out.clear();
+      return false;
+    }
+    if (n == 0) break;
+    used += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  out.resize(used);
+  out.resize(used + extra, 0);
+  return true;
+}
+
+bool writeFileSafely(const fs::path& target, const void* data, size_t size, std::string_view tempName) {
+  if (target.filename().empty()) return false;
+  std::string temp(tempName);
+  // The temporary must be a plain name in the target's folder, never the target itself.
+  if (temp.empty() || temp == "." || temp == ".." || temp.find('/') != std::string::npos ||
+      temp.find('\0') != std::string::npos || temp == target.filename().string())
+    temp = target.filename().string() + ".tmp";
+  fs::path folder = target.parent_path();
+  if (folder.empty()) folder = ".";
+  fs::path tempPath = folder / temp;
+
+  // A stale temporary (or anything planted under its name) is removed, never written through.
+  ::unlink(tempPath.c_str());
+  int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  struct stat old {};
+  if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
+  bool ok = writeAll(fd, static_cast<const uint8_t*>(data), size) && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  ok = ok && ::rename(tempPath.c_str(), target.c_str()) == 0;
+  if (!ok) {
+    ::unlink(tempPath.c_str());
+    return false;
+  }
+  // The rename itself is made durable by flushing the folder.
+  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
+}
+
+fs::path executableFolder() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return fs::current_path(ec);
+  return exe.parent_path();
+}
+
+}  // namespace platform
