@@ -21,8 +21,11 @@ struct ResourceBlock {
 };
 
 // Registers a package file (name relative to the install folder). 0 when done or refused after a
-// version error (errors 9 and 10 reported), -2 when the file cannot be opened.
+// version error (errors 9 and 10 reported), -2 when the file cannot be opened, -1 when it is
+// refused with a trace (a 17th package, or a header that does not fit in the file). Start-up only.
 int registerPackage(std::string_view name);
+// Folder mode: the package notes shown by the version dialog say that there is no package.
+void setFolderModeNotes();
 // Forgets every package and the seen-resource set (start-up and tests).
 void resetResources();
 

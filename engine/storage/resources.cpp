@@ -1,0 +1,189 @@
+#include "engine/storage/resources.h"
+
+#include <mutex>
+#include <set>
+#include <unordered_map>
+
+#include "engine/shell/config.h"
+#include "engine/shell/report.h"
+#include "engine/storage/package_file.h"
+#include "platform/files.h"
+#include "platform/sjis.h"
+
+namespace {
+
+constexpr size_t kMaxPackages = 16;
+
+// "このシナリオはパッケージファイルではありません"
+constexpr const char* kFolderModeNote =
+    "\x82\xB1\x82\xCC\x83V\x83i\x83\x8A\x83I\x82\xCD\x83p\x83" "b\x83P\x81[\x83W\x83t\x83@\x83"
+    "C\x83\x8B\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
+// Error 10: "このシステムでは古いデータファイルに対応していません。\nデータに対応したシステムを用意してください。"
+constexpr const char* kOldPackageText =
+    "\x82\xB1\x82\xCC\x83V\x83X\x83" "e\x83\x80\x82\xC5\x82\xCD\x8C\xC3\x82\xA2\x83" "f\x81[\x83^\x83t\x83@\x83"
+    "C\x83\x8B\x82\xC9\x91\xCE\x89\x9E\x82\xB5\x82\xC4\x82\xA2\x82\xDC\x82\xB9\x82\xF1\x81" "B\n\x83"
+    "f\x81[\x83^\x82\xC9\x91\xCE\x89\x9E\x82\xB5\x82\xBD\x83V\x83X\x83" "e\x83\x80\x82\xF0\x97p\x88\xD3\x82\xB5"
+    "\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2\x81" "B";
+// Error 9: "このシステムでは新しいデータファイルに対応していません。\n最新版のシステムを入手してください。"
+constexpr const char* kNewPackageText =
+    "\x82\xB1\x82\xCC\x83V\x83X\x83" "e\x83\x80\x82\xC5\x82\xCD\x90V\x82\xB5\x82\xA2\x83" "f\x81[\x83^\x83t\x83@\x83"
+    "C\x83\x8B\x82\xC9\x91\xCE\x89\x9E\x82\xB5\x82\xC4\x82\xA2\x82\xDC\x82\xB9\x82\xF1\x81"
+    "B\n\x8D\xC5\x90V\x94\xC5\x82\xCC\x83V\x83X\x83" "e\x83\x80\x82\xF0\x93\xFC\x8E\xE8\x82\xB5\x82\xC4\x82\xAD"
+    "\x82\xBE\x82\xB3\x82\xA2\x81" "B";
+
+struct PackageEntry {
+  size_t package = 0;  // position in PackageRegistry::paths
+  uint32_t offset = 0;
+};
+
+// Written only during start-up, before the game thread exists; read-only afterwards.
+struct PackageRegistry {
+  std::vector<std::filesystem::path> paths;
+  std::unordered_map<std::string, PackageEntry> directory;  // upper-case name as stored
+};
+
+PackageRegistry registry;
+
+// The game thread and the UI thread (the quick-save sound) both record reads.
+std::mutex seenLock;
+std::set<std::string> seenNames;
+
+const char* kindFolder(ResourceKind kind) {
+  switch (kind) {
+    case 0: case 1: return "MES\\";
+    case 2: return "GRD\\";
+    case 3: return "SND\\";
+    default: return "KOE\\";
+  }
+}
+
+std::optional<std::filesystem::path> resolve(std::string_view relative) {
+  return platform::resolveGamePath(gConfig.installFolder, relative);
+}
+
+std::unique_ptr<ResourceBlock> readLooseFile(const std::filesystem::path& path) {
+  auto block = std::make_unique<ResourceBlock>();
+  if (!platform::readWholeFile(path, block->bytes, 1)) return nullptr;
+  block->size = block->bytes.size() - 1;
+  return block;
+}
+
+// A loose file below the install folder; `relative` uses "\\" and any case.
+std::unique_ptr<ResourceBlock> readInstalledFile(std::string_view relative) {
+  auto path = resolve(relative);
+  return path ? readLooseFile(*path) : nullptr;
+}
+
+std::unique_ptr<ResourceBlock> readKindFolderFile(std::string_view name, ResourceKind kind) {
+  return readInstalledFile(std::string(kindFolder(kind)) + std::string(name));
+}
+
+std::unique_ptr<ResourceBlock> readPackedFile(const std::string& key, bool& packed) {
+  auto found = registry.directory.find(key);
+  packed = found != registry.directory.end();
+  if (!packed) return nullptr;
+  return readPackageEntry(registry.paths[found->second.package], found->second.offset);
+}
+
+std::unique_ptr<ResourceBlock> recordIfAsked(std::unique_ptr<ResourceBlock> block, const std::string& key,
+                                             bool record) {
+  if (block && record) {
+    std::lock_guard guard(seenLock);
+    seenNames.insert(key);
+  }
+  return block;
+}
+
+const char* brokenPackageReason(PackageReadStatus status) {
+  switch (status) {
+    case PackageReadStatus::noBanner: return "the banner does not end";
+    case PackageReadStatus::noteTooLong: return "a note is longer than 255 bytes";
+    default: return "the file ends inside its header";
+  }
+}
+
+}  // namespace
+
+int registerPackage(std::string_view name) {
+  std::string nameText(name);
+  if (registry.paths.size() >= kMaxPackages) {
+    trace(2, "package %s not registered: at most %zu packages", nameText.c_str(), kMaxPackages);
+    return -1;
+  }
+  auto path = resolve(name);
+  if (!path) return -2;
+  PackageDirectory directory;
+  PackageReadStatus status = readPackageDirectory(*path, directory);
+  switch (status) {
+    case PackageReadStatus::ok: break;
+    case PackageReadStatus::cannotOpen: return -2;
+    case PackageReadStatus::oldVersion: reportError(10, kOldPackageText); return 0;
+    case PackageReadStatus::newVersion: reportError(9, kNewPackageText); return 0;
+    default:
+      trace(2, "package %s not registered: %s", nameText.c_str(), brokenPackageReason(status));
+      return -1;
+  }
+
+  size_t number = registry.paths.size();
+  registry.paths.push_back(*path);
+  for (const PackageDirectoryEntry& entry : directory.entries) {
+    if (static_cast<uint64_t>(entry.offset) + kPackageEntryHeaderBytes > directory.fileSize) {
+      trace(1, "package %s: entry %s lies outside the file", nameText.c_str(), entry.name.c_str());
+      continue;
+    }
+    registry.directory.try_emplace(entry.name, PackageEntry{number, entry.offset});  // the first one wins
+  }
+  gConfig.packageNotes = directory.notes;  // the last registered package's notes are shown
+  return 0;
+}
+
+void setFolderModeNotes() { gConfig.packageNotes = {kFolderModeNote, "", "", ""}; }
+
+void resetResources() {
+  registry = PackageRegistry{};
+  std::lock_guard guard(seenLock);
+  seenNames.clear();
+}
+
+std::unique_ptr<ResourceBlock> readResourcePages(std::string_view name, ResourceKind kind, bool record) {
+  std::string key = platform::upperSjis(name);
+  std::unique_ptr<ResourceBlock> block;
+  if (gConfig.packageMode) {
+    bool packed = false;
+    block = readPackedFile(key, packed);
+    if (!packed) block = readInstalledFile(name);  // not packed: the install folder root
+  } else {
+    block = readKindFolderFile(name, kind);
+    if (!block) block = readInstalledFile(name);
+  }
+  return recordIfAsked(std::move(block), key, record);
+}
+
+std::unique_ptr<ResourceBlock> readResourceBlock(std::string_view name, ResourceKind kind, bool record) {
+  std::string key = platform::upperSjis(name);
+  std::unique_ptr<ResourceBlock> block;
+  if (gConfig.packageMode) {
+    bool packed = false;
+    block = readPackedFile(key, packed);  // packed names only
+  } else {
+    block = readKindFolderFile(name, kind);  // the kind folder only
+  }
+  return recordIfAsked(std::move(block), key, record);
+}
+
+bool wasResourceRead(std::string_view name) {
+  std::string key = platform::upperSjis(name);
+  std::lock_guard guard(seenLock);
+  return seenNames.count(key) != 0;
+}
+
+void markResourceRead(std::string_view name) {
+  std::string key = platform::upperSjis(name);
+  std::lock_guard guard(seenLock);
+  seenNames.insert(std::move(key));
+}
+
+std::vector<std::string> seenResources() {
+  std::lock_guard guard(seenLock);
+  return {seenNames.begin(), seenNames.end()};
+}

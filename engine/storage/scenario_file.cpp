@@ -1,0 +1,114 @@
+#include "engine/storage/scenario_file.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "engine/shell/report.h"
+#include "platform/sjis.h"
+
+namespace {
+
+// Error 5: "ﾌｧｲﾙ[%s]から指定されたﾌｧｲﾙ[%s]が見つかりません"
+constexpr const char* kMissingScenarioFormat =
+    "\xCC\xA7\xB2\xD9[%s]\x82\xA9\x82\xE7\x8Ew\x92\xE8\x82\xB3\x82\xEA\x82\xBD\xCC\xA7\xB2\xD9[%s]\x82\xAA\x8C\xA9"
+    "\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
+// Error 11: "閉じ符号が見つかりません。\n怪しい所はﾌｧｲﾙ『%s』の以下の付近\n『%.128s』"; the excerpt's
+// length is passed so that it never ends inside a two-byte character.
+constexpr const char* kUnclosedQuoteFormat =
+    "\x95\xC2\x82\xB6\x95\x84\x8D\x86\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81"
+    "B\n\x89\xF6\x82\xB5\x82\xA2\x8F\x8A\x82\xCD\xCC\xA7\xB2\xD9\x81w%s\x81x\x82\xCC\x88\xC8\x89\xBA\x82\xCC\x95t"
+    "\x8B\xDF\n\x81w%.*s\x81x";
+constexpr size_t kExcerptBytes = 128;
+
+std::string formatText(const char* format, auto... arguments) {
+  int length = std::snprintf(nullptr, 0, format, arguments...);
+  if (length <= 0) return {};
+  std::string text(static_cast<size_t>(length) + 1, '\0');
+  std::snprintf(text.data(), text.size(), format, arguments...);
+  text.resize(static_cast<size_t>(length));
+  return text;
+}
+
+bool isLead(char byte) { return platform::isLeadByte(static_cast<uint8_t>(byte)); }
+
+// The length of a character starting at `at`; a lead byte whose second byte is missing counts one.
+size_t characterLength(const char* at, const char* end) {
+  return isLead(*at) && at + 1 < end && at[1] != '\0' ? 2 : 1;
+}
+
+// Up to 128 bytes from `from`, stopping at the end of the text and never halving a character.
+int excerptLength(const char* from, const char* end) {
+  size_t length = 0;
+  while (from + length < end && from[length] != '\0') {
+    size_t step = characterLength(from + length, end);
+    if (length + step > kExcerptBytes) break;
+    length += step;
+  }
+  return static_cast<int>(length);
+}
+
+}  // namespace
+
+bool foldScenarioCase(char* text, size_t length, std::string_view fileName) {
+  if (text == nullptr || length == 0) return true;
+  char* end = text + length;
+  if (char* nul = static_cast<char*>(std::memchr(text, '\0', length))) end = nul;
+  // Whether any ">" lies at or after a place: trail bytes of two-byte characters are never ">".
+  const char* lastClose = nullptr;
+  for (const char* at = end; at > text;) {
+    if (*--at == '>') {
+      lastClose = at;
+      break;
+    }
+  }
+  const char* suspicious = nullptr;
+  char* at = text;
+  while (at < end) {
+    char byte = *at;
+    if (isLead(byte)) {
+      at += characterLength(at, end);
+    } else if (byte == '>') {
+      // The text between tags stays as written: go on after the next "<".
+      ++at;
+      while (at < end && *at != '<') at += characterLength(at, end);
+      if (at >= end) break;
+      ++at;
+    } else if (byte == '"') {
+      char* closing = at + 1;
+      bool closeInside = false;
+      while (closing < end && *closing != '"') {
+        if (*closing == '>') closeInside = true;
+        closing += characterLength(closing, end);
+      }
+      bool closed = closing < end;
+      // A quote whose value runs over a ">", or after which no tag ends, is where a missing
+      // closing quote most likely belongs; the first such place is shown.
+      if ((closeInside || !closed || lastClose == nullptr || lastClose < at) && suspicious == nullptr) {
+        suspicious = at;
+      }
+      if (!closed) {
+        std::string file(fileName);
+        const char* from = suspicious ? suspicious : end;
+        reportError(11, formatText(kUnclosedQuoteFormat, file.c_str(), excerptLength(from, end), from));
+        return false;
+      }
+      at = closing + 1;
+    } else {
+      if (byte >= 'a' && byte <= 'z') *at = static_cast<char>(byte - 'a' + 'A');
+      ++at;
+    }
+  }
+  return true;
+}
+
+std::unique_ptr<ResourceBlock> loadScenarioFile(std::string_view name, std::string_view previousName) {
+  auto block = readResourcePages(name, 0, true);
+  if (!block) {
+    std::string previous(previousName);
+    std::string requested(name);
+    reportError(5, formatText(kMissingScenarioFormat, previous.c_str(), requested.c_str()));
+    return nullptr;
+  }
+  if (!foldScenarioCase(reinterpret_cast<char*>(block->bytes.data()), block->size, name)) return nullptr;
+  return block;
+}
