@@ -62,6 +62,7 @@ struct EngineState {
   uint32_t readPos = 0;                          // offset into the scenario text
   std::array<char, 32> scenarioRef{};            // "FILE" or "FILE#LABEL", at most 31 bytes
   std::array<char, 32> previousScenarioName{};
+  std::array<char, 32> openFileName{};           // the file whose text is loaded now
   int32_t firstTextFlag = 0;
   uint32_t resumeOffset = 0;
   std::array<char, 1024> commandBuffer{};

@@ -61,6 +61,10 @@ struct InterpreterHooks {
   void (*setMenuItemsEnabled)(bool enabled) = nullptr;
   int (*menuMode)() = nullptr;
   void (*historyTick)() = nullptr;  // one turn of the history view (modes 0, 1, 6)
+
+  // Every variable, for the automation's --vars dump: `visit` is called once per variable.
+  using VariableVisitor = void (*)(void* context, const char* name, bool isString, int32_t number, const char* text);
+  void (*forEachVariable)(VariableVisitor visit, void* context) = nullptr;
 };
 
 extern InterpreterHooks gHooks;

@@ -14,6 +14,7 @@ InputFlags flags;
 uint64_t generation = 0;  // bumped by every change and wake
 std::atomic<int32_t> pointerX{0}, pointerY{0};
 std::atomic<bool> waitingForPlayer{false};
+std::atomic<void (*)()> playerWaitListener{nullptr};
 
 }  // namespace
 
@@ -84,8 +85,12 @@ void wakeInputWaiters() {
 void waitForPlayer(uint32_t ms) {
   std::unique_lock lock(inputLock);
   uint64_t seen = generation;
-  waitingForPlayer.store(true);
+  if (!waitingForPlayer.exchange(true)) {
+    if (auto listener = playerWaitListener.load()) listener();
+  }
   platform::waitForMs(inputChanged, lock, ms, [&] { return generation != seen; });
 }
 
 bool playerIsWaiting() { return waitingForPlayer.load(); }
+
+void setPlayerWaitListener(void (*listener)()) { playerWaitListener.store(listener); }

@@ -47,3 +47,6 @@ void wakeInputWaiters();
 // which is when the automation runner performs its next action.
 void waitForPlayer(uint32_t ms);
 bool playerIsWaiting();
+// Called (on the waiting thread) whenever a wait for the player begins; the UI thread uses it to
+// wake up and perform the next automated action.
+void setPlayerWaitListener(void (*listener)());

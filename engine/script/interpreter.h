@@ -30,9 +30,11 @@ void markDirty(const CornerRect* rect);  // null: the whole screen
 int32_t getPauseRequest();
 void setPauseRequest(int32_t value);
 
-// One loop turn of the game thread; false once the thread has ended (mode 8). Lets tests and the
-// runner drive the loop step by step.
-bool gameThreadTurn();
+// One loop turn of the game thread, without blocking: Paused when a pause request was answered
+// at the end of the turn (the caller waits for it to clear), Ended after mode 8. Lets tests drive
+// the loop step by step.
+enum class TurnResult { Continue, Paused, Ended };
+TurnResult gameThreadTurn();
 // The game thread's entry point: start-up, then turns until mode 8. Returns 32769.
 int gameThreadMain();
 // Resets the interpreter's state for a new game thread (tests run several in one process).

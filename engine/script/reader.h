@@ -21,5 +21,6 @@ void buildLabelIndex();
 // Offset of the label in the scenario text, or the offset of its terminating NUL when unknown.
 uint32_t findLabel(std::string_view label);
 
-// Sets the scenario reference (FILE or FILE#LABEL). Refuses (false, traced) names over 31 bytes.
+// Sets the scenario reference (FILE or FILE#LABEL). Refuses (false) references over 31 bytes;
+// the caller traces the refusal.
 bool setScenarioRef(std::string_view ref);

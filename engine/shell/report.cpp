@@ -5,6 +5,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/sjis.h"
+
 namespace {
 
 std::mutex sinkLock;
@@ -27,10 +29,37 @@ void setReportSinks(ReportSinks newSinks) {
   sinks = std::move(newSinks);
 }
 
+std::string errorMessage(int code, const std::string& text) {
+  auto fixed = [](const char* utf8) { return platform::utf8ToSjis(utf8); };
+  auto withText = [&](const char* utf8Format) {
+    std::string format = platform::utf8ToSjis(utf8Format);
+    char buffer[256];  // messages are built in a 256-byte buffer
+    std::snprintf(buffer, sizeof buffer, format.c_str(), text.c_str());
+    return std::string(buffer);
+  };
+  switch (code) {
+    case 2: return fixed("正しくインストールが行われていません。");
+    case 3:
+      return fixed("オーディオCodecがみつかりません。\n「コントロールパネル」の「アプリケーションの追加と削除」の「Windowsファイル」から\n「オーディオ圧縮」をインストールしてください。");
+    case 4: return withText("ﾌｧｲﾙ[%s]が見つかりません。");
+    case 9: return fixed("このシステムでは新しいデータファイルに対応していません。\n最新版のシステムを入手してください。");
+    case 10: return fixed("このシステムでは古いデータファイルに対応していません。\nデータに対応したシステムを用意してください。");
+    case 13:
+      return fixed("ディスクの書き込みに失敗しました。\n書き込み禁止ディスクで実行していないか\nまたは、ディスクに空き容量があるか確認してください。");
+    case 14: return fixed("CD-ROMからの実行は出来ません。\nハードディスクへインストールを行ってください。");
+    case 15: return withText("申し訳ありません。プログラム内部のエラーです\nコード(%s)");
+    case 1: case 5: case 7: case 11:
+      return text;  // the caller's text (11 comes formatted with the file name and the excerpt)
+    default:
+      return "";
+  }
+}
+
 void reportError(int code, const std::string& text) {
-  {
+  std::string message = errorMessage(code, text);
+  if (!message.empty()) {
     std::lock_guard guard(sinkLock);
-    if (sinks.error) sinks.error(code, text);
+    if (sinks.error) sinks.error(code, message);
   }
   if (errorClosesProgram(code)) closeRequested.store(true);
 }

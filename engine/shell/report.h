@@ -9,6 +9,9 @@
 #include <string>
 
 void reportError(int code, const std::string& text);
+// The message the player sees for `code`: the fixed text of the code, the given text, or the
+// code's format filled with the given text. Empty for codes that show nothing.
+std::string errorMessage(int code, const std::string& text);
 
 // printf-style; the format and the arguments are CP932.
 void trace(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));

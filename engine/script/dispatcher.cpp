@@ -1,0 +1,123 @@
+// The dispatcher: one interpreter step per call, chosen by the command code.
+#include "engine/script/hooks.h"
+#include "engine/script/interpreter.h"
+#include "engine/script/messages.h"
+#include "engine/script/reader.h"
+#include "engine/script/tag_results.h"
+#include "engine/script/typing.h"
+#include "engine/shell/config.h"
+#include "engine/shell/report.h"
+
+#include <string>
+
+namespace {
+
+// Runs the handler of a tag code; an absent handler goes on with the next piece.
+int32_t runHandler(uint16_t tagCode) {
+  TagHandler handler = tagHandler(tagCode);
+  if (!handler) {
+    setCommandCode(code::Next);
+    return 0;
+  }
+  return handler(gEngine.commandBuffer.data());
+}
+
+void redrawFrameAndMarkAll() {
+  if (gHooks.redrawWindowFrame) gHooks.redrawWindowFrame(2);
+  markDirty(nullptr);
+}
+
+int32_t runTransitionStep(uint16_t c) {
+  if (c == code::CharFade) markDirty(nullptr);
+  if (gHooks.transitionStep) {
+    gHooks.transitionStep();
+  } else {
+    setCommandCode(code::Next);
+  }
+  if (getCommandCode() == code::Next) {
+    if (c == code::BackgroundFade) {
+      if (gHooks.copyScreenToBackLayer) gHooks.copyScreenToBackLayer();
+    } else if (gHooks.redrawWindowFrame) {
+      gHooks.redrawWindowFrame(2);
+    }
+  }
+  return 1;
+}
+
+void afterPageStep() {
+  gEngine.firstTextFlag = 0;
+  if (gHooks.windowIsOpen && gHooks.windowIsOpen()) {
+    if (getCommandCode() == code::Next) {
+      if (gHooks.redrawWindowFrame) gHooks.redrawWindowFrame(0);
+    } else if (gHooks.advanceClickMark) {
+      gHooks.advanceClickMark();
+    }
+  }
+  if (gHooks.runClickedButton) gHooks.runClickedButton();
+}
+
+}  // namespace
+
+int32_t dispatchStep() {
+  if (gHooks.checkInterrupts && gHooks.checkInterrupts()) return 0;
+  uint16_t c = getCommandCode();
+  int32_t result = 0;
+  switch (c) {
+    case code::Open:
+      return readerOpen() != 0 ? 0 : 1;
+    case code::Next:
+      readerNext();
+      return 0;
+    case code::ReadText:
+      readerReadText();
+      return 0;
+    case code::TypeText:
+      return typeTextStep();
+    case code::ReadTag:
+      return readerReadTag();
+    case code::Background:
+    case code::Char:
+      runHandler(c);
+      return 1;
+    case code::BackgroundFade:
+    case code::CharFade:
+      result = runTransitionStep(c);
+      break;
+    case code::EndIf:
+      gEngine.conditionState = 0;
+      setCommandCode(code::Next);
+      return 0;
+    case code::Else:
+      gEngine.conditionState = ~gEngine.conditionState & 3;
+      setCommandCode(code::Next);
+      return 0;
+    case code::Locate: {
+      runHandler(c);
+      if (gHooks.appendPageText) {
+        std::string markup = std::string("<") + gEngine.commandBuffer.data() + ">";
+        gHooks.appendPageText(markup.c_str());
+      }
+      setCommandCode(code::Next);
+      return 0;
+    }
+    case code::Comment:
+      readerSkipComment();
+      return 0;
+    case code::Debug:
+      runHandler(c);
+      return 0;
+    default:
+      if (c >= code::ModuleTagFirst && c <= code::ModuleTagLast) return runHandler(c);
+      if (c >= code::Test) {
+        trace(2, "%s", msg::Stopped);
+        setPauseRequest(1);
+        return 1;
+      }
+      runHandler(c);
+      result = tagEndsStep(c) ? 1 : 0;
+      break;
+  }
+  if (c == code::P) afterPageStep();
+  if (c == code::MsgOpen || c == code::BackgroundFade) redrawFrameAndMarkAll();
+  return result;
+}

@@ -1,0 +1,188 @@
+// The game thread's loop: one engine-mode turn, presentation, and the pause check.
+#include "engine/script/hooks.h"
+#include "engine/script/input.h"
+#include "engine/script/interpreter.h"
+#include "engine/script/pause.h"
+#include "engine/script/typing.h"
+#include "engine/shell/config.h"
+#include "platform/clock.h"
+#include "platform/threads.h"
+
+namespace {
+
+constexpr uint32_t kMsgEndRequest = 32777;  // the script asks the main window to end
+constexpr uint32_t kMsgCdControl = 32773;    // word parameter 3: stop the CD
+
+bool isTransitionCode(uint16_t c) { return c == code::BackgroundFade || c == code::CharFade; }
+
+void presentUpdateRegion() {
+  const CornerRect& box = gEngine.updateRegion.box;
+  if (!box.empty() && gHooks.present) gHooks.present(box.left, box.top, box.right, box.bottom);
+  gEngine.updateRegion.clear();
+}
+
+void endOfStepRefresh() {
+  if (!gEngine.redrawRequest.load()) return;
+  if (gHooks.restoreScreenFromSnapshot) gHooks.restoreScreenFromSnapshot();
+  bool open = gHooks.windowIsOpen && gHooks.windowIsOpen();
+  if (open && gHooks.redrawWindowFrame) gHooks.redrawWindowFrame(2);
+  if (gHooks.redrawWindowText) gHooks.redrawWindowText();
+  uint16_t c = getCommandCode();
+  bool clickWait = c == code::Wait && gHooks.clickWaitActive && gHooks.clickWaitActive();
+  if (c == code::P || c == code::Choosing || c == code::Inputting || clickWait) markDirty(nullptr);
+  gEngine.redrawRequest.store(0);
+}
+
+void presentEffectFrame() {
+  uint16_t c = getCommandCode();
+  if (!isTransitionCode(c)) {
+    gEngine.redrawRequest.store(0);
+    if (gHooks.restoreScreenFromSnapshot) gHooks.restoreScreenFromSnapshot();
+  }
+  if (gHooks.drawEffectFrame) gHooks.drawEffectFrame();
+  if (gHooks.redrawWindowFrame) gHooks.redrawWindowFrame(3);
+  if (gHooks.redrawWindowText) gHooks.redrawWindowText();
+  if (c == code::Choosing && gHooks.rehighlightChoice) gHooks.rehighlightChoice();
+  if (c == code::P && gHooks.windowIsOpen && gHooks.windowIsOpen() && gHooks.advanceClickMark) gHooks.advanceClickMark();
+  presentUpdateRegion();
+  if (gHooks.finishEffectFrame) gHooks.finishEffectFrame();
+}
+
+// Index of a module mode's screen handler: modes 2, 3, 9, 10, then 11-20 (link 47), 21 (48),
+// 22-31 (49-58).
+int screenHandlerIndex(uint16_t m) {
+  switch (m) {
+    case 2: return 0;
+    case 3: return 1;
+    case 9: return 2;
+    case 10: return 3;
+    default: break;
+  }
+  if (m >= 11 && m <= 20) return 4;
+  if (m == 21) return 5;
+  if (m >= 22 && m <= 31) return 6 + (m - 22);
+  return -1;
+}
+
+bool isScreenMode(uint16_t m) { return m == 2 || m == 3 || m == 9 || m == 10 || (m >= 20 && m <= 31); }
+
+void endThread() {
+  if (gHooks.threadEndSound) gHooks.threadEndSound();
+  if (gHooks.sendToMainWindow) gHooks.sendToMainWindow(kMsgCdControl, 3, 0);
+  gEngine.scenarioText.reset();
+  if (gHooks.resetTextPosition) gHooks.resetTextPosition();
+}
+
+}  // namespace
+
+TurnResult gameThreadTurn() {
+  if (gHooks.musicFadeRunning && gHooks.fadeTick && gHooks.musicFadeRunning()) gHooks.fadeTick();
+  uint16_t m = getMode();
+  int32_t r = 1;
+  bool present = true;
+  switch (m) {
+    case mode::Script:
+      r = dispatchStep();
+      if (r == 0) return TurnResult::Continue;
+      break;
+    case 0:
+    case 1:
+    case mode::History:
+      if (gHooks.historyTick) gHooks.historyTick();
+      break;
+    case mode::WindowHidden: {
+      waitForPlayer(10);
+      InputSnapshot input;
+      readInput(input);
+      if (input.click) {
+        clearInput();
+        setMode(mode::Script);
+      } else if (input.cancel) {
+        clearInput();
+        // Without a selection screen the cancel simply brings the script back.
+        setMode(gEngine.screenHandlers[0] ? mode::SelectScreen : mode::Script);
+      }
+      break;
+    }
+    case mode::EndRequested:
+      if (gHooks.postToMainWindow) gHooks.postToMainWindow(kMsgEndRequest, 0, 0);
+      platform::sleepMs(50);
+      setMode(mode::End);
+      break;
+    case mode::End:
+      endThread();
+      return TurnResult::Ended;
+    default: {
+      int index = screenHandlerIndex(m);
+      ScreenHandler handler = index >= 0 ? gEngine.screenHandlers[index] : nullptr;
+      if (!handler) {
+        // A mode without a handler (or above 31) is never run: the script takes over again.
+        setMode(mode::Script);
+        break;
+      }
+      r = handler((m == 2 || m == 3 || m == 9 || m == 10) ? 0 : m);
+      if (r == 0) present = false;
+      break;
+    }
+  }
+
+  if (present) {
+    m = getMode();
+    if (m == mode::Script && gHooks.effectActive && gHooks.effectActive()) {
+      presentEffectFrame();
+    } else if (isScreenMode(m)) {
+      markDirty(nullptr);
+      presentUpdateRegion();
+    } else {
+      endOfStepRefresh();
+      presentUpdateRegion();
+    }
+  }
+
+  if (isTransitionCode(getCommandCode())) return TurnResult::Continue;
+  if (getPauseRequest() == 0) return TurnResult::Continue;
+  answerPause();
+  return TurnResult::Paused;
+}
+
+int gameThreadMain() {
+  platform::sleepMs(300);
+  if (gHooks.resetPageText) gHooks.resetPageText();
+  if (gHooks.threadStartSound) gHooks.threadStartSound();
+  if (gHooks.clearScreen) gHooks.clearScreen();
+  gEngine.screenRegion = CornerRect{0, 0, gConfig.screenWidth, gConfig.screenHeight};
+  for (;;) {
+    TurnResult turn = gameThreadTurn();
+    if (turn == TurnResult::Ended) break;
+    // Parked at a safe point until the UI thread clears the request; a suspend parks here too.
+    while (turn == TurnResult::Paused && getPauseRequest() != 0) {
+      answerPause();
+      if (platform::EngineThread* self = platform::currentEngineThread()) self->checkpoint();
+      waitPauseChange(100);
+    }
+  }
+  return 0x8001;
+}
+
+void resetInterpreter() {
+  gEngine.scenarioText.reset();
+  gEngine.blockSize = 0;
+  gEngine.readPos = 0;
+  gEngine.scenarioRef.fill(0);
+  gEngine.previousScenarioName.fill(0);
+  gEngine.openFileName.fill(0);
+  gEngine.firstTextFlag = 0;
+  gEngine.resumeOffset = 0;
+  gEngine.commandBuffer.fill(0);
+  gEngine.labelIndex.clear();
+  gEngine.conditionState = 0;
+  gEngine.stateWord.store(0);
+  setPauseRequest(0);
+  gEngine.redrawRequest.store(0);
+  gEngine.updateRegion.clear();
+  gEngine.textSkipFlag.store(0);
+  gEngine.typingOffset = 0;
+  gEngine.lastCharTimeTaken = false;
+  gEngine.resumeCode = 1;
+  gEngine.savedWindowOpen = 0;
+}

@@ -1,0 +1,205 @@
+// The scenario reader's steps and the attribute operations. Positions are offsets into the
+// scenario text, which always ends with a NUL byte, so every scan stops inside the block.
+#include "engine/script/reader.h"
+
+#include <cstring>
+#include <string>
+
+#include "engine/script/debug_reports.h"
+#include "engine/script/engine_state.h"
+#include "engine/script/interpreter.h"
+#include "engine/script/messages.h"
+#include "engine/shell/report.h"
+#include "engine/storage/scenario_file.h"
+#include "platform/sjis.h"
+
+namespace {
+
+constexpr size_t kCommandLimit = 1023;  // bytes of a text run or tag text
+constexpr size_t kTagNameLimit = 255;
+constexpr size_t kLabelLimit = 255;
+
+const char* text() { return gEngine.scenarioText ? gEngine.scenarioText->text() : ""; }
+// Offset of the NUL that ends the text (an embedded NUL ends it early, as in a C string).
+uint32_t textEnd() { return gEngine.scenarioText ? static_cast<uint32_t>(std::strlen(text())) : 0; }
+
+bool lead(char c) { return platform::isLeadByte(static_cast<uint8_t>(c)); }
+
+// Length of the character at `p` (1, or 2 for a lead byte that is followed by a byte).
+size_t charLength(const char* p) { return (lead(p[0]) && p[1] != 0) ? 2 : 1; }
+
+void copyToCommandBuffer(const char* from, size_t length) {
+  std::memcpy(gEngine.commandBuffer.data(), from, length);
+  gEngine.commandBuffer[length] = 0;
+}
+
+// Cuts `length` to at most `limit` bytes without splitting a two-byte character.
+size_t limitLength(const char* from, size_t length, size_t limit) {
+  if (length <= limit) return length;
+  size_t n = 0;
+  while (n < limit) {
+    size_t step = charLength(from + n);
+    if (n + step > limit) break;
+    n += step;
+  }
+  return n;
+}
+
+template <size_t N>
+void copyName(std::array<char, N>& to, const char* from) {
+  std::strncpy(to.data(), from, N - 1);
+  to[N - 1] = 0;
+}
+
+}  // namespace
+
+uint32_t readerOpen() {
+  gEngine.resumeOffset = 0;
+  gEngine.scenarioText.reset();
+  gEngine.blockSize = 0;
+  gEngine.labelIndex.clear();
+
+  std::string ref(gEngine.scenarioRef.data());
+  std::string label;
+  bool hasLabel = false;
+  if (size_t hash = ref.find('#'); hash != std::string::npos) {
+    label = ref.substr(hash + 1);
+    hasLabel = true;
+    ref.resize(hash);
+    copyName(gEngine.scenarioRef, ref.c_str());
+  }
+
+  copyName(gEngine.previousScenarioName, gEngine.openFileName.data());
+  copyName(gEngine.openFileName, ref.c_str());
+  gEngine.scenarioText = loadScenarioFile(ref, gEngine.previousScenarioName.data());
+  if (!gEngine.scenarioText) {
+    setCommandCode(code::Stopped);
+    return 0;
+  }
+  gEngine.blockSize = static_cast<uint32_t>(gEngine.scenarioText->bytes.size());
+  reportOpenedScenario(ref.c_str(), text());
+  buildLabelIndex();
+  gEngine.readPos = hasLabel ? findLabel(label) : 0;
+  setCommandCode(code::Next);
+  return gEngine.blockSize;
+}
+
+void readerNext() {
+  const char* t = text();
+  uint32_t end = textEnd();
+  while (gEngine.readPos < end && (t[gEngine.readPos] == '\r' || t[gEngine.readPos] == '\n')) ++gEngine.readPos;
+  if (gEngine.readPos >= end) {
+    trace(2, "%s", msg::EndOfFile);
+    setCommandCode(code::Stopped);
+    return;
+  }
+  setCommandCode(t[gEngine.readPos] == '<' ? code::ReadTag : code::ReadText);
+}
+
+void readerReadText() {
+  const char* start = text() + gEngine.readPos;
+  size_t n = 0;
+  while (start[n] != 0 && start[n] != '<' && start[n] != '\r' && start[n] != '\n') n += charLength(start + n);
+  // A run longer than the command buffer is typed as several runs; nothing is lost.
+  n = limitLength(start, n, kCommandLimit);
+  reportSpan(gEngine.readPos, static_cast<uint32_t>(n));
+  copyToCommandBuffer(start, n);
+  uint32_t offset = gEngine.readPos;
+  gEngine.readPos += static_cast<uint32_t>(n);
+  if (gEngine.conditionState == 2) {
+    setCommandCode(code::Next);
+    return;
+  }
+  setCommandCode(code::TypeText);
+  if (gEngine.firstTextFlag == 0) {
+    gEngine.resumeOffset = offset;
+    gEngine.firstTextFlag = 1;
+  }
+}
+
+int readerReadTag() {
+  const char* t = text();
+  const char* open = t + gEngine.readPos;  // on "<"
+  size_t n = 1;
+  while (open[n] != 0 && open[n] != '>') n += charLength(open + n);
+  bool closed = open[n] == '>';
+  // A "<" without ">" takes the rest of the text as its tag; the next step then ends the file.
+  reportSpan(gEngine.readPos, static_cast<uint32_t>(closed ? n + 1 : n));
+  size_t bodyLength = limitLength(open + 1, n - 1, kCommandLimit);
+  copyToCommandBuffer(open + 1, bodyLength);
+  gEngine.readPos += static_cast<uint32_t>(closed ? n + 1 : n);
+
+  const char* body = gEngine.commandBuffer.data();
+  const char* space = std::strchr(body, ' ');
+  size_t nameLength = space ? static_cast<size_t>(space - body) : std::strlen(body);
+  std::string name(body, limitLength(body, nameLength, kTagNameLimit));
+
+  auto found = gTagTable.find(name);
+  if (found == gTagTable.end()) {
+    trace(1, msg::UnknownTag, name.c_str());
+    setCommandCode(code::Next);
+    return 1;
+  }
+  uint16_t tagCode = found->second;
+  if (tagCode == code::EndIf || tagCode == code::Else) {
+    setCommandCode(tagCode);
+  } else if (gEngine.conditionState == 2) {
+    setCommandCode(code::Next);
+  } else {
+    setCommandCode(tagCode);
+  }
+  return 0;
+}
+
+void readerSkipComment() {
+  const char* t = text();
+  uint32_t from = gEngine.readPos >= 4 ? gEngine.readPos - 4 : 0;
+  if (const char* close = std::strstr(t + from, " -->")) gEngine.readPos = static_cast<uint32_t>(close - t) + 4;
+  setCommandCode(code::Next);
+}
+
+const char* findKey(const char* tagText, const char* key) {
+  if (!tagText || !key || !*key) return nullptr;
+  size_t keyLength = std::strlen(key);
+  for (const char* p = tagText; *p; p += charLength(p)) {
+    if (std::strncmp(p, key, keyLength) == 0) return p + keyLength;
+  }
+  return nullptr;
+}
+
+void buildLabelIndex() {
+  gEngine.labelIndex.clear();
+  const char* t = text();
+  uint32_t end = textEnd();
+  const char* hit = std::strstr(t, "<A ");
+  while (hit) {
+    const char* name = std::strstr(hit, "NAME=\"");
+    if (!name) {
+      hit = std::strstr(hit + 1, "<A ");
+      continue;
+    }
+    const char* labelStart = name + 6;
+    const char* close = std::strchr(labelStart, '"');
+    if (!close) break;  // an unclosed label cannot be a jump target
+    size_t length = static_cast<size_t>(close - labelStart);
+    if (length <= kLabelLimit) {
+      std::string label(labelStart, length);
+      uint32_t position = static_cast<uint32_t>(close - t) + 2;
+      if (position > end) position = end;
+      if (gEngine.labelIndex.emplace(label, position).second) trace(0, "%s%s/%s", msg::Label, msg::Recognised, label.c_str());
+    }
+    hit = std::strstr(labelStart + 1, "<A ");
+  }
+}
+
+uint32_t findLabel(std::string_view label) {
+  auto found = gEngine.labelIndex.find(std::string(label));
+  return found == gEngine.labelIndex.end() ? textEnd() : found->second;
+}
+
+bool setScenarioRef(std::string_view ref) {
+  if (ref.size() > gEngine.scenarioRef.size() - 1) return false;
+  std::memcpy(gEngine.scenarioRef.data(), ref.data(), ref.size());
+  gEngine.scenarioRef[ref.size()] = 0;
+  return true;
+}

@@ -1,0 +1,97 @@
+// The program nvq: plays the game in GAME_DIR.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "engine/shell/config.h"
+#include "engine/shell/startup.h"
+#include "platform/files.h"
+
+namespace {
+
+const char* kUsage =
+    "Usage: nvq [OPTIONS] [GAME_DIR]\n"
+    "Plays the game installed in GAME_DIR (default: the program's folder when it holds nvq.ini,\n"
+    "else the current folder).\n"
+    "\n"
+    "Options:\n"
+    "  --headless        no window and no sound device; everything else runs as in a window\n"
+    "  --input FILE      player actions, one per line, each performed the next time the game\n"
+    "                    waits for the player: click [X Y], rclick [X Y], key NAME, key+ NAME,\n"
+    "                    key- NAME, text \"TEXT\", move X Y, wheel up|down, wait MS, shot FILE.png,\n"
+    "                    button LABEL, quit (NAME as SDL names keys: Return, Space, Up, Escape...)\n"
+    "  --autoclick       once the input lines are used up, answer every wait for a click\n"
+    "  --log FILE        every trace line and error as LEVEL<TAB>TEXT (UTF-8)\n"
+    "  --vars FILE       at the end, every variable as NAME<TAB>num|str<TAB>VALUE\n"
+    "  --shot FILE.png   at the end, the last presented frame as a PNG\n"
+    "  --audio-out FILE  the mixed sound output of the run as a 44100 Hz stereo WAVE file\n"
+    "  --exit-on-stop    end with exit code 0 when the script stops\n"
+    "  --timeout MS      end with exit code 3 after MS milliseconds of wall time\n"
+    "  --speed N         run the engine's clock N times faster\n"
+    "  --help            this text\n"
+    "\n"
+    "Exit codes: 0 normal end, 1 start-up failure, 2 bad usage, 3 time-out.\n";
+
+int usageError(const std::string& text) {
+  std::fprintf(stderr, "nvq: %s\n%s", text.c_str(), kUsage);
+  return exitcode::Usage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  RunOptions options;
+  std::string gameDir;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argc) return false;
+      out = argv[++i];
+      return true;
+    };
+    std::string v;
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (arg == "--headless") {
+      options.headless = true;
+    } else if (arg == "--autoclick") {
+      options.autoclick = true;
+    } else if (arg == "--exit-on-stop") {
+      options.exitOnStop = true;
+    } else if (arg == "--input") {
+      if (!value(options.inputFile)) return usageError("--input needs a file");
+    } else if (arg == "--log") {
+      if (!value(options.logFile)) return usageError("--log needs a file");
+    } else if (arg == "--vars") {
+      if (!value(options.varsFile)) return usageError("--vars needs a file");
+    } else if (arg == "--shot") {
+      if (!value(options.shotFile)) return usageError("--shot needs a file");
+    } else if (arg == "--audio-out") {
+      if (!value(options.audioOut)) return usageError("--audio-out needs a file");
+    } else if (arg == "--timeout") {
+      char* end = nullptr;
+      if (!value(v) || (options.timeoutMs = std::strtoll(v.c_str(), &end, 10), *end != 0) || options.timeoutMs < 0)
+        return usageError("--timeout needs a number of milliseconds");
+    } else if (arg == "--speed") {
+      char* end = nullptr;
+      if (!value(v) || (options.speed = std::strtod(v.c_str(), &end), *end != 0) || options.speed <= 0)
+        return usageError("--speed needs a positive number");
+    } else if (!arg.empty() && arg[0] == '-') {
+      return usageError("unknown option " + arg);
+    } else if (gameDir.empty()) {
+      gameDir = arg;
+    } else {
+      return usageError("only one game folder may be given");
+    }
+  }
+  if (gameDir.empty()) {
+    auto exeDir = platform::executableFolder();
+    options.gameDir = platform::resolveGamePath(exeDir, "nvq.ini") ? exeDir : std::filesystem::current_path();
+  } else {
+    options.gameDir = std::filesystem::absolute(gameDir);
+  }
+  if (!std::filesystem::is_directory(options.gameDir)) return usageError("no such game folder: " + options.gameDir.string());
+  return runEngine(options);
+}

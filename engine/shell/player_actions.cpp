@@ -1,0 +1,119 @@
+#include "engine/shell/player_actions.h"
+
+#include "engine/script/input.h"
+#include "engine/shell/report.h"
+#include "engine/shell/run_log.h"
+#include "engine/shell/window_procedure.h"
+#include "platform/clock.h"
+#include "platform/sjis.h"
+
+namespace {
+
+using platform::WindowEvent;
+
+void send(const WindowEvent& event) { handleWindowEvent(event); }
+
+}  // namespace
+
+bool writeScreenshot(platform::MainWindow& window, const std::string& path) {
+  std::vector<uint8_t> bgr;
+  int width = 0, height = 0;
+  window.presentedFrame(bgr, width, height);
+  if (width <= 0 || height <= 0) return false;
+  return platform::writePng(path, bgr.data(), width, height);
+}
+
+void PlayerActionRunner::click(int button, const PlayerAction* at) {
+  WindowEvent event;
+  if (at && at->hasPosition) {
+    event.type = WindowEvent::MouseMove;
+    event.x = at->x;
+    event.y = at->y;
+    window_.warpPointer(at->x, at->y);
+    send(event);
+  } else {
+    int32_t x, y;
+    pointerPosition(x, y);
+    event.x = x;
+    event.y = y;
+  }
+  event.button = button;
+  event.type = WindowEvent::MouseDown;
+  send(event);
+  event.type = WindowEvent::MouseUp;
+  send(event);
+}
+
+void PlayerActionRunner::key(int code, bool down, bool up) {
+  WindowEvent event;
+  event.key = code;
+  if (down) {
+    event.type = WindowEvent::KeyDown;
+    send(event);
+  }
+  if (up) {
+    event.type = WindowEvent::KeyUp;
+    send(event);
+  }
+}
+
+void PlayerActionRunner::perform(const PlayerAction& action) {
+  switch (action.kind) {
+    case PlayerAction::Click: click(1, &action); break;
+    case PlayerAction::RightClick: click(2, &action); break;
+    case PlayerAction::Key: key(action.key, true, true); break;
+    case PlayerAction::KeyDown: key(action.key, true, false); break;
+    case PlayerAction::KeyUp: key(action.key, false, true); break;
+    case PlayerAction::Text: {
+      WindowEvent event;
+      event.type = WindowEvent::TextInput;
+      event.text = platform::utf8ToSjis(action.text);
+      send(event);
+      break;
+    }
+    case PlayerAction::Move: {
+      WindowEvent event;
+      event.type = WindowEvent::MouseMove;
+      event.x = action.x;
+      event.y = action.y;
+      window_.warpPointer(action.x, action.y);
+      send(event);
+      break;
+    }
+    case PlayerAction::Wheel: {
+      WindowEvent event;
+      event.type = WindowEvent::Wheel;
+      event.wheel = action.amount;
+      send(event);
+      break;
+    }
+    case PlayerAction::Wait:
+      waiting_ = true;
+      waitUntil_ = platform::nowMs() + static_cast<uint32_t>(action.amount);
+      break;
+    case PlayerAction::Shot:
+      if (!writeScreenshot(window_, action.text))
+        writeRunLog("W", platform::utf8ToSjis("shot " + action.text + ": no frame was written"));
+      break;
+    case PlayerAction::Button:
+      // No dialog is open at a wait for the player: the action is noted and dropped.
+      writeRunLog("W", platform::utf8ToSjis("button " + action.text + ": no dialog is open"));
+      break;
+    case PlayerAction::Quit: break;
+  }
+}
+
+bool PlayerActionRunner::tick() {
+  if (waiting_) {
+    if (static_cast<int32_t>(platform::nowMs() - waitUntil_) < 0) return false;
+    waiting_ = false;
+  }
+  while (next_ < actions_.size() && playerIsWaiting()) {
+    const PlayerAction& action = actions_[next_++];
+    if (action.kind == PlayerAction::Quit) return true;
+    perform(action);
+    if (waiting_) return false;
+  }
+  if (next_ >= actions_.size() && autoclick_ && playerIsWaiting()) click(1, nullptr);
+  return false;
+}

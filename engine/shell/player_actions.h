@@ -1,0 +1,30 @@
+// Performs the automated player actions whenever the game waits for the player. UI thread.
+#pragma once
+#include <vector>
+
+#include "engine/shell/automation.h"
+#include "platform/main_window.h"
+
+class PlayerActionRunner {
+ public:
+  PlayerActionRunner(std::vector<PlayerAction> actions, bool autoclick, platform::MainWindow& window)
+      : actions_(std::move(actions)), autoclick_(autoclick), window_(window) {}
+
+  // Performs what is due; returns true when a `quit` action asks to end the run.
+  bool tick();
+
+ private:
+  std::vector<PlayerAction> actions_;
+  size_t next_ = 0;
+  bool autoclick_ = false;
+  platform::MainWindow& window_;
+  bool waiting_ = false;
+  uint32_t waitUntil_ = 0;
+
+  void perform(const PlayerAction& action);
+  void click(int button, const PlayerAction* at);
+  void key(int key, bool down, bool up);
+};
+
+// Writes the window's last presented frame as a PNG file; false when there is no frame.
+bool writeScreenshot(platform::MainWindow& window, const std::string& path);

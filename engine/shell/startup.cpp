@@ -1,0 +1,297 @@
+#include "engine/shell/startup.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "engine/script/hooks.h"
+#include "engine/script/input.h"
+#include "engine/script/interpreter.h"
+#include "engine/script/messages.h"
+#include "engine/script/pause.h"
+#include "engine/script/reader.h"
+#include "engine/script/registration.h"
+#include "engine/shell/automation.h"
+#include "engine/shell/config.h"
+#include "engine/shell/extension_settings.h"
+#include "engine/shell/ini_file.h"
+#include "engine/shell/player_actions.h"
+#include "engine/shell/report.h"
+#include "engine/shell/run_log.h"
+#include "engine/shell/window_procedure.h"
+#include "engine/storage/resources.h"
+#include "engine/storage/scenario_file.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/sjis.h"
+#include "platform/threads.h"
+#if NVQ_HAVE_GRAPHICS
+#include "engine/graphics/blit.h"
+#include "engine/graphics/image_loader.h"
+#endif
+
+namespace {
+
+platform::MainWindow* activeWindow = nullptr;
+std::atomic<bool> stopTraced{false};
+RunOptions runOptions;
+std::string startScenario;
+
+void wakeWindow() {
+  if (activeWindow) activeWindow->wake();
+}
+
+void installReportSinks() {
+  ReportSinks sinks;
+  sinks.traceLine = [](int level, const std::string& text) {
+    writeRunLog(std::to_string(level), text);
+    if (level == 2 && text == msg::Stopped) {
+      stopTraced.store(true);
+      wakeWindow();
+    }
+  };
+  sinks.error = [](int code, const std::string& text) {
+    writeRunLog("E", text);
+    std::string utf8 = platform::sjisToUtf8(text);
+    if (errorClosesProgram(code)) std::fprintf(stderr, "nvq: error %d: %s\n", code, utf8.c_str());
+    if (!runOptions.headless) platform::showMessageBox(platform::sjisToUtf8(gConfig.gameTitle), utf8, false);
+    wakeWindow();
+  };
+  setReportSinks(std::move(sinks));
+}
+
+// The initialisation file: the program's base name with ".INI", found case-insensitively.
+bool readInitialisation(IniFile& ini) {
+  auto path = platform::resolveGamePath(gConfig.installFolder, gConfig.iniName);
+  if (!path || !ini.load(*path)) {
+    reportError(2, "");
+    return false;
+  }
+  startScenario = ini.getString("GameData", "Start", "");
+  if (startScenario.empty() || startScenario.size() > 31) {
+    reportError(2, "");
+    return false;
+  }
+  gConfig.packageMode = ini.getInt("Debug", "FilePack", 1) == 1;
+  return true;
+}
+
+void registerPackages(const IniFile& ini) {
+  resetResources();
+  if (!gConfig.packageMode) {
+    gConfig.packageNotes = {platform::utf8ToSjis("このシナリオはパッケージファイルではありません"), "", "", ""};
+    return;
+  }
+  if (auto name = ini.get("GameData", "Data")) registerPackage(*name);
+  for (int i = 0; i <= 254; ++i) {
+    auto name = ini.get("GameData", "Data" + std::to_string(i));
+    if (!name) break;
+    registerPackage(*name);
+  }
+}
+
+bool readExtensionSettings() {
+  std::string name = "NVQEX.INI";
+  auto block = readResourcePages(name, 1, false);
+  if (!block) {
+    reportError(1, platform::utf8ToSjis("拡張設定ファイルが見つかりません"));
+    reportError(15, "ReadInit");
+    return false;
+  }
+  foldScenarioCase(reinterpret_cast<char*>(block->bytes.data()), block->size, name);
+  if (closeRequestedByError()) return false;
+  gExtension = ExtensionSettings{};
+  parseExtensionSettings(block->text(), gExtension);
+  if (gExtension.screenSizeGiven && gExtension.screenWidth > 0 && gExtension.screenHeight > 0 &&
+      gExtension.screenWidth <= 4096 && gExtension.screenHeight <= 4096) {
+    gConfig.screenWidth = gExtension.screenWidth;
+    gConfig.screenHeight = gExtension.screenHeight;
+  }
+  gConfig.gameTitle = gExtension.title;
+  return true;
+}
+
+#if NVQ_HAVE_GRAPHICS
+bool lookupImage(const char* name, void* context, int record, std::vector<uint8_t>& out) {
+  auto block = readResourceBlock(name, static_cast<ResourceKind>(reinterpret_cast<intptr_t>(context)), record != 0);
+  if (!block) return false;
+  out.assign(block->bytes.begin(), block->bytes.begin() + static_cast<long>(block->size));
+  return true;
+}
+
+void presentToWindow(const uint8_t* pixels, int32_t stride, int32_t width, int32_t height, int32_t x, int32_t y,
+                     int32_t w, int32_t h) {
+  if (activeWindow) activeWindow->present(pixels, stride, width, height, x, y, w, h);
+}
+
+void setWindowFullScreen(bool on) {
+  if (activeWindow) activeWindow->setFullScreen(on);
+}
+
+void setUpGraphics() {
+  initLibrary(true, gConfig.screenWidth, gConfig.screenHeight);
+  setImageLookup(lookupImage, reinterpret_cast<void*>(intptr_t{2}), gConfig.installFolder.string());
+  PresentTarget target;
+  target.present = presentToWindow;
+  target.setFullScreen = setWindowFullScreen;
+  setPresentTarget(target);
+}
+#endif
+
+void installShellHooks() {
+  gHooks.postToMainWindow = [](uint32_t message, uintptr_t wparam, intptr_t lparam) {
+    mainWindowQueue().post({message, wparam, lparam});
+  };
+  gHooks.sendToMainWindow = [](uint32_t message, uintptr_t wparam, intptr_t lparam) -> intptr_t {
+    return mainWindowQueue().send({message, wparam, lparam}, 0);
+  };
+  gHooks.fullScreen = [] { return activeWindow && activeWindow->fullScreen(); };
+}
+
+void registerSubsystems() {
+  buildTagTable();
+#if NVQ_HAVE_SCRIPT_TAGS
+  registerScriptTags();
+#endif
+#if NVQ_HAVE_SCENE
+  registerSceneTags();
+  registerMessageTags();
+#endif
+#if NVQ_HAVE_AUDIO
+  registerAudioTags();
+#endif
+}
+
+void writeVariables(const std::string& path) {
+  std::ofstream out(path, std::ios::binary);
+  if (!gHooks.forEachVariable) return;
+  gHooks.forEachVariable(
+      [](void* context, const char* name, bool isString, int32_t number, const char* text) {
+        auto& stream = *static_cast<std::ofstream*>(context);
+        stream << platform::sjisToUtf8(name) << '\t' << (isString ? "str" : "num") << '\t'
+               << (isString ? platform::sjisToUtf8(text) : std::to_string(number)) << '\n';
+      },
+      &out);
+}
+
+// Ends the game thread the way the window procedure does: pause it at a safe point, set the end
+// mode, let it go and give it a second to stop its sounds and free the scenario.
+bool endGameThread(platform::EngineThread& thread) {
+  if (!thread.running()) return true;
+  pauseGameThread(1000);
+  thread.suspend();
+  setState(0, mode::End);
+  setPauseRequest(0);
+  thread.resume();
+  return thread.waitEnd(1000);
+}
+
+}  // namespace
+
+int runEngine(const RunOptions& options) {
+  runOptions = options;
+  platform::setSpeedFactor(options.speed);
+  gConfig.installFolder = options.gameDir;
+  gConfig.headless = options.headless;
+  if (!options.logFile.empty() && !openRunLog(options.logFile)) {
+    std::fprintf(stderr, "nvq: cannot write the log %s\n", options.logFile.c_str());
+    return exitcode::StartFailed;
+  }
+  installReportSinks();
+
+  std::vector<PlayerAction> actions;
+  if (!options.inputFile.empty()) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!platform::readWholeFile(options.inputFile, bytes) ||
+        !parsePlayerActions(std::string(bytes.begin(), bytes.end()), actions, error)) {
+      std::fprintf(stderr, "nvq: %s: %s\n", options.inputFile.c_str(), error.empty() ? "cannot read" : error.c_str());
+      return exitcode::Usage;
+    }
+  }
+
+  IniFile ini;
+  if (!readInitialisation(ini)) return exitcode::StartFailed;
+  registerPackages(ini);
+  if (closeRequestedByError()) return exitcode::StartFailed;
+  if (!readExtensionSettings()) return exitcode::StartFailed;
+
+  platform::MainWindow window;
+  platform::WindowOptions windowOptions;
+  windowOptions.titleUtf8 = platform::sjisToUtf8(gConfig.gameTitle);
+  windowOptions.width = gConfig.screenWidth;
+  windowOptions.height = gConfig.screenHeight;
+  windowOptions.headless = options.headless;
+  std::string error;
+  if (!window.open(windowOptions, error)) {
+    std::fprintf(stderr, "nvq: cannot open the window: %s\n", error.c_str());
+    return exitcode::StartFailed;
+  }
+  activeWindow = &window;
+  mainWindowQueue().bindReceiver();
+  mainWindowQueue().setWakeHook(wakeWindow);
+  setPlayerWaitListener(wakeWindow);
+#if NVQ_HAVE_GRAPHICS
+  setUpGraphics();
+#endif
+  installShellHooks();
+  registerSubsystems();
+
+  resetInterpreter();
+  setScenarioRef(startScenario);
+  setState(code::Open, mode::Script);
+  platform::EngineThread gameThread;
+  if (!gameThread.start(gameThreadMain, true)) {
+    reportError(15, "GAMESTART");
+    activeWindow = nullptr;
+    return exitcode::StartFailed;
+  }
+  gameThread.resume();
+
+  PlayerActionRunner runner(std::move(actions), options.autoclick, window);
+  auto wallStart = std::chrono::steady_clock::now();
+  int result = exitcode::Normal;
+  bool done = false;
+  while (!done) {
+    window.pumpEvents(50, [&](const platform::WindowEvent& event) {
+      if (handleWindowEvent(event)) done = true;
+    });
+    while (auto message = mainWindowQueue().take(0)) {
+      intptr_t reply = 0;
+      if (handleMainWindowMessage(*message, reply)) done = true;
+      mainWindowQueue().reply(reply);
+    }
+    if (runner.tick()) done = true;
+    if (options.exitOnStop && stopTraced.load()) done = true;
+    if (closeRequestedByError()) {
+      result = exitcode::StartFailed;
+      done = true;
+    }
+    if (!gameThread.running()) done = true;
+    if (options.timeoutMs >= 0) {
+      auto elapsed = std::chrono::steady_clock::now() - wallStart;
+      if (std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() >= options.timeoutMs) {
+        result = exitcode::TimedOut;
+        done = true;
+      }
+    }
+  }
+
+  bool ended = endGameThread(gameThread);
+  if (!options.shotFile.empty() && !writeScreenshot(window, options.shotFile))
+    std::fprintf(stderr, "nvq: no frame to write to %s\n", options.shotFile.c_str());
+  if (!options.varsFile.empty()) writeVariables(options.varsFile);
+  closeRunLog();
+  activeWindow = nullptr;
+  window.close();
+  if (!ended) {
+    // The game thread is stuck inside a handler; the process ends without waiting for it.
+    std::fflush(nullptr);
+    std::_Exit(result);
+  }
+  return result;
+}

@@ -1,0 +1,28 @@
+// Start-up and the run of one game: configuration, packages, the extension settings, the main
+// window, the game thread and the UI thread's loop, and the orderly end.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+struct RunOptions {
+  std::filesystem::path gameDir;
+  bool headless = false;
+  std::string inputFile;  // player actions
+  bool autoclick = false;
+  std::string logFile;    // every trace line and reported error
+  std::string varsFile;   // every variable at the end
+  std::string shotFile;   // the last presented frame at the end
+  std::string audioOut;   // the mixed sound output as a WAVE file
+  bool exitOnStop = false;
+  int64_t timeoutMs = -1;  // wall time; -1 none
+  double speed = 1.0;
+};
+
+// Exit codes of a run.
+namespace exitcode {
+constexpr int Normal = 0, StartFailed = 1, Usage = 2, TimedOut = 3;
+}
+
+// Runs the game in `options.gameDir` on the calling thread (which becomes the UI thread).
+int runEngine(const RunOptions& options);

@@ -1,0 +1,29 @@
+#include "engine/shell/window_procedure.h"
+
+#include "engine/script/input.h"
+#include "engine/script/input_events.h"
+
+platform::MessageQueue& mainWindowQueue() {
+  static platform::MessageQueue queue;
+  return queue;
+}
+
+bool handleWindowEvent(const platform::WindowEvent& event) {
+  if (event.type == platform::WindowEvent::CloseRequest) return true;
+  if (event.type == platform::WindowEvent::MouseMove || event.type == platform::WindowEvent::MouseDown ||
+      event.type == platform::WindowEvent::MouseUp)
+    setPointerPosition(event.x, event.y);
+  applyWindowEvent(event);
+  return false;
+}
+
+bool handleMainWindowMessage(const platform::Message& message, intptr_t& reply) {
+  reply = 0;
+  switch (message.id) {
+    case wm::EndRequest:
+      return true;
+    default:
+      // Messages whose subsystems are not connected yet (CD, media, dialogs) are answered with 0.
+      return false;
+  }
+}

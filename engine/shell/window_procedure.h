@@ -1,0 +1,19 @@
+// The window procedure: main-window events and the custom messages that the game thread, the
+// sound threads and the module post or send to the UI thread.
+#pragma once
+#include <cstdint>
+
+#include "platform/main_window.h"
+#include "platform/message_queue.h"
+
+// Custom messages of the main window (WM_APP + n).
+namespace wm {
+constexpr uint32_t CdControl = 32773, MediaControl = 32774, ValueDialog = 32775, EndRequest = 32777;
+}
+
+// The main window's queue: posted and sent messages wait here for the UI thread.
+platform::MessageQueue& mainWindowQueue();
+
+// UI thread. Both return true when the run must end.
+bool handleWindowEvent(const platform::WindowEvent& event);
+bool handleMainWindowMessage(const platform::Message& message, intptr_t& reply);

@@ -1,0 +1,19 @@
+// Starting other programs: always with an argument vector, never through a shell, so no text from
+// game data can change what runs.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct ProcessResult {
+  bool started = false;
+  int exitCode = -1;  // the program's exit status; 128 + signal number when a signal ended it
+  std::string out, err;
+};
+
+// Runs `argv[0]` with the arguments, waits for it and collects its standard output and error.
+// `input` is written to its standard input.
+ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& input = "");
+
+}  // namespace platform

@@ -1,0 +1,196 @@
+// The dispatcher, typing, the loop's presentation and pause rules, module tags and the mode switch.
+#include <gtest/gtest.h>
+
+#include "engine/script/engine_state.h"
+#include "engine/script/hooks.h"
+#include "engine/script/input.h"
+#include "engine/script/interpreter.h"
+#include "platform/clock.h"
+#include "tests/support/script_harness.h"
+
+namespace {
+
+int presents = 0;
+int typedCharacters = 0;
+
+void countPresents() {
+  presents = 0;
+  gHooks.present = [](int32_t, int32_t, int32_t, int32_t) { ++presents; };
+}
+
+int32_t continuingHandler(char*) {
+  markDirty(nullptr);
+  setCommandCode(code::Next);
+  return 0;
+}
+
+TEST(Interpreter, TheTagTableHoldsTheBuiltInNamesInOrder) {
+  gTagTable.clear();
+  buildTagTable();
+  EXPECT_EQ(gTagTable.size(), 48u);
+  EXPECT_EQ(gTagTable.at("MES"), code::MsgOpen);
+  EXPECT_EQ(gTagTable.at("/IF"), code::EndIf);
+  EXPECT_EQ(gTagTable.at("?"), code::Show);
+  EXPECT_EQ(gTagTable.at("!--"), code::Comment);
+  EXPECT_FALSE(registerModuleTag("SET", 0, continuingHandler)) << "a built-in name keeps its code";
+  EXPECT_TRUE(registerModuleTag("SETCHAR", 3, continuingHandler));
+  EXPECT_EQ(gTagTable.at("SETCHAR"), 4503);
+}
+
+TEST(Interpreter, ContinuingTagsRunWithoutPresentationUntilOneEndsTheStep) {
+  GameFixture game;
+  GameFixture::simple(game, "<SET A=1><SET B=2><SET C=3><BR><TEST>");
+  ScriptHarness script(game, [] {
+    setTagHandler(code::Set, continuingHandler);
+    setTagHandler(code::Br, continuingHandler);
+  });
+  countPresents();
+  script.start("START.TXT");
+  // The three SET tags continue at once; BR ends the step, so the first presentation follows it.
+  int turns = 0;
+  while (presents == 0 && turns < 100) {
+    gameThreadTurn();
+    ++turns;
+  }
+  EXPECT_EQ(presents, 1);
+  EXPECT_EQ(std::string(gEngine.commandBuffer.data()), "BR");
+}
+
+TEST(Interpreter, TestParksTheThreadAndClearingThePauseGoesOn) {
+  GameFixture game;
+  GameFixture::simple(game, "<BR>one<TEST>two");
+  ScriptHarness script(game);
+  script.start("START.TXT");
+  ASSERT_TRUE(script.runUntilParked());
+  EXPECT_EQ(script.typedRuns, (std::vector<std::string>{"one"}));
+  EXPECT_EQ(getPauseRequest(), 2) << "the game thread answered the pause";
+  EXPECT_TRUE(script.traced(2, "停止します"));
+  setPauseRequest(0);
+  setCommandCode(code::Next);
+  ASSERT_TRUE(script.runUntilParked());
+  EXPECT_EQ(script.typedRuns, (std::vector<std::string>{"one", "two"}));
+}
+
+TEST(Interpreter, TypingShowsOneCharacterPerDelayAndWholeRunsWhenSkipping) {
+  GameFixture game;
+  GameFixture::simple(game, "<BR>あいう<TEST>");
+  ScriptHarness script(game);
+  typedCharacters = 0;
+  gHooks.charDelay = [] { return uint32_t{40}; };
+  gHooks.typeCharacter = [](const char*, int length, const char*) {
+    EXPECT_EQ(length, 2);
+    ++typedCharacters;
+    return false;
+  };
+  script.start("START.TXT");
+  while (getCommandCode() != code::TypeText) gameThreadTurn();
+  gameThreadTurn();
+  EXPECT_EQ(typedCharacters, 0) << "the delay starts when typing is first used";
+  platform::advanceMs(40);
+  gameThreadTurn();
+  EXPECT_EQ(typedCharacters, 1);
+  gameThreadTurn();
+  EXPECT_EQ(typedCharacters, 1) << "no time has passed";
+  platform::advanceMs(40);
+  gameThreadTurn();
+  EXPECT_EQ(typedCharacters, 2);
+  gEngine.textSkipFlag = 1;
+  platform::advanceMs(40);
+  gameThreadTurn();
+  EXPECT_EQ(typedCharacters, 3) << "the rest of the run in one step";
+  ASSERT_TRUE(script.runUntilParked());
+  EXPECT_EQ(script.typedRuns, (std::vector<std::string>{"あいう"}));
+}
+
+TEST(Interpreter, AnAdvanceInputSetsTheTextSkipFlag) {
+  GameFixture game;
+  GameFixture::simple(game, "<BR>abcdef<TEST>");
+  ScriptHarness script(game);
+  typedCharacters = 0;
+  gHooks.charDelay = [] { return uint32_t{1000}; };
+  gHooks.typeCharacter = [](const char*, int, const char*) {
+    ++typedCharacters;
+    return false;
+  };
+  script.start("START.TXT");
+  while (getCommandCode() != code::TypeText) gameThreadTurn();
+  platform::advanceMs(1000);
+  gameThreadTurn();
+  platform::advanceMs(1000);
+  gameThreadTurn();
+  EXPECT_EQ(typedCharacters, 1);
+  changeInput([](InputFlags& f, void*) { f.space = 1; }, nullptr);
+  gameThreadTurn();
+  EXPECT_EQ(typedCharacters, 6);
+  EXPECT_EQ(gEngine.textSkipFlag.load(), 1);
+  clearInput();
+}
+
+TEST(Interpreter, APageOverflowIsTracedAndTypingGoesOn) {
+  GameFixture game;
+  GameFixture::simple(game, "<BR>xy<TEST>");
+  ScriptHarness script(game);
+  gHooks.typeCharacter = [](const char*, int, const char*) { return true; };
+  script.start("START.TXT");
+  ASSERT_TRUE(script.runUntilParked());
+  EXPECT_EQ(script.tracesAt(2).front(), "メッセージがオーバーしました。:xy");
+  EXPECT_EQ(script.typedRuns, (std::vector<std::string>{"xy"}));
+}
+
+TEST(Interpreter, AModuleTagThatReturnsZeroCausesNoPresentation) {
+  GameFixture game;
+  GameFixture::simple(game, "<MYTAG><TEST>");
+  ScriptHarness script(game, [] {
+    registerModuleTag("MYTAG", 0, [](char*) -> int32_t {
+      markDirty(nullptr);
+      setCommandCode(code::Next);
+      return 0;
+    });
+  });
+  countPresents();
+  script.start("START.TXT");
+  ASSERT_TRUE(script.runUntilParked());
+  EXPECT_EQ(presents, 1) << "only the stop presents";
+}
+
+TEST(Interpreter, TheHistoryViewReturnsWithTheCodeTheScriptWaitedIn) {
+  GameFixture game;
+  GameFixture::simple(game, "x");
+  ScriptHarness script(game);
+  setState(code::P, mode::Script);
+  setMode(mode::History);
+  EXPECT_EQ(getMode(), mode::History);
+  EXPECT_EQ(getCommandCode(), code::P);
+  setMode(mode::Script);
+  EXPECT_EQ(getMode(), mode::Script);
+  EXPECT_EQ(getCommandCode(), code::P);
+  // Leaving during SYSTEM continues with the next piece.
+  setState(code::System, mode::Script);
+  setMode(mode::History);
+  setMode(mode::Script);
+  EXPECT_EQ(getCommandCode(), code::Next);
+}
+
+TEST(Interpreter, AModeWithoutAHandlerIsNeverRun) {
+  GameFixture game;
+  GameFixture::simple(game, "x");
+  ScriptHarness script(game);
+  setState(code::Next, 25);
+  EXPECT_NE(gameThreadTurn(), TurnResult::Ended);
+  EXPECT_EQ(getMode(), mode::Script);
+}
+
+TEST(Interpreter, EndModeEndsTheLoop) {
+  GameFixture game;
+  GameFixture::simple(game, "x");
+  ScriptHarness script(game);
+  script.start("START.TXT");
+  gameThreadTurn();
+  setMode(mode::EndRequested);
+  EXPECT_EQ(gameThreadTurn(), TurnResult::Continue);
+  EXPECT_EQ(getMode(), mode::End);
+  EXPECT_EQ(gameThreadTurn(), TurnResult::Ended);
+  EXPECT_EQ(gEngine.scenarioText, nullptr);
+}
+
+}  // namespace

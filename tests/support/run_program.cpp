@@ -1,0 +1,58 @@
+#include "tests/support/run_program.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/process.h"
+#include "tests/support/game_fixture.h"
+
+namespace fs = std::filesystem;
+
+fs::path builtProgram(const std::string& name) {
+  for (const char* folder : {"engine/shell", "tools", "patcher", "updater", ""}) {
+    fs::path candidate = fs::path(NVQ_BINARY_DIR) / folder / name;
+    if (fs::exists(candidate)) return candidate;
+  }
+  return fs::path(NVQ_BINARY_DIR) / name;
+}
+
+ProgramRun runProgram(const fs::path& program, const std::vector<std::string>& args) {
+  std::vector<std::string> argv{program.string()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  platform::ProcessResult r = platform::runProcess(argv);
+  ProgramRun run;
+  run.exitCode = r.started ? r.exitCode : -1;
+  run.out = r.out;
+  run.err = r.err;
+  return run;
+}
+
+ProgramRun runGame(const fs::path& gameDir, const std::vector<std::string>& extraArgs) {
+  fs::path log = gameDir / "run.log";
+  fs::path vars = gameDir / "run.vars";
+  fs::remove(log);
+  fs::remove(vars);
+  std::vector<std::string> args{"--headless", "--log", log.string(), "--vars", vars.string(), "--timeout", "60000"};
+  args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+  args.push_back(gameDir.string());
+  ProgramRun run = runProgram(builtProgram("nvq"), args);
+  std::istringstream lines(readText(log));
+  for (std::string line; std::getline(lines, line);) run.log.push_back(line);
+  run.vars = readText(vars);
+  return run;
+}
+
+std::vector<std::string> logLines(const ProgramRun& run, const std::string& level) {
+  std::vector<std::string> out;
+  for (const std::string& line : run.log)
+    if (line.rfind(level + "\t", 0) == 0) out.push_back(line.substr(level.size() + 1));
+  return out;
+}
+
+std::string varValue(const ProgramRun& run, const std::string& name) {
+  std::istringstream lines(run.vars);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(name + "\t", 0) == 0) return line.substr(name.size() + 1);
+  }
+  return "<missing>";
+}

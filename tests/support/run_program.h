@@ -1,0 +1,26 @@
+// Runs the program nvq (or another program of the build) on a game and collects what it wrote.
+#pragma once
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct ProgramRun {
+  int exitCode = -1;
+  std::string out, err;            // standard output and error
+  std::vector<std::string> log;    // lines of the --log file (UTF-8)
+  std::string vars;                // the --vars file
+};
+
+// The path of a program built in this build tree ("nvq", "nvq-pack").
+std::filesystem::path builtProgram(const std::string& name);
+
+// Runs `program` with `args` (no shell) and waits for it. `workDir` receives temporary files.
+ProgramRun runProgram(const std::filesystem::path& program, const std::vector<std::string>& args);
+
+// Runs nvq --headless on `gameDir` with a log and a vars file, plus `extraArgs`.
+ProgramRun runGame(const std::filesystem::path& gameDir, const std::vector<std::string>& extraArgs = {});
+
+// Log lines that start with `level` + TAB, without that prefix.
+std::vector<std::string> logLines(const ProgramRun& run, const std::string& level);
+// The value of a variable in a --vars dump ("num\t5" -> "5"), or "<missing>".
+std::string varValue(const ProgramRun& run, const std::string& name);

@@ -1,0 +1,73 @@
+#include "tests/support/script_harness.h"
+
+#include "engine/script/debug_reports.h"
+#include "engine/script/hooks.h"
+#include "engine/script/interpreter.h"
+#include "engine/script/reader.h"
+#include "engine/shell/config.h"
+#include "engine/shell/report.h"
+#include "engine/storage/resources.h"
+#include "platform/clock.h"
+
+namespace {
+ScriptHarness* current = nullptr;
+}
+
+ScriptHarness::ScriptHarness(GameFixture& game, void (*registerHandlers)(), bool packageMode) {
+  current = this;
+  platform::setVirtualClock(true);
+  gConfig.installFolder = game.dir();
+  gConfig.packageMode = packageMode;
+  gConfig.screenWidth = 640;
+  gConfig.screenHeight = 480;
+  resetResources();
+  clearCloseRequest();
+  ReportSinks sinks;
+  sinks.traceLine = [](int level, const std::string& text) { current->traces.push_back({level, utf8(text)}); };
+  sinks.error = [](int code, const std::string& text) { current->errors.push_back({code, utf8(text)}); };
+  setReportSinks(sinks);
+  gDebugReceiver.typedRun = [](const char* run) { current->typedRuns.push_back(utf8(run)); };
+  gHooks = InterpreterHooks{};
+  gTagTable.clear();
+  buildTagTable();
+  if (registerHandlers) registerHandlers();
+}
+
+ScriptHarness::~ScriptHarness() {
+  setReportSinks({});
+  gDebugReceiver = DebugReceiver{};
+  gHooks = InterpreterHooks{};
+  resetInterpreter();
+  resetResources();
+  clearCloseRequest();
+  platform::setVirtualClock(false);
+  current = nullptr;
+}
+
+void ScriptHarness::start(const std::string& ref) {
+  resetInterpreter();
+  setScenarioRef(sjis(ref));
+  setState(code::Open, mode::Script);
+}
+
+bool ScriptHarness::runUntilParked(int maxTurns) {
+  for (int i = 0; i < maxTurns; ++i) {
+    TurnResult turn = gameThreadTurn();
+    if (turn == TurnResult::Paused) return true;
+    if (turn == TurnResult::Ended) return false;
+  }
+  return false;
+}
+
+bool ScriptHarness::traced(int level, const std::string& utf8Text) const {
+  for (const TraceLine& line : traces)
+    if (line.level == level && line.text == utf8Text) return true;
+  return false;
+}
+
+std::vector<std::string> ScriptHarness::tracesAt(int level) const {
+  std::vector<std::string> out;
+  for (const TraceLine& line : traces)
+    if (line.level == level) out.push_back(line.text);
+  return out;
+}
