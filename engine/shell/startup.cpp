@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/script/debug_reports.h"
 #include "engine/script/hooks.h"
 #include "engine/script/input.h"
 #include "engine/script/interpreter.h"
@@ -62,6 +63,8 @@ void installReportSinks() {
     wakeWindow();
   };
   setReportSinks(std::move(sinks));
+  // Typed text runs go to the log too, so that a run shows what the player would have read.
+  gDebugReceiver.typedRun = [](const char* run) { writeRunLog("T", run); };
 }
 
 // The initialisation file: the program's base name with ".INI", found case-insensitively.
@@ -157,11 +160,13 @@ void registerSubsystems() {
 #if NVQ_HAVE_SCRIPT_TAGS
   registerScriptTags();
 #endif
-#if NVQ_HAVE_SCENE
+#if NVQ_HAVE_SCENE_TAGS
   registerSceneTags();
+#endif
+#if NVQ_HAVE_MESSAGE_TAGS
   registerMessageTags();
 #endif
-#if NVQ_HAVE_AUDIO
+#if NVQ_HAVE_AUDIO_TAGS
   registerAudioTags();
 #endif
 }

@@ -13,7 +13,9 @@ bool handleWindowEvent(const platform::WindowEvent& event) {
   if (event.type == platform::WindowEvent::MouseMove || event.type == platform::WindowEvent::MouseDown ||
       event.type == platform::WindowEvent::MouseUp)
     setPointerPosition(event.x, event.y);
+#if NVQ_HAVE_INPUT_EVENTS
   applyWindowEvent(event);
+#endif
   return false;
 }
 

@@ -1,0 +1,114 @@
+// The program nvq run headless on small games: logs, exit codes, packages, start-up errors.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "tests/support/game_fixture.h"
+#include "tests/support/run_program.h"
+
+namespace {
+
+const char* kScenario =
+    "<!-- 最初の行 -->\n"
+    "一行目の文章です。\n"
+    "<!-- コメント > も含む -->\n"
+    "二行目<UNKNOWNTAG A=1>三行目\n";
+
+std::vector<std::string> expectedEnd() { return {"2\tﾌｧｲﾙ終端です", "2\t停止します"}; }
+
+void expectPlainRun(const ProgramRun& run) {
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(logLines(run, "T"), (std::vector<std::string>{"一行目の文章です。", "二行目", "三行目"}));
+  EXPECT_EQ(logLines(run, "1"), (std::vector<std::string>{"ｻﾎﾟｰﾄされていない命令[UNKNOWNTAG]が使用されました"}));
+  ASSERT_GE(run.log.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(run.log.end() - 2, run.log.end()), expectedEnd());
+}
+
+TEST(ProgramRun, PlaysTextUnknownTagsAndCommentsToTheEnd) {
+  GameFixture game;
+  GameFixture::simple(game, kScenario);
+  ProgramRun run = runGame(game.dir(), {"--exit-on-stop"});
+  expectPlainRun(run);
+  // The same game run again gives the same log.
+  ProgramRun again = runGame(game.dir(), {"--exit-on-stop"});
+  EXPECT_EQ(again.log, run.log);
+}
+
+TEST(ProgramRun, ThePackedGameRunsTheSameInPackageMode) {
+  GameFixture source;
+  source.extensionSettings().scenario("START.TXT", kScenario);
+  GameFixture game;
+  game.ini("START.TXT", true, "Data=DATA.PAK");
+  ProgramRun pack = runProgram(builtProgram("nvq-pack"),
+                               {"create", game.path("DATA.PAK").string(), source.path("MES").string()});
+  ASSERT_EQ(pack.exitCode, 0) << pack.err;
+  expectPlainRun(runGame(game.dir(), {"--exit-on-stop"}));
+}
+
+TEST(ProgramRun, PackagesOfOtherVersionsAreRefusedWithTheirErrors) {
+  struct Case {
+    uint8_t version;
+    const char* message;
+  } cases[] = {
+      {5, "このシステムでは古いデータファイルに対応していません。\\nデータに対応したシステムを用意してください。"},
+      {7, "このシステムでは新しいデータファイルに対応していません。\\n最新版のシステムを入手してください。"},
+  };
+  for (const Case& c : cases) {
+    GameFixture game;
+    game.ini("START.TXT", true, "Data=DATA.PAK");
+    game.package("DATA.PAK", {{"START.TXT", bytesOf(sjis("text"))}}, c.version);
+    ProgramRun run = runGame(game.dir(), {"--exit-on-stop"});
+    EXPECT_EQ(run.exitCode, 1) << int(c.version);
+    EXPECT_EQ(logLines(run, "E"), (std::vector<std::string>{c.message})) << int(c.version);
+  }
+}
+
+TEST(ProgramRun, AMissingScenarioIsReportedAndTheScriptStops) {
+  GameFixture game;
+  GameFixture::simple(game, "<A HREF=\"NOWHERE.TXT\">");
+  game.ini("MISSING.TXT");
+  ProgramRun run = runGame(game.dir(), {"--exit-on-stop"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(logLines(run, "E"), (std::vector<std::string>{"ﾌｧｲﾙ[]から指定されたﾌｧｲﾙ[MISSING.TXT]が見つかりません"}));
+  EXPECT_EQ(run.log.back(), "2\t停止します");
+}
+
+TEST(ProgramRun, AnUnclosedQuoteEndsTheProgramWithError11) {
+  GameFixture game;
+  GameFixture::simple(game, "<BR>text\n<SELECT ALT1=\"yes ALT2=\"no>\nmore <BR>\n");
+  ProgramRun run = runGame(game.dir(), {"--exit-on-stop"});
+  EXPECT_EQ(run.exitCode, 1);
+  std::vector<std::string> errors = logLines(run, "E");
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].rfind("閉じ符号が見つかりません。\\n怪しい所はﾌｧｲﾙ『START.TXT』の以下の付近\\n『\"yes", 0), 0u)
+      << errors[0];
+  EXPECT_NE(run.err.find("error 11"), std::string::npos);
+}
+
+TEST(ProgramRun, StartUpFailuresAndBadUsageGiveTheirExitCodes) {
+  GameFixture empty;
+  ProgramRun noIni = runGame(empty.dir());
+  EXPECT_EQ(noIni.exitCode, 1);
+  EXPECT_EQ(logLines(noIni, "E"), (std::vector<std::string>{"正しくインストールが行われていません。"}));
+
+  GameFixture noSettings;
+  noSettings.ini("START.TXT").scenario("START.TXT", "x");
+  ProgramRun missing = runGame(noSettings.dir());
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_EQ(logLines(missing, "E"),
+            (std::vector<std::string>{"拡張設定ファイルが見つかりません", "申し訳ありません。プログラム内部のエラーです\\nコード(ReadInit)"}));
+
+  EXPECT_EQ(runProgram(builtProgram("nvq"), {"--no-such-option"}).exitCode, 2);
+  ProgramRun help = runProgram(builtProgram("nvq"), {"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_NE(help.out.find("--exit-on-stop"), std::string::npos);
+}
+
+TEST(ProgramRun, ATimeOutEndsTheRunWithExitCode3) {
+  GameFixture game;
+  GameFixture::simple(game, "<BR>text<TEST>");
+  ProgramRun run = runGame(game.dir(), {"--timeout", "300"});
+  EXPECT_EQ(run.exitCode, 3);
+}
+
+}  // namespace
