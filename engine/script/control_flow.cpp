@@ -1,0 +1,174 @@
+#include "engine/script/control_flow.h"
+
+#include <cstring>
+
+#include "engine/script/debug_reports.h"
+#include "engine/script/engine_state.h"
+#include "engine/script/input.h"
+#include "engine/script/interpreter.h"
+#include "engine/script/language_texts.h"
+#include "engine/script/reader.h"
+#include "engine/script/waits.h"
+#include "engine/shell/report.h"
+#include "engine/storage/message_history.h"
+
+ControlFlowState gControlFlow;
+std::string gTitleScenario;
+TitleReturnHooks gTitleReturn;
+
+namespace {
+
+constexpr size_t kReferenceLimit = 31;  // bytes of the scenario reference
+
+bool isArmed(const std::array<char, 256>& target) { return target[0] != '"'; }
+
+// A target that names a file must fit the scenario reference; a label target always fits.
+bool fitsReference(const std::string& target) { return target[0] == '#' || target.size() <= kReferenceLimit; }
+
+bool refuseLongTarget(const std::string& target) {
+  if (fitsReference(target)) return false;
+  trace(2, langmsg::TargetTooLong, target.c_str());
+  return true;
+}
+
+// "#LABEL" moves in the current text; anything else opens that file (FILE or FILE#LABEL).
+void jump(const std::string& target) {
+  if (!target.empty() && target[0] == '#') {
+    gEngine.readPos = findLabel(target.substr(1));
+    setCommandCode(code::Next);
+  } else if (setScenarioRef(target)) {
+    setCommandCode(code::Open);
+  } else {
+    // Never open a name cut short: that could be another file.
+    trace(2, langmsg::TargetTooLong, target.c_str());
+    setCommandCode(code::Stopped);
+  }
+}
+
+std::string readTarget(const char* value) {
+  char target[256];
+  readValue(value, target);
+  return target;
+}
+
+void fire(const std::array<char, 256>& armed) {
+  std::string target(armed.data());
+  resetWaitState();  // a wait in progress is abandoned, so the next WAIT starts afresh
+  if (target[0] == '#') {
+    trace(0, langmsg::InterruptTo, langmsg::LabelWord);
+    gEngine.readPos = findLabel(target.substr(1));
+    setCommandCode(code::Next);
+  } else {
+    trace(0, langmsg::InterruptTo, langmsg::FileWord);
+    jump(target);
+  }
+  clearInput();
+}
+
+}  // namespace
+
+int32_t tagA(char* t) {
+  setCommandCode(code::Next);
+  char label[256] = "";
+  if (const char* p = findKey(t, "NAME=")) readValue(p, label);
+
+  if (const char* href = findKey(t, "HREF=")) {
+    std::string target = readTarget(href);
+    trace(0, "%s%s", langmsg::LinkTo, target.c_str());
+    reportJump(target.c_str());
+    jump(target);
+  } else if (const char* sub = findKey(t, "SUB=")) {
+    if (label[0] == 0) {
+      trace(2, "%s", langmsg::SubroutineNoLabel);
+    } else {
+      std::string target = readTarget(sub);
+      std::string from = std::string(gEngine.openFileName.data()) + "#" + label;
+      // The return must fit the scenario reference as well as the target.
+      if (!refuseLongTarget(target) && !refuseLongTarget(from)) {
+        gControlFlow.subroutines.push_back({gEngine.openFileName.data(), label});
+        trace(0, "%s%s", langmsg::Subroutine, target.c_str());
+        reportJump(target.c_str());
+        jump(target);
+      }
+    }
+  }
+  gEngine.conditionState = 0;
+  return 0;
+}
+
+int32_t tagReturn(char* t) {
+  if (const char* p = findKey(t, "HREF=")) {
+    std::string target = readTarget(p);
+    reportJump(target.c_str());
+    jump(target);
+  } else if (gControlFlow.subroutines.empty()) {
+    trace(2, "%s", langmsg::ReturnWithoutCall);
+    setCommandCode(code::Next);
+  } else {
+    ReturnRecord record = std::move(gControlFlow.subroutines.back());
+    gControlFlow.subroutines.pop_back();
+    std::string back = record.file + "#" + record.label;
+    trace(0, "%s", langmsg::SubroutineReturn);
+    reportJump(back.c_str());
+    // The calling file is opened again even when it is the current one.
+    jump(back);
+  }
+  gEngine.conditionState = 0;
+  return 0;
+}
+
+int32_t tagOn(char* t) {
+  struct Key {
+    const char* key;
+    std::array<char, 256>& target;
+  };
+  for (Key k : {Key{"LBUTTONDOWN=", gControlFlow.leftTarget}, Key{"RBUTTONDOWN=", gControlFlow.rightTarget}}) {
+    const char* p = findKey(t, k.key);
+    if (!p) continue;
+    std::string target = readTarget(p);
+    // An empty target disarms; so does one that could never be opened.
+    if (target.empty() || refuseLongTarget(target)) target = "\"";
+    std::memcpy(k.target.data(), target.c_str(), target.size() + 1);
+  }
+  setCommandCode(code::Next);
+  return 0;
+}
+
+bool checkInterrupts() {
+  InputSnapshot input;
+  readInput(input);
+  if (input.click && isArmed(gControlFlow.leftTarget)) {
+    fire(gControlFlow.leftTarget);
+  } else if (input.cancel && isArmed(gControlFlow.rightTarget)) {
+    fire(gControlFlow.rightTarget);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void returnToTitle() {
+  if (gTitleScenario.empty()) {
+    trace(1, "%s", langmsg::NoTitle);
+    clearInput();
+    return;
+  }
+  if (!setScenarioRef(gTitleScenario)) {
+    trace(2, langmsg::TargetTooLong, gTitleScenario.c_str());
+    clearInput();
+    return;
+  }
+  trace(0, langmsg::MenuTitleReturn, langmsg::FileWord);
+  if (gTitleReturn.stopAllSounds) gTitleReturn.stopAllSounds();
+  if (gTitleReturn.resetMessageWindow) gTitleReturn.resetMessageWindow();
+  clearHistory();
+  resetWaitState();
+  setState(code::Open, mode::Script);
+  clearInput();
+}
+
+void resetControlFlow() {
+  gControlFlow.subroutines.clear();
+  gControlFlow.leftTarget = {'"'};
+  gControlFlow.rightTarget = {'"'};
+}

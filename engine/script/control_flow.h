@@ -1,0 +1,45 @@
+// Labels, jumps, subroutines and click interrupts: the tags A, RETURN and ON, the subroutine
+// stack, the interrupt check at the start of every step and the back-to-title command.
+// Game thread, except returnToTitle (UI thread while the game thread is paused).
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct ReturnRecord {
+  std::string file;   // the scenario file at the time of the call
+  std::string label;  // the calling tag's own label
+};
+
+struct ControlFlowState {
+  std::vector<ReturnRecord> subroutines;  // pushed and popped at the back; no depth limit
+  // Interrupt targets; a target whose first byte is a double quote is disarmed.
+  std::array<char, 256> leftTarget{'"'};
+  std::array<char, 256> rightTarget{'"'};
+};
+extern ControlFlowState gControlFlow;
+
+// The title scenario for the back-to-title command (the settings' `Select`, CP932); the shell
+// fills it at start-up.
+extern std::string gTitleScenario;
+
+// What the back-to-title command asks of the sound manager and the message window; entries left
+// null are skipped.
+struct TitleReturnHooks {
+  void (*stopAllSounds)() = nullptr;
+  void (*resetMessageWindow)() = nullptr;  // close it, give it the message font, clear its text
+};
+extern TitleReturnHooks gTitleReturn;
+
+int32_t tagA(char* tagText);
+int32_t tagReturn(char* tagText);
+int32_t tagOn(char* tagText);
+
+// Fires an armed interrupt for a pending click (left target) or cancel (right target): the jump
+// is made and the input cleared. True when one fired.
+bool checkInterrupts();
+void returnToTitle();
+
+// Empties the subroutine stack and disarms both interrupts (a new engine run, tests).
+void resetControlFlow();

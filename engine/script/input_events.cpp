@@ -1,0 +1,135 @@
+#include "engine/script/input_events.h"
+
+#include "engine/script/engine_state.h"
+#include "engine/script/hooks.h"
+#include "engine/script/input.h"
+#include "engine/script/interpreter.h"
+#include "platform/sjis.h"
+
+WindowEventHooks gWindowEventHooks;
+
+namespace {
+
+using platform::WindowEvent;
+namespace vk = platform::vk;
+
+constexpr int kApplicationsKey = 0x5D;
+
+void raise(int32_t InputFlags::*flag) {
+  changeInput([](InputFlags& f, void* member) { f.*(*static_cast<int32_t InputFlags::**>(member)) = 1; }, &flag);
+}
+
+void clearSkipMode() {
+  changeInput([](InputFlags& f, void*) { f.skipMode = 0; }, nullptr);
+}
+
+void plainClick() {
+  changeInput(
+      [](InputFlags& f, void*) {
+        f.skipMode = 0;
+        f.screenClick = 1;
+        f.click = 1;
+      },
+      nullptr);
+  gEngine.textSkipFlag.store(0);
+}
+
+void rightClick() {
+  changeInput(
+      [](InputFlags& f, void*) {
+        f.cancel = 1;
+        f.skipMode = 0;
+      },
+      nullptr);
+  gEngine.textSkipFlag.store(0);
+  if (getMode() != mode::Script) return;
+  // A right click at a wait for the player hides the message window until the next click.
+  uint16_t c = getCommandCode();
+  bool menuMode1 = gHooks.menuMode && gHooks.menuMode() == 1;
+  bool clickWait = c == code::Wait && gHooks.clickWaitActive && gHooks.clickWaitActive();
+  if (((c == code::P || c == code::Choosing) && menuMode1) || clickWait) {
+    if (gWindowEventHooks.suspendAutoClick) gWindowEventHooks.suspendAutoClick();
+    setMode(mode::WindowHidden);
+    clearInput();
+    requestRedraw(1);
+  }
+}
+
+void leftRelease(int x, int y) {
+  uint16_t m = getMode();
+  if ((m == mode::Script || m == mode::History) && gWindowEventHooks.windowButtonClick &&
+      gWindowEventHooks.windowButtonClick(x, y))
+    return;
+  plainClick();
+}
+
+void keyUp(int key) {
+  changeInput(
+      [](InputFlags& f, void*) {
+        f.skipKey = 0;
+        f.skipMode = 0;
+      },
+      nullptr);
+  gEngine.textSkipFlag.store(0);
+  switch (key) {
+    case vk::Back: raise(&InputFlags::backspace); break;
+    case vk::Return: raise(&InputFlags::returnKey); break;
+    case vk::Space: raise(&InputFlags::space); break;
+    case vk::Up: raise(&InputFlags::up); break;
+    case vk::Down: raise(&InputFlags::down); break;
+    case vk::Left: raise(&InputFlags::left); break;
+    case vk::Right: raise(&InputFlags::right); break;
+    case vk::Prior: raise(&InputFlags::historyBack); break;
+    case vk::Next: raise(&InputFlags::historyForward); break;
+    case vk::Escape:
+    case kApplicationsKey: rightClick(); break;
+    default: break;
+  }
+}
+
+void typed(const std::string& text) {
+  // Only single-byte characters count; both bytes of a two-byte character are passed over.
+  for (size_t i = 0; i < text.size(); ++i) {
+    uint8_t byte = static_cast<uint8_t>(text[i]);
+    if (platform::isLeadByte(byte)) {
+      ++i;
+      continue;
+    }
+    changeInput([](InputFlags& f, void* b) { f.typedChar = *static_cast<uint8_t*>(b); }, &byte);
+  }
+}
+
+}  // namespace
+
+void applyWindowEvent(const WindowEvent& event) {
+  switch (event.type) {
+    case WindowEvent::KeyDown:
+      if (event.key == vk::Control) {
+        changeInput([](InputFlags& f, void*) { f.skipKey = 1; }, nullptr);
+        gEngine.textSkipFlag.store(1);
+      }
+      break;
+    case WindowEvent::KeyUp:
+      keyUp(event.key);
+      break;
+    case WindowEvent::TextInput:
+      typed(event.text);
+      break;
+    case WindowEvent::MouseDown:
+      if (event.button == 1) {
+        clearSkipMode();
+        gEngine.textSkipFlag.store(0);
+      }
+      break;
+    case WindowEvent::MouseUp:
+      if (event.button == 1) leftRelease(event.x, event.y);
+      if (event.button == 2) rightClick();
+      break;
+    case WindowEvent::Wheel:
+      if (event.wheel > 0) raise(&InputFlags::historyBack);
+      if (event.wheel < 0) raise(&InputFlags::historyForward);
+      break;
+    default:
+      break;
+  }
+}

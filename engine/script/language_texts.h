@@ -1,0 +1,72 @@
+// The texts of the scenario language (variables, conditions, waits, jumps), in CP932 as the
+// engine traces them.
+#pragma once
+
+namespace langmsg {
+// "定義されていない変数(%s)を参照しました"
+inline constexpr const char* UndefinedVariable = "\x92\xe8\x8b`\x82\xb3\x82\xea\x82\xc4\x82\xa2\x82\xc8\x82\xa2\x95\xcf\x90\x94(%s)\x82\xf0\x8eQ\x8f\xc6\x82\xb5\x82\xdc\x82\xb5\x82\xbd";
+// "書式が異常です(閉じ括弧が認識できない)"
+inline constexpr const char* UnclosedParenthesis = "\x8f\x91\x8e\xae\x82\xaa\x88\xd9\x8f\xed\x82\xc5\x82\xb7(\x95\xc2\x82\xb6\x8a\x87\x8c\xca\x82\xaa\x94" "F\x8e\xaf\x82\xc5\x82\xab\x82\xc8\x82\xa2)";
+// "ｼｽﾃﾑ変数への代入は出来ません"
+inline constexpr const char* SystemAssignment = "\xbc\xbd\xc3\xd1\x95\xcf\x90\x94\x82\xd6\x82\xcc\x91\xe3\x93\xfc\x82\xcd\x8fo\x97\x88\x82\xdc\x82\xb9\x82\xf1";
+// "変数名%s"
+inline constexpr const char* VariableNameFmt = "\x95\xcf\x90\x94\x96\xbc%s";
+// "式の左辺%s"
+inline constexpr const char* LeftSideFmt = "\x8e\xae\x82\xcc\x8d\xb6\x95\xd3%s";
+// "が認識できません"
+inline constexpr const char* NotRecognised = "\x82\xaa\x94" "F\x8e\xaf\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1";
+// "変数内容表示:%s->%s"
+inline constexpr const char* ShowValue = "\x95\xcf\x90\x94\x93\xe0\x97" "e\x95\\\x8e\xa6:%s->%s";
+// "条件式(%s)%s"
+inline constexpr const char* ConditionFmt = "\x8f\xf0\x8c\x8f\x8e\xae(%s)%s";
+// "左辺"
+inline constexpr const char* LeftSide = "\x8d\xb6\x95\xd3";
+// "条件"
+inline constexpr const char* Condition = "\x8f\xf0\x8c\x8f";
+// "条件式"
+inline constexpr const char* ConditionWord = "\x8f\xf0\x8c\x8f\x8e\xae";
+// "真"
+inline constexpr const char* True = "\x90^";
+// "偽"
+inline constexpr const char* False = "\x8bU";
+// "ｳｪｲﾄ%dﾐﾘ秒"
+inline constexpr const char* WaitMs = "\xb3\xaa\xb2\xc4%d\xd0\xd8\x95" "b";
+// "BGMｳｪｲﾄ%dﾐﾘ秒まで"
+inline constexpr const char* BgmWaitUntil = "BGM\xb3\xaa\xb2\xc4%d\xd0\xd8\x95" "b\x82\xdc\x82\xc5";
+// "BGMｳｪｲﾄ%dﾐﾘ秒まで\n"
+inline constexpr const char* BgmWaitUntilNl = "BGM\xb3\xaa\xb2\xc4%d\xd0\xd8\x95" "b\x82\xdc\x82\xc5\x0a";
+// "ｸﾘｯｸ待ち"
+inline constexpr const char* ClickWait = "\xb8\xd8\xaf\xb8\x91\xd2\x82\xbf";
+// "BGMｳｪｲﾄ通過"
+inline constexpr const char* BgmWaitPassed = "BGM\xb3\xaa\xb2\xc4\x92\xca\x89\xdf";
+// "ｸﾘｯｸｳｪｲﾄ通過"
+inline constexpr const char* ClickWaitPassed = "\xb8\xd8\xaf\xb8\xb3\xaa\xb2\xc4\x92\xca\x89\xdf";
+// "%d,%dへﾏｳｽ移動"
+inline constexpr const char* PointerMove = "%d,%d\x82\xd6\xcf\xb3\xbd\x88\xda\x93\xae";
+// "%dﾐﾘ秒後に自動ｸﾘｯｸ"
+inline constexpr const char* AutoClickIn = "%d\xd0\xd8\x95" "b\x8c\xe3\x82\xc9\x8e\xa9\x93\xae\xb8\xd8\xaf\xb8";
+// "自動ｸﾘｯｸ"
+inline constexpr const char* AutoClick = "\x8e\xa9\x93\xae\xb8\xd8\xaf\xb8";
+// "ﾘﾝｸ→"
+inline constexpr const char* LinkTo = "\xd8\xdd\xb8\x81\xa8";
+// "ｻﾌﾞﾙｰﾁﾝｺｰﾙ元のﾗﾍﾞﾙが未定義です"
+inline constexpr const char* SubroutineNoLabel = "\xbb\xcc\xde\xd9\xb0\xc1\xdd\xba\xb0\xd9\x8c\xb3\x82\xcc\xd7\xcd\xde\xd9\x82\xaa\x96\xa2\x92\xe8\x8b`\x82\xc5\x82\xb7";
+// "ｻﾌﾞﾙｰﾁﾝ"
+inline constexpr const char* Subroutine = "\xbb\xcc\xde\xd9\xb0\xc1\xdd";
+// "ｻﾌﾞﾙｰﾁﾝ復帰"
+inline constexpr const char* SubroutineReturn = "\xbb\xcc\xde\xd9\xb0\xc1\xdd\x95\x9c\x8b" "A";
+// "割り込み→%s"
+inline constexpr const char* InterruptTo = "\x8a\x84\x82\xe8\x8d\x9e\x82\xdd\x81\xa8%s";
+// "ﾗﾍﾞﾙ"
+inline constexpr const char* LabelWord = "\xd7\xcd\xde\xd9";
+// "ﾌｧｲﾙ"
+inline constexpr const char* FileWord = "\xcc\xa7\xb2\xd9";
+// "ﾀｲﾄﾙ定義無し"
+inline constexpr const char* NoTitle = "\xc0\xb2\xc4\xd9\x92\xe8\x8b`\x96\xb3\x82\xb5";
+// "ﾒﾆｭｰ:ﾀｲﾄﾙ戻り→%s"
+inline constexpr const char* MenuTitleReturn = "\xd2\xc6\xad\xb0:\xc0\xb2\xc4\xd9\x96\xdf\x82\xe8\x81\xa8%s";
+// "ｼﾞｬﾝﾌﾟ先[%s]が長すぎます(31ﾊﾞｲﾄまで)"
+inline constexpr const char* TargetTooLong = "\xbc\xde\xac\xdd\xcc\xdf\x90\xe6[%s]\x82\xaa\x92\xb7\x82\xb7\x82\xac\x82\xdc\x82\xb7(31\xca\xde\xb2\xc4\x82\xdc\x82\xc5)";
+// "ｻﾌﾞﾙｰﾁﾝの呼び出し元がありません"
+inline constexpr const char* ReturnWithoutCall = "\xbb\xcc\xde\xd9\xb0\xc1\xdd\x82\xcc\x8c\xc4\x82\xd1\x8fo\x82\xb5\x8c\xb3\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1";
+}  // namespace langmsg

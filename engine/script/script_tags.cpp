@@ -1,0 +1,74 @@
+// Installs the scenario language: variables, conditions, waits, the mouse, labels and jumps.
+#include "engine/script/script_tags.h"
+
+#include <set>
+
+#include "engine/script/conditions.h"
+#include "engine/script/control_flow.h"
+#include "engine/script/hooks.h"
+#include "engine/script/input_events.h"
+#include "engine/script/interpreter.h"
+#include "engine/script/random.h"
+#include "engine/script/registration.h"
+#include "engine/script/variables.h"
+#include "engine/script/waits.h"
+#include "engine/storage/system_values.h"
+
+namespace {
+
+void collectSystemVariables(SystemVariables& out) {
+  for (const auto& [name, value] : gVariables.numbers)
+    if (isSystemVariableName(name)) out.numbers.emplace_back(name, value);
+  for (const auto& [name, value] : gVariables.strings)
+    if (isSystemVariableName(name)) out.strings.emplace_back(name, value);
+}
+
+void restoreSystemVariables(const SystemVariables& in) {
+  for (const auto& [name, value] : in.numbers)
+    if (!name.empty()) gVariables.numbers[name] = value;
+  for (const auto& [name, value] : in.strings)
+    if (!name.empty()) gVariables.strings[name] = value;
+}
+
+// Each name once per store, the string first: readers take the string when both exist.
+void forEachVariable(InterpreterHooks::VariableVisitor visit, void* context) {
+  std::set<std::string> names;
+  for (const auto& entry : gVariables.numbers) names.insert(entry.first);
+  for (const auto& entry : gVariables.strings) names.insert(entry.first);
+  for (const std::string& name : names) {
+    if (auto s = gVariables.strings.find(name); s != gVariables.strings.end())
+      visit(context, name.c_str(), true, 0, s->second.c_str());
+    if (auto n = gVariables.numbers.find(name); n != gVariables.numbers.end())
+      visit(context, name.c_str(), false, n->second, "");
+  }
+}
+
+}  // namespace
+
+void registerScriptTags() {
+  setTagHandler(code::Set, tagSet);
+  setTagHandler(code::Const, tagConst);
+  setTagHandler(code::Erase, tagErase);
+  setTagHandler(code::Show, tagShowValue);
+  setTagHandler(code::If, tagIf);
+  setTagHandler(code::Wait, tagWait);
+  setTagHandler(code::Mouse, tagMouse);
+  setTagHandler(code::A, tagA);
+  setTagHandler(code::Return, tagReturn);
+  setTagHandler(code::On, tagOn);
+  gHooks.checkInterrupts = checkInterrupts;
+  gHooks.clickWaitActive = clickWaitActive;
+  gHooks.forEachVariable = forEachVariable;
+  gSystemVariableAccess.collect = collectSystemVariables;
+  gSystemVariableAccess.restore = restoreSystemVariables;
+  gWindowEventHooks.suspendAutoClick = suspendAutoClick;
+  seedRandomFromTime();
+}
+
+void resetLanguageState() {
+  eraseAllVariables();
+  gVariables.randomRange = 10;
+  resetControlFlow();
+  resetWaitState();
+  stopAutoClicks();
+}

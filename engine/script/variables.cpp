@@ -1,0 +1,120 @@
+#include "engine/script/variables.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "engine/script/engine_state.h"
+#include "engine/script/expression.h"
+#include "engine/script/interpreter.h"
+#include "engine/script/language_texts.h"
+#include "engine/script/reader.h"
+#include "engine/shell/report.h"
+#include "platform/sjis.h"
+
+VariableStores gVariables;
+VariableViewHooks gVariableView;
+
+bool isNumericVariable(std::string_view name) {
+  return gVariables.numbers.find(std::string(name)) != gVariables.numbers.end();
+}
+
+bool isStringVariable(std::string_view name) {
+  return gVariables.strings.find(std::string(name)) != gVariables.strings.end();
+}
+
+void setStringVariable(const char* name, const char* value) {
+  if (!name) return;
+  gVariables.strings[name] = value ? value : "";
+}
+
+void setNumericVariable(const char* name, int32_t value) {
+  if (!name) return;
+  gVariables.numbers[name] = value;
+}
+
+int32_t getVariable(const char* name, char* out) {
+  if (out) out[0] = 0;
+  if (!name) return 0;
+  if (auto s = gVariables.strings.find(name); s != gVariables.strings.end()) {
+    if (out) copyValueText(out, s->second);
+    return 0;
+  }
+  if (auto n = gVariables.numbers.find(name); n != gVariables.numbers.end()) return n->second;
+  return 0;
+}
+
+void eraseVariable(std::string_view name) {
+  std::string key(name);
+  gVariables.numbers.erase(key);
+  gVariables.strings.erase(key);
+}
+
+void eraseAllVariables() {
+  gVariables.numbers.clear();
+  gVariables.strings.clear();
+  gVariables.constants.clear();
+}
+
+void copyValueText(char* out, std::string_view text) {
+  size_t n = 0;
+  while (n < text.size()) {
+    size_t step = (platform::isLeadByte(static_cast<uint8_t>(text[n])) && n + 1 < text.size()) ? 2 : 1;
+    if (n + step > 255) break;
+    n += step;
+  }
+  std::memcpy(out, text.data(), n);
+  out[n] = 0;
+}
+
+namespace {
+
+// SET and CONST: "NAME=expression" after the tag name and its space.
+void assignFromTag(const char* tagText, const char* key, bool constant) {
+  const char* rest = findKey(tagText, key);
+  if (!rest) {
+    trace(1, langmsg::VariableNameFmt, langmsg::NotRecognised);
+  } else if (!std::strchr(rest, '=')) {
+    trace(1, langmsg::LeftSideFmt, langmsg::NotRecognised);
+  } else {
+    evaluate(rest, nullptr, constant);
+  }
+  // An expression error has stopped the script; going on would hide it.
+  if (getCommandCode() != code::Stopped) setCommandCode(code::Next);
+}
+
+}  // namespace
+
+int32_t tagSet(char* tagText) {
+  assignFromTag(tagText, "SET ", false);
+  return 0;
+}
+
+int32_t tagConst(char* tagText) {
+  assignFromTag(tagText, "CONST ", true);
+  return 0;
+}
+
+int32_t tagErase(char* tagText) {
+  const char* rest = findKey(tagText, "ERASE ");
+  if (!rest) {
+    trace(1, langmsg::VariableNameFmt, langmsg::NotRecognised);
+  } else {
+    size_t n = std::strcspn(rest, " >");
+    eraseVariable(std::string_view(rest, n));
+    if (gVariableView.refreshAll) gVariableView.refreshAll();
+  }
+  setCommandCode(code::Next);
+  return 0;
+}
+
+int32_t tagShowValue(char* tagText) {
+  // The expression follows the "?" and its space; the command buffer is then replaced by the value.
+  std::string expression = std::strlen(tagText) >= 2 ? tagText + 2 : "";
+  char text[256];
+  int32_t value = readValue(expression.c_str(), text);
+  if (text[0] == 0) std::snprintf(text, sizeof text, "%ld", static_cast<long>(value));
+  std::strncpy(tagText, text, 256);
+  trace(0, langmsg::ShowValue, expression.c_str(), text);
+  if (getCommandCode() != code::Stopped) setCommandCode(code::TypeText);
+  return 0;
+}

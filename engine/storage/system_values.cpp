@@ -1,0 +1,220 @@
+#include "engine/storage/system_values.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/shell/config.h"
+#include "engine/shell/report.h"
+#include "engine/storage/read_text_registry.h"
+#include "engine/storage/resources.h"
+#include "engine/storage/zlib_blocks.h"
+#include "platform/files.h"
+#include "platform/hardware.h"
+#include "platform/sjis.h"
+
+// "このファイルはセーブデータです。書き換えると正しく動作しなくなります。"
+const char kSaveNoticeText[] =
+    "\x82\xb1\x82\xcc\x83t\x83@\x83" "C\x83\x8b\x82\xcd\x83Z\x81[\x83u\x83" "f\x81[\x83^\x82\xc5\x82\xb7\x81"
+    "B\x8f\x91\x82\xab\x8a\xb7\x82\xa6\x82\xe9\x82\xc6\x90\xb3\x82\xb5\x82\xad\x93\xae\x8d\xec\x82\xb5\x82"
+    "\xc8\x82\xad\x82\xc8\x82\xe8\x82\xdc\x82\xb7\x81" "B";
+// "ディスクの書き込みに失敗しました。\n書き込み禁止ディスクで実行していないか\nまたは、ディスクに空き容量が
+// あるか確認してください。"
+const char kDiskWriteFailedText[] =
+    "\x83" "f\x83" "B\x83X\x83N\x82\xcc\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x82\xc9\x8e\xb8\x94s\x82\xb5\x82\xdc"
+    "\x82\xb5\x82\xbd\x81" "B\n\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x8b\xd6\x8e~\x83" "f\x83" "B\x83X\x83N\x82\xc5"
+    "\x8e\xc0\x8ds\x82\xb5\x82\xc4\x82\xa2\x82\xc8\x82\xa2\x82\xa9\n\x82\xdc\x82\xbd\x82\xcd\x81" "A\x83" "f\x83"
+    "B\x83X\x83N\x82\xc9\x8b\xf3\x82\xab\x97" "e\x97\xca\x82\xaa\x82\xa0\x82\xe9\x82\xa9\x8am\x94" "F\x82\xb5\x82"
+    "\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81" "B";
+
+SystemVariableAccess gSystemVariableAccess;
+bool gRunFromCd = false;
+
+namespace {
+
+// "申し訳ありません。プログラム内部のエラーです\nコード(%s)"
+const char kInternalErrorFormat[] =
+    "\x90\\\x82\xb5\x96\xf3\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x81" "B\x83v\x83\x8d\x83O\x83\x89\x83\x80\x93\xe0"
+    "\x95\x94\x82\xcc\x83G\x83\x89\x81[\x82\xc5\x82\xb7\n\x83R\x81[\x83h(%s)";
+
+constexpr const char* kFileName = "SAVE00.DAT";
+constexpr const char* kTempName = "NVQSAVE.TMP";
+constexpr size_t kHeaderSize = 80;
+constexpr size_t kHeadSize = 256;
+constexpr size_t kRecordSize = 512;
+constexpr size_t kFieldSize = 256;
+constexpr size_t kSeenNameSize = 28;
+// A payload larger than this is a damaged size field, not a real file.
+constexpr uint32_t kPayloadLimit = 64u << 20;
+
+void putU32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+void putU16(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+uint32_t getU32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
+}
+
+// Copies at most `field - 1` bytes of `text` (never half a two-byte character) and leaves the
+// rest of the field zero.
+void putText(uint8_t* field, size_t fieldSize, const std::string& text) {
+  size_t n = 0;
+  while (n < text.size()) {
+    size_t step = (platform::isLeadByte(static_cast<uint8_t>(text[n])) && n + 1 < text.size()) ? 2 : 1;
+    if (n + step > fieldSize - 1) break;
+    n += step;
+  }
+  std::memcpy(field, text.data(), n);
+}
+
+std::string getText(const uint8_t* field, size_t fieldSize) {
+  const void* nul = std::memchr(field, 0, fieldSize);
+  size_t n = nul ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - field) : fieldSize;
+  return std::string(reinterpret_cast<const char*>(field), n);
+}
+
+}  // namespace
+
+uint8_t cpuVendorCode(const std::string& vendor) {
+  static const char* const kVendors[] = {"GenuineIntel", "UMC UMC UMC ", "AuthenticAMD", "CyrixInstead",
+                                         "NexGenDriven", "CentaurHauls", "RiseRiseRise"};
+  for (uint8_t i = 0; i < 7; ++i)
+    if (vendor == kVendors[i]) return static_cast<uint8_t>(i + 1);
+  return 0;
+}
+
+const HardwareRecord& hardwareRecord() {
+  static const HardwareRecord record = [] {
+    const platform::HardwareInfo& info = platform::probeHardware();
+    HardwareRecord r;
+    r.vendorCode = cpuVendorCode(info.vendor);
+    r.family = static_cast<uint8_t>(info.family);
+    r.model = static_cast<uint8_t>(info.model);
+    r.stepping = static_cast<uint8_t>(info.stepping);
+    r.cpuMhz = info.ticksPerSecond ? static_cast<uint32_t>(info.ticksPerSecond / 1000000) : info.cpuMhz;
+    r.memoryMb = info.memoryMb;
+    r.osType = 0;
+    r.mmx = info.mmx;
+    r.simd = info.sse;
+    return r;
+  }();
+  return record;
+}
+
+std::vector<uint8_t> buildSystemValuesPayload(const SystemValuesContent& content, const HardwareRecord& hardware) {
+  const auto& numbers = content.variables.numbers;
+  const auto& strings = content.variables.strings;
+  size_t records = numbers.size() + strings.size();
+  // The size the format states: the head, the records, the registry and one closing zero byte.
+  std::vector<uint8_t> payload(kHeadSize + 1 + kRecordSize * records + kSeenNameSize * content.seenNames.size() +
+                                   content.registry.size(),
+                               0);
+  uint8_t* p = payload.data();
+  putU32(p + 0, static_cast<uint32_t>(numbers.size()));
+  putU32(p + 4, static_cast<uint32_t>(strings.size()));
+  putU32(p + 8, static_cast<uint32_t>(content.seenNames.size()));
+  p[12] = hardware.vendorCode;
+  p[13] = hardware.family;
+  p[14] = hardware.model;
+  p[15] = hardware.stepping;
+  putU32(p + 16, hardware.cpuMhz);
+  putU16(p + 20, static_cast<uint16_t>(hardware.memoryMb));
+  putU16(p + 22, hardware.osType);
+  p[255] = 0xFF;
+  size_t at = kHeadSize;
+  for (const auto& [name, value] : numbers) {
+    putText(p + at, kFieldSize, name);
+    putU32(p + at + kFieldSize, static_cast<uint32_t>(value));
+    at += kRecordSize;
+  }
+  for (const auto& [name, value] : strings) {
+    putText(p + at, kFieldSize, name);
+    putText(p + at + kFieldSize, kFieldSize, value);
+    at += kRecordSize;
+  }
+  for (const std::string& name : content.seenNames) {
+    putText(p + at, kSeenNameSize, name);
+    at += kSeenNameSize;
+  }
+  if (!content.registry.empty()) std::memcpy(p + at, content.registry.data(), content.registry.size());
+  return payload;
+}
+
+bool buildSystemValuesFile(const std::vector<uint8_t>& payload, std::vector<uint8_t>& file) {
+  std::vector<uint8_t> packed;
+  if (!compressBlock(payload.data(), payload.size(), 9, packed)) return false;
+  file.assign(kHeaderSize, 0);
+  std::memcpy(file.data(), kSaveNoticeText, kSaveNoticeLength);
+  file[70] = 0xFF;
+  file[71] = 0xFF;
+  putU32(file.data() + 72, static_cast<uint32_t>(payload.size()));
+  file.insert(file.end(), packed.begin(), packed.end());
+  return true;
+}
+
+bool parseSystemValuesFile(const uint8_t* data, size_t size, SystemValuesContent& out) {
+  out = {};
+  if (size < kHeaderSize) return false;
+  // The payload size follows the first FF FF pair (after the notice text).
+  size_t pair = 0;
+  while (pair + 1 < size && !(data[pair] == 0xFF && data[pair + 1] == 0xFF)) ++pair;
+  if (pair + 6 > size) return false;
+  uint32_t expected = getU32(data + pair + 2);
+  if (expected < kHeadSize || expected > kPayloadLimit) return false;
+  std::vector<uint8_t> payload(expected);
+  long got = inflateBlock(data + kHeaderSize, size - kHeaderSize, payload.data(), payload.size());
+  if (got < static_cast<long>(kHeadSize)) return false;
+  size_t length = static_cast<size_t>(got);
+  const uint8_t* p = payload.data();
+
+  uint32_t a = getU32(p), b = getU32(p + 4), r = getU32(p + 8);
+  size_t at = kHeadSize;
+  if ((length - at) / kRecordSize < a) return false;
+  for (uint32_t i = 0; i < a; ++i, at += kRecordSize)
+    out.variables.numbers.emplace_back(getText(p + at, kFieldSize), static_cast<int32_t>(getU32(p + at + kFieldSize)));
+  if ((length - at) / kRecordSize < b) return false;
+  for (uint32_t i = 0; i < b; ++i, at += kRecordSize)
+    out.variables.strings.emplace_back(getText(p + at, kFieldSize), getText(p + at + kFieldSize, kFieldSize));
+  if ((length - at) / kSeenNameSize < r) return false;
+  for (uint32_t i = 0; i < r; ++i, at += kSeenNameSize) out.seenNames.push_back(getText(p + at, kSeenNameSize));
+  out.registry.assign(p + at, p + length);
+  return true;
+}
+
+int saveSystemValues() {
+  SystemValuesContent content;
+  if (gSystemVariableAccess.collect) gSystemVariableAccess.collect(content.variables);
+  content.seenNames = seenResources();
+  content.registry = gReadTextRegistry.serialize();
+  std::vector<uint8_t> payload = buildSystemValuesPayload(content, hardwareRecord());
+
+  std::vector<uint8_t> file;
+  if (!buildSystemValuesFile(payload, file)) {
+    char text[256];
+    std::snprintf(text, sizeof text, kInternalErrorFormat, "SaveSystemVal");
+    reportError(15, text);
+    return 0;
+  }
+  auto target = platform::resolveGamePathForWrite(gConfig.installFolder, kFileName);
+  if (!target || !platform::writeFileSafely(*target, file.data(), file.size(), kTempName)) {
+    if (!gRunFromCd) reportError(13, kDiskWriteFailedText);
+    return 0;
+  }
+  return 1;
+}
+
+void loadSystemValues() {
+  auto path = platform::resolveGamePath(gConfig.installFolder, kFileName);
+  if (!path) return;
+  std::vector<uint8_t> bytes;
+  if (!platform::readWholeFile(*path, bytes)) return;
+  SystemValuesContent content;
+  parseSystemValuesFile(bytes.data(), bytes.size(), content);
+  if (gSystemVariableAccess.restore) gSystemVariableAccess.restore(content.variables);
+  for (const std::string& name : content.seenNames) markResourceRead(name);
+  if (!content.registry.empty()) gReadTextRegistry.restore(content.registry.data(), content.registry.size());
+}
