@@ -75,7 +75,7 @@ TEST(ProgramRun, AMissingScenarioIsReportedAndTheScriptStops) {
 
 TEST(ProgramRun, AnUnclosedQuoteEndsTheProgramWithError11) {
   GameFixture game;
-  GameFixture::simple(game, "<BR>text\n<SELECT ALT1=\"yes ALT2=\"no>\nmore <BR>\n");
+  GameFixture::simple(game, "<BR>text\n<SELECT ALT1=\"yes>\nmore <BR>\n");
   ProgramRun run = runGame(game.dir(), {"--exit-on-stop"});
   EXPECT_EQ(run.exitCode, 1);
   std::vector<std::string> errors = logLines(run, "E");
