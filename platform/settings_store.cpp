@@ -297,7 +297,9 @@ void SettingsStore::loadText(std::string_view text) {
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
+    // Every stored line ends with a line end: a line without one was cut off, and a cut-off
+    // number would read as a different number.
+    if (end == std::string_view::npos) break;
     std::string_view line = text.substr(start, end - start);
     start = end + 1;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);

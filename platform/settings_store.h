@@ -31,7 +31,8 @@ class SettingsStore {
   const std::filesystem::path& filePath() const { return path_; }
 
   // The stored form, one value a line; loadText adds the values of such a text and skips lines
-  // it cannot read (a damaged or cut-off file loads what it can).
+  // it cannot read (a damaged or cut-off file loads what it can; a last line without its line
+  // end counts as cut off).
   std::string text() const;
   void loadText(std::string_view text);
 

@@ -15,6 +15,19 @@ struct Converter {
   Converter(const char* to, const char* from) : cd(iconv_open(to, from)) {}
 };
 
+bool isTrailByte(uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
+
+// Bytes of the UTF-8 sequence at `p` that a bad conversion skips: a whole well-formed sequence
+// (a character CP932 lacks), else only the lead byte and the continuation bytes behind it.
+size_t utf8SequenceLength(const char* p, size_t left) {
+  auto c = static_cast<uint8_t>(p[0]);
+  size_t want = c >= 0xF0 && c < 0xF8 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+  if (c >= 0xF8) want = 1;
+  size_t k = 1;
+  while (k < want && k < left && (static_cast<uint8_t>(p[k]) & 0xC0) == 0x80) ++k;
+  return k;
+}
+
 std::string convert(Converter& conv, std::string_view in, const char* badOutput, size_t badInputStep) {
   std::string out;
   if (conv.cd == reinterpret_cast<iconv_t>(-1)) return std::string(in);
@@ -33,11 +46,10 @@ std::string convert(Converter& conv, std::string_view in, const char* badOutput,
       // Invalid or truncated input: emit a replacement and skip the offending bytes.
       out += badOutput;
       size_t step = badInputStep;
-      if (badInputStep == 0) {  // UTF-8 input: skip one whole sequence
-        unsigned char c = static_cast<unsigned char>(*src);
-        step = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-      } else if (isLeadByte(static_cast<uint8_t>(*src)) && srcLeft >= 2) {
-        step = 2;
+      if (badInputStep == 0) {
+        step = utf8SequenceLength(src, srcLeft);
+      } else if (isLeadByte(static_cast<uint8_t>(*src)) && srcLeft >= 2 && isTrailByte(static_cast<uint8_t>(src[1]))) {
+        step = 2;  // a lead byte with a byte that cannot follow it leaves that byte to decode alone
       }
       if (step > srcLeft) step = srcLeft;
       src += step;
