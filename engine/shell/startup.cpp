@@ -14,7 +14,9 @@
 #include "engine/script/interpreter.h"
 #include "engine/script/messages.h"
 #include "engine/script/pause.h"
+#include "engine/script/control_flow.h"
 #include "engine/script/reader.h"
+#include "engine/script/waits.h"
 #include "engine/script/registration.h"
 #include "engine/shell/automation.h"
 #include "engine/shell/config.h"
@@ -26,6 +28,7 @@
 #include "engine/shell/window_procedure.h"
 #include "engine/storage/resources.h"
 #include "engine/storage/scenario_file.h"
+#include "engine/storage/system_values.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
@@ -80,6 +83,8 @@ bool readInitialisation(IniFile& ini) {
     return false;
   }
   gConfig.packageMode = ini.getInt("Debug", "FilePack", 1) == 1;
+  gTitleScenario = ini.getString("GameData", "Select", "");
+  if (gTitleScenario.size() > 31) gTitleScenario.clear();
   return true;
 }
 
@@ -115,6 +120,7 @@ bool readExtensionSettings() {
     gConfig.screenHeight = gExtension.screenHeight;
   }
   gConfig.gameTitle = gExtension.title;
+  gRunFromCd = gExtension.canRunFromCd == 1;
   return true;
 }
 
@@ -153,6 +159,10 @@ void installShellHooks() {
     return mainWindowQueue().send({message, wparam, lparam}, 0);
   };
   gHooks.fullScreen = [] { return activeWindow && activeWindow->fullScreen(); };
+  // The window procedure turns the pointer's clicks into input; a glide moves the window's pointer.
+  gPointer.warp = [](int32_t x, int32_t y) {
+    if (activeWindow) activeWindow->warpPointer(x, y);
+  };
 }
 
 void registerSubsystems() {
@@ -245,6 +255,7 @@ int runEngine(const RunOptions& options) {
 #endif
   installShellHooks();
   registerSubsystems();
+  loadSystemValues();
 
   resetInterpreter();
   setScenarioRef(startScenario);
@@ -287,6 +298,7 @@ int runEngine(const RunOptions& options) {
   }
 
   bool ended = endGameThread(gameThread);
+  saveSystemValues();
   if (!options.shotFile.empty() && !writeScreenshot(window, options.shotFile))
     std::fprintf(stderr, "nvq: no frame to write to %s\n", options.shotFile.c_str());
   if (!options.varsFile.empty()) writeVariables(options.varsFile);
