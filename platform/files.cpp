@@ -54,8 +54,6 @@ char32_t foldCase(char32_t c) {
   return c;
 }
 
-bool isTrailByte(uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
-
 // Splits a CP932 name at "\" and "/". The second byte of a two-byte character may be 0x5C and
 // is not a separator. Refuses what could leave the base folder or names nothing: absolute
 // names, drive letters (any ":"), "..", empty components and NUL bytes. "." components drop out.

@@ -21,8 +21,6 @@ namespace {
 // written as \xHH, so any CP932 byte string survives unchanged.
 constexpr char fileHeader[] = "# nvq settings: \"name\" = number <decimal> | string \"<text>\" | binary <hex>\n";
 
-bool isTrailByte(uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
-
 void appendHexByte(std::string& out, uint8_t b) {
   static const char digits[] = "0123456789abcdef";
   out += digits[b >> 4];

@@ -15,8 +15,6 @@ struct Converter {
   Converter(const char* to, const char* from) : cd(iconv_open(to, from)) {}
 };
 
-bool isTrailByte(uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
-
 // Bytes of the UTF-8 sequence at `p` that a bad conversion skips: a whole well-formed sequence
 // (a character CP932 lacks), else only the lead byte and the continuation bytes behind it.
 size_t utf8SequenceLength(const char* p, size_t left) {

@@ -10,6 +10,10 @@ namespace platform {
 // True when `byte` starts a two-byte character in code page 932 (0x81-0x9F, 0xE0-0xFC).
 inline bool isLeadByte(uint8_t byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }
 
+// True when `byte` can be the second byte of a two-byte character (0x40-0x7E, 0x80-0xFC); it
+// may be 0x5C, the byte of "", which is then no separator.
+inline bool isTrailByte(uint8_t byte) { return (byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFC); }
+
 // Converts CP932 text to UTF-8. Bytes that do not decode become U+FFFD; never fails.
 std::string sjisToUtf8(std::string_view sjis);
 
