@@ -18,18 +18,6 @@ constexpr size_t kMaxPackages = 16;
 constexpr const char* kFolderModeNote =
     "\x82\xB1\x82\xCC\x83V\x83i\x83\x8A\x83I\x82\xCD\x83p\x83" "b\x83P\x81[\x83W\x83t\x83@\x83"
     "C\x83\x8B\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
-// Error 10: "このシステムでは古いデータファイルに対応していません。\nデータに対応したシステムを用意してください。"
-constexpr const char* kOldPackageText =
-    "\x82\xB1\x82\xCC\x83V\x83X\x83" "e\x83\x80\x82\xC5\x82\xCD\x8C\xC3\x82\xA2\x83" "f\x81[\x83^\x83t\x83@\x83"
-    "C\x83\x8B\x82\xC9\x91\xCE\x89\x9E\x82\xB5\x82\xC4\x82\xA2\x82\xDC\x82\xB9\x82\xF1\x81" "B\n\x83"
-    "f\x81[\x83^\x82\xC9\x91\xCE\x89\x9E\x82\xB5\x82\xBD\x83V\x83X\x83" "e\x83\x80\x82\xF0\x97p\x88\xD3\x82\xB5"
-    "\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2\x81" "B";
-// Error 9: "このシステムでは新しいデータファイルに対応していません。\n最新版のシステムを入手してください。"
-constexpr const char* kNewPackageText =
-    "\x82\xB1\x82\xCC\x83V\x83X\x83" "e\x83\x80\x82\xC5\x82\xCD\x90V\x82\xB5\x82\xA2\x83" "f\x81[\x83^\x83t\x83@\x83"
-    "C\x83\x8B\x82\xC9\x91\xCE\x89\x9E\x82\xB5\x82\xC4\x82\xA2\x82\xDC\x82\xB9\x82\xF1\x81"
-    "B\n\x8D\xC5\x90V\x94\xC5\x82\xCC\x83V\x83X\x83" "e\x83\x80\x82\xF0\x93\xFC\x8E\xE8\x82\xB5\x82\xC4\x82\xAD"
-    "\x82\xBE\x82\xB3\x82\xA2\x81" "B";
 
 struct PackageEntry {
   size_t package = 0;  // position in PackageRegistry::paths
@@ -117,8 +105,9 @@ int registerPackage(std::string_view name) {
   switch (status) {
     case PackageReadStatus::ok: break;
     case PackageReadStatus::cannotOpen: return -2;
-    case PackageReadStatus::oldVersion: reportError(10, kOldPackageText); return 0;
-    case PackageReadStatus::newVersion: reportError(9, kNewPackageText); return 0;
+    // Errors 9 and 10 have fixed texts (old and new data files) and close the engine window.
+    case PackageReadStatus::oldVersion: reportError(10, ""); return 0;
+    case PackageReadStatus::newVersion: reportError(9, ""); return 0;
     default:
       trace(2, "package %s not registered: %s", nameText.c_str(), brokenPackageReason(status));
       return -1;

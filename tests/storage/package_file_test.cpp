@@ -84,7 +84,7 @@ TEST(PackageFile, BannerEndsOnlyAtTwoLineFeedsInARow) {
   ASSERT_EQ(readDirectory(file, directory), PackageReadStatus::ok);
   EXPECT_EQ(directory.entries.size(), 1u);
 
-  std::vector<uint8_t> noEnd = storage_test::bytesOf("banner\r\n\r\nwithout\nan end\n");
+  std::vector<uint8_t> noEnd = bytesOf("banner\r\n\r\nwithout\nan end\n");
   EXPECT_EQ(readDirectory(noEnd, directory), PackageReadStatus::noBanner);
   EXPECT_EQ(readDirectory({}, directory), PackageReadStatus::noBanner);
 }

@@ -1,11 +1,11 @@
-// Small helpers for the storage tests: a temporary install folder, files written into it, packages
-// built from (name, text) pairs, and a report sink that keeps every error and trace line.
+// Small helpers for the storage tests: the game fixture's folder as the install folder, files
+// written into it, packages built from (name, text) pairs with any banner and notes, and a report
+// sink that keeps every error and trace line.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,10 +14,10 @@
 #include "engine/shell/report.h"
 #include "engine/storage/package_writer.h"
 #include "engine/storage/resources.h"
+#include "tests/support/game_fixture.h"
 
 namespace storage_test {
 
-inline std::vector<uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
 inline std::string textOf(const ResourceBlock& block) { return std::string(block.text(), block.size); }
 
 inline void writeFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
@@ -25,13 +25,13 @@ inline void writeFile(const std::filesystem::path& path, const std::vector<uint8
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
-inline void writeFile(const std::filesystem::path& path, const std::string& text) { writeFile(path, bytesOf(text)); }
+inline void writeFile(const std::filesystem::path& path, const std::string& text) { writeFile(path, ::bytesOf(text)); }
 
 // A package holding `files` (name, content), with the given notes.
 inline std::vector<uint8_t> makePackage(const std::vector<std::pair<std::string, std::string>>& files,
                                         PackageBuildOptions options = {}) {
   std::vector<PackageSourceEntry> entries;
-  for (const auto& [name, text] : files) entries.push_back({name, bytesOf(text)});
+  for (const auto& [name, text] : files) entries.push_back({name, ::bytesOf(text)});
   std::vector<uint8_t> out;
   std::string error;
   EXPECT_TRUE(buildPackage(entries, options, out, error)) << error;
@@ -47,10 +47,6 @@ struct Report {
 class StorageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::random_device random;
-    folder = std::filesystem::temp_directory_path() /
-             ("nvq-storage-" + std::to_string(random()) + "-" + std::to_string(random()));
-    std::filesystem::create_directories(folder);
     gConfig.installFolder = folder;
     gConfig.packageMode = false;
     gConfig.packageNotes = {};
@@ -63,8 +59,6 @@ class StorageTest : public ::testing::Test {
     setReportSinks({});
     resetResources();
     clearCloseRequest();
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
   }
 
   void put(const std::string& relative, const std::string& text) { writeFile(folder / relative, text); }
@@ -73,7 +67,8 @@ class StorageTest : public ::testing::Test {
     writeFile(folder / relative, makePackage(files, std::move(options)));
   }
 
-  std::filesystem::path folder;
+  GameFixture game;
+  const std::filesystem::path folder = game.dir();
   std::vector<Report> errors;
   std::vector<Report> traces;  // code holds the trace level
 };
