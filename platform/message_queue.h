@@ -26,7 +26,8 @@ class MessageQueue {
   intptr_t send(const Message& message, intptr_t fallback = 0);
 
   // Receiver side: takes the next message, waiting at most `ms` engine milliseconds (0: no wait).
-  // A sent message must be answered with `reply` before the next `take`.
+  // A sent message is answered with `reply` before the next `take`; one left unanswered gets
+  // its fallback at that `take`, so its sender never waits for ever.
   std::optional<Message> take(uint32_t ms);
   void reply(intptr_t result);
 
