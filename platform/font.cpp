@@ -36,6 +36,7 @@ struct Match {
   int index = 0;
   std::string family;
   int weight = FC_WEIGHT_REGULAR;
+  bool embolden = false;  // fontconfig asks for a synthesised bold
 };
 
 // Windows face names ("ＭＳ ゴシック", "MS Mincho") are not known to fontconfig; the pattern
@@ -70,6 +71,8 @@ bool findFace(const std::string& familyUtf8, int weight, Match& out) {
     if (FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch && family != nullptr)
       out.family = reinterpret_cast<const char*>(family);
     if (FcPatternGetInteger(match, FC_WEIGHT, 0, &out.weight) != FcResultMatch) out.weight = FC_WEIGHT_REGULAR;
+    FcBool embolden = FcFalse;
+    out.embolden = FcPatternGetBool(match, FC_EMBOLDEN, 0, &embolden) == FcResultMatch && embolden;
   }
   FcPatternDestroy(match);
   return found;
@@ -162,7 +165,7 @@ std::shared_ptr<Font> Font::open(std::string_view faceSjis, int pixelHeight, int
                          static_cast<FT_UInt>(pixelHeight)) != 0)
     return nullptr;
   impl->ascent = static_cast<int>((impl->face->size->metrics.ascender + 32) >> 6);
-  impl->embolden = weight >= 600 && match.weight < FC_WEIGHT_DEMIBOLD;
+  impl->embolden = match.embolden || (weight >= 600 && match.weight < FC_WEIGHT_DEMIBOLD);
   impl->family = match.family;
   return std::shared_ptr<Font>(new Font(std::move(impl)));
 }
