@@ -91,7 +91,7 @@ bool readInitialisation(IniFile& ini) {
 void registerPackages(const IniFile& ini) {
   resetResources();
   if (!gConfig.packageMode) {
-    gConfig.packageNotes = {platform::utf8ToSjis("このシナリオはパッケージファイルではありません"), "", "", ""};
+    setFolderModeNotes();
     return;
   }
   if (auto name = ini.get("GameData", "Data")) registerPackage(*name);
