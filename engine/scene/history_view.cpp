@@ -1,0 +1,124 @@
+#include "engine/scene/history_view.h"
+
+#include <optional>
+#include <string>
+
+#include "engine/scene/message_window.h"
+#include "engine/script/hooks.h"
+#include "engine/script/input.h"
+#include "engine/script/interpreter.h"
+#include "engine/storage/message_history.h"
+
+void (*gSetMenuMode)(int mode) = nullptr;
+
+namespace {
+
+// The window as it was when the view began; present while the view is active.
+struct SavedWindow {
+  BlitRect rect;
+  std::string pageText;
+  bool open = false;
+  int32_t style = 0;
+};
+
+constexpr int32_t kHistoryStyle = 1;
+constexpr uint32_t kIdleWaitMs = 100;  // bounded, so that a pause request is answered promptly
+constexpr const char* kReplayId = "TALKHISTORY";
+
+std::optional<SavedWindow> saved;
+size_t shown = 0;
+
+void menuItems(bool enabled) {
+  bool full = gHooks.fullScreen && gHooks.fullScreen();
+  if (!full && gHooks.setMenuItemsEnabled) gHooks.setMenuItemsEnabled(enabled);
+}
+
+void showEntry(MessageWindow& window, size_t index) {
+  const HistoryEntry* entry = historyEntry(index);
+  if (!entry) return;
+  window.setPageText(entry->text);
+  window.setTextRect({entry->x, entry->y, entry->w, entry->h});
+  window.setOpen(entry->windowOpen != 0);
+  markDirty(nullptr);
+  requestRedraw(1);
+}
+
+void dropSaved() { saved.reset(); }
+
+int32_t enter(MessageWindow& window) {
+  if (historyCount() == 0) {
+    // Nothing to look back at: go straight back to the script.
+    setMode(mode::Script);
+    clearInput();
+    return 1;
+  }
+  saved = SavedWindow{window.textRect(), window.pageText(), window.isOpen(), window.style()};
+  shown = historyCount() - 1;
+  window.setStyle(kHistoryStyle);
+  showEntry(window, shown);
+  if (!window.isOpen()) {
+    window.setOpen(true);
+    window.drawFrame(2);
+  }
+  if (window.isOpen() != saved->open) {
+    markDirty(nullptr);
+    requestRedraw(1);
+  }
+  if (gSetMenuMode) gSetMenuMode(2);
+  menuItems(false);
+  return 0;
+}
+
+}  // namespace
+
+bool historyViewActive() { return saved.has_value(); }
+
+int32_t leaveHistoryView() {
+  if (gMessageWindow && saved) {
+    MessageWindow& window = *gMessageWindow;
+    window.setStyle(saved->style);
+    window.setOpen(saved->open);
+    window.setTextRect(saved->rect);
+    window.setPageText(saved->pageText);
+  }
+  dropSaved();
+  if (gSetMenuMode) gSetMenuMode(1);
+  menuItems(true);
+  setMode(mode::Script);
+  clearInput();
+  return 1;
+}
+
+int32_t historyTick() {
+  if (!gMessageWindow) return leaveHistoryView();
+  MessageWindow& window = *gMessageWindow;
+  if (!saved) return enter(window);
+  if (shown >= historyCount()) shown = historyCount() == 0 ? 0 : historyCount() - 1;
+
+  InputSnapshot in;
+  readInput(in);
+  if (in.historyBack || in.historyForward) {
+    size_t newest = historyCount() == 0 ? 0 : historyCount() - 1;
+    if (in.historyBack && shown > 0) --shown;
+    if (in.historyForward && !in.historyBack && shown < newest) ++shown;
+    if (in.historyForward && shown == newest) return leaveHistoryView();
+    showEntry(window, shown);
+    clearInput();
+    return 0;
+  }
+  if (in.click || in.advance) {
+    const HistoryEntry* entry = historyEntry(shown);
+    if (entry && entry->voice[0] && gVoiceHooks.play) gVoiceHooks.play(entry->voice.data(), kReplayId);
+    clearInput();
+  }
+  if (!in.cancel) {
+    waitForPlayer(kIdleWaitMs);
+    return 0;
+  }
+  return leaveHistoryView();
+}
+
+void dropHistoryViewCopy() {
+  dropSaved();
+  shown = 0;
+}

@@ -1,0 +1,17 @@
+// The history view (engine mode 6): pages back and forth through the message history in the
+// message window, replays a page's voice on a click, and gives the window back the page it came
+// from when it ends. The interpreter loop calls historyTick on every turn in mode 6.
+#pragma once
+#include <cstdint>
+
+// One turn; 1 when the view has ended (engine mode 4 again), else 0. Game thread.
+int32_t historyTick();
+// Leaves the view at once (also for the window procedure, which must sometimes leave mode 6).
+int32_t leaveHistoryView();
+bool historyViewActive();
+// The history was emptied (a loaded game): the saved page goes with it.
+void dropHistoryViewCopy();
+
+// Sets the menu mode of the system tags (1 normal, 2 while the history view shows); installed by
+// the part that owns the menu mode. Null: the menu mode is left alone.
+extern void (*gSetMenuMode)(int mode);

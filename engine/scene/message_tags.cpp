@@ -1,0 +1,244 @@
+// The message window's tags (MSGOPEN, MSGCLOSE, BR, P, FONT, /FONT, LOCATE), the choice and text
+// input tags, and the interpreter hooks through which the typing loop, the game loop and the mode
+// switch reach the window.
+#include <algorithm>
+#include <string>
+
+#include "engine/scene/colour.h"
+#include "engine/scene/history_view.h"
+#include "engine/scene/message_window.h"
+#include "engine/scene/message_window_markup.h"
+#include "engine/scene/message_window_texts.h"
+#include "engine/scene/screen_pictures.h"
+#include "engine/script/choice.h"
+#include "engine/script/hooks.h"
+#include "engine/script/input.h"
+#include "engine/script/interpreter.h"
+#include "engine/script/reader.h"
+#include "engine/script/registration.h"
+#include "engine/script/text_input.h"
+#include "engine/script/waits.h"
+#include "engine/shell/report.h"
+#include "engine/storage/message_history.h"
+#include "platform/clock.h"
+
+namespace {
+
+// Waits for the player never sleep longer than this, so that a pause request from the UI thread
+// is answered at the end of the turn within this time.
+constexpr uint32_t kMaxPlayerWaitMs = 100;
+
+// The page wait in progress.
+struct PageWait {
+  bool started = false;
+  bool wasRead = false;
+  uint32_t start = 0;
+  uint32_t autoAdvanceMs = 0;  // 0: only the player ends the page
+};
+PageWait gPage;
+
+MessageWindow& window() { return *gMessageWindow; }
+
+int32_t next() {
+  setCommandCode(code::Next);
+  return 1;
+}
+
+int32_t tagMsgOpen(char* tagText) {
+  trace(0, msgwin::WindowTrace, msgwin::Opened);
+  MessageWindow& w = window();
+  if (const char* p = findKey(tagText, "TYPE=")) {
+    if (!w.selectType(readValue(p, nullptr))) trace(2, "%s", msgwin::NoSuchType);
+  }
+  if (const char* p = findKey(tagText, "BORDER=")) w.setMargin(readValue(p, nullptr));
+  if (const char* p = findKey(tagText, "BGCOLOR=")) {
+    std::string text = *p == '"' ? std::string() : rawToken(p);
+    if (*p == '"') {
+      char value[256];
+      readValue(p, value);
+      text = value;
+    }
+    if (!text.empty() && text[0] == '#') {
+      uint32_t colour = 0;
+      if (!parseColour(text, colour)) return next();  // a bad colour ends the tag
+      w.setColour(colour);
+    } else {
+      w.setColour(gMsgBkColor.load());
+    }
+  }
+  w.setOpen(true);
+  return next();
+}
+
+int32_t tagMsgClose(char*) {
+  trace(0, msgwin::WindowTrace, msgwin::Closed);
+  MessageWindow& w = window();
+  w.setOpen(false);
+  copyPixels(ScreenPicture, SnapshotPicture);
+  w.resetPageText();
+  w.cursor() = TextCursor{};
+  markDirty(nullptr);
+  gPage = PageWait{};
+  return next();
+}
+
+int32_t tagBr(char*) {
+  window().lineBreak();
+  return next();
+}
+
+int32_t tagFont(char* tagText) {
+  if (!applyFontTag(window(), tagText)) return next();
+  window().appendPageText(std::string("<") + tagText + ">");
+  return next();
+}
+
+int32_t tagFontEnd(char*) {
+  MessageWindow& w = window();
+  w.resetFont();
+  w.resetPageText();
+  w.restoreCharDelay();
+  return next();
+}
+
+int32_t tagLocate(char* tagText) {
+  TextCursor& c = window().cursor();
+  applyLocate(tagText, c);
+  trace(0, msgwin::Locate, static_cast<unsigned>(c.x), static_cast<unsigned>(c.y));
+  setCommandCode(code::Next);
+  return 0;
+}
+
+void beginPage(const char* tagText) {
+  MessageWindow& w = window();
+  BlitRect r = w.textRect();
+  appendHistory(r.x, r.y, r.w, r.h, w.isOpen() ? 1 : 0, w.pageText().c_str(), w.voiceName().c_str());
+  gPage.started = true;
+  gPage.wasRead = positionWasRead(gEngine.readPos);
+  clearInput();
+  gPage.autoAdvanceMs = 0;
+  if (!inputFlags().skipKey) {
+    gPage.start = platform::nowMs();
+    if (const char* p = findKey(tagText, "SPEED=")) gPage.autoAdvanceMs = static_cast<uint32_t>(std::max(readValue(p, nullptr), 0));
+  }
+}
+
+int32_t tagPage(char* tagText) {
+  if (!gPage.started) beginPage(tagText);
+  InputSnapshot in;
+  readInput(in);
+  InputFlags flags = inputFlags();
+  if (in.historyBack && gHistoryViewEnabled.load()) {
+    setMode(mode::History);
+    return 1;
+  }
+  uint32_t now = platform::nowMs();
+  uint32_t waited = now - gPage.start;
+  bool ends = in.click || flags.skipKey || (flags.skipMode && gPage.wasRead) ||
+              (gPage.autoAdvanceMs != 0 && waited >= gPage.autoAdvanceMs);
+  if (!ends) {
+    // Sleep until input, the next click-mark frame or the auto-advance, whichever comes first.
+    uint32_t ms = kMaxPlayerWaitMs;
+    if (window().isOpen()) ms = std::min(ms, window().msUntilClickMark());
+    if (gPage.autoAdvanceMs != 0) ms = std::min(ms, gPage.autoAdvanceMs - waited);
+    waitForPlayer(std::max<uint32_t>(ms, 1));
+    return 1;
+  }
+  markPositionRead(gEngine.readPos);
+  MessageWindow& w = window();
+  w.clearText();
+  w.clearVoice();
+  gEngine.textSkipFlag.store(0);
+  gPage = PageWait{};
+  return next();
+}
+
+// Interpreter hooks.
+bool hookWindowIsOpen() { return gMessageWindow && window().isOpen(); }
+uint32_t hookCharDelay() { return gMessageWindow ? window().charDelay() : 0; }
+bool hookTypeCharacter(const char* ch, int length, const char*) { return window().typeCharacter(ch, length); }
+void hookStoreTextPosition() {}  // the window keeps its text position itself
+void hookResetPageText() { window().resetPageText(); }
+void hookAppendPageText(const char* text) { window().appendPageText(text); }
+void hookRedrawFrame(int part) { window().drawFrame(part); }
+void hookRedrawText() { window().redrawPage(); }
+void hookAdvanceClickMark() { window().stepClickMark(); }
+void hookSetWindowOpen(bool open) { window().setOpen(open); }
+void hookResetTextPosition() { window().cursor() = TextCursor{}; }
+void hookHistoryTick() { historyTick(); }
+
+// What choices and text input draw with.
+void accessTextRect(int32_t& x, int32_t& y, int32_t& w, int32_t& h) {
+  BlitRect r = window().textRect();
+  x = r.x, y = r.y, w = r.w, h = r.h;
+}
+void accessSetTextRect(int32_t x, int32_t y, int32_t w, int32_t h) { window().setTextRect({x, y, w, h}); }
+int32_t accessMargin() { return window().margin(); }
+int32_t accessLineHeight() { return window().fontSize(); }
+void accessTextPosition(int32_t& x, int32_t& y) {
+  x = window().cursor().x;
+  y = window().cursor().y;
+}
+void accessSetTextPosition(int32_t x, int32_t y) { window().setTextPosition(x, y); }
+void accessDrawText(const char* text) {
+  for (const char* p = text; *p;) {
+    int length = characterLength(p);
+    window().drawRun(p, length);
+    p += length;
+  }
+}
+void accessClearText() { window().clearText(); }
+void accessSetPageText(const char* text) { window().setPageText(text); }
+void accessInvert(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t mask) {
+  if (w <= 0 || h <= 0 || x + w <= 0 || y + h <= 0) return;  // nothing of it lies on the screen
+  BlitRect r{x, y, w, h};
+  ScreenPicture.invert(&r, mask);
+}
+
+}  // namespace
+
+void registerMessageTags() {
+  if (!gMessageWindow) createMessageWindow(false);
+
+  setTagHandler(code::MsgOpen, tagMsgOpen);
+  setTagHandler(code::MsgClose, tagMsgClose);
+  setTagHandler(code::Br, tagBr);
+  setTagHandler(code::P, tagPage);
+  setTagHandler(code::Font, tagFont);
+  setTagHandler(code::FontEnd, tagFontEnd);
+  setTagHandler(code::Locate, tagLocate);
+  setTagHandler(code::Select, tagSelect);
+  setTagHandler(code::Choosing, choiceStep);
+  setTagHandler(code::Input, tagInput);
+  setTagHandler(code::Inputting, inputStep);
+  setTagHandler(code::ValChgDlg, tagValChgDlg);
+
+  gHooks.windowIsOpen = hookWindowIsOpen;
+  gHooks.charDelay = hookCharDelay;
+  gHooks.typeCharacter = hookTypeCharacter;
+  gHooks.storeTextPosition = hookStoreTextPosition;
+  gHooks.resetPageText = hookResetPageText;
+  gHooks.appendPageText = hookAppendPageText;
+  gHooks.redrawWindowFrame = hookRedrawFrame;
+  gHooks.redrawWindowText = hookRedrawText;
+  gHooks.advanceClickMark = hookAdvanceClickMark;
+  gHooks.setWindowOpen = hookSetWindowOpen;
+  gHooks.resetTextPosition = hookResetTextPosition;
+  gHooks.rehighlightChoice = rehighlightChoice;
+  gHooks.markChoiceInterrupted = markChoiceInterrupted;
+  gHooks.resetChoiceHighlight = resetChoiceHighlight;
+  gHooks.historyTick = hookHistoryTick;
+
+  gWindowAccess.textRect = accessTextRect;
+  gWindowAccess.setTextRect = accessSetTextRect;
+  gWindowAccess.margin = accessMargin;
+  gWindowAccess.lineHeight = accessLineHeight;
+  gWindowAccess.textPosition = accessTextPosition;
+  gWindowAccess.setTextPosition = accessSetTextPosition;
+  gWindowAccess.drawText = accessDrawText;
+  gWindowAccess.clearText = accessClearText;
+  gWindowAccess.setPageText = accessSetPageText;
+  gWindowAccess.invert = accessInvert;
+
+  gHistoryClearedHook = dropHistoryViewCopy;
+}

@@ -1,0 +1,196 @@
+// The message window: the box in which scenario text is typed. One object of one of two kinds,
+// the built-in window drawn from pieces of the parts sheet and the skinned window whose images
+// and layout come from "ORGWIN.INI". It keeps the page text, the text position, the font, the
+// click mark, the voice of the page, and draws onto the screen picture. Game thread, except the
+// cursor frame and the system button hit test, which the UI thread asks.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/graphics/picture.h"
+#include "engine/scene/click_mark.h"
+#include "engine/scene/text_layout.h"
+#include "engine/scene/window_skin.h"
+#include "engine/script/engine_state.h"
+
+namespace platform {
+class Font;
+}
+
+// User settings the shell fills at start-up (and the settings screen may change).
+extern std::atomic<uint32_t> gMsgBkColor;  // window colour, 0xRRGGBB (red 160, green 112, blue 80)
+extern std::atomic<int32_t> gMsgTrans;     // 1: the window tints the scene; 0: solid colour
+extern std::atomic<int32_t> gMsgSpeed;     // ms between typed characters
+// Initialisation-file keys of the built-in window (section GameData).
+extern std::atomic<int32_t> gClickMarkCount;  // frames, default 16
+extern std::atomic<int32_t> gClickMarkSpeed;  // ms per frame, default 100
+extern std::atomic<int32_t> gCursorAnime;     // mouse cursor frames, default 0
+
+// The voice of a page is played and stopped by the sound side under its play id.
+struct VoiceHooks {
+  void (*play)(const char* name, const char* playId) = nullptr;  // skips itself at volume 0
+  void (*stop)(const char* playId) = nullptr;
+};
+extern VoiceHooks gVoiceHooks;
+
+class MessageWindow {
+ public:
+  MessageWindow(int32_t screenWidth, int32_t screenHeight);
+  virtual ~MessageWindow();
+  MessageWindow(const MessageWindow&) = delete;
+  MessageWindow& operator=(const MessageWindow&) = delete;
+
+  // The window kinds' operations.
+  virtual bool isSkinned() const = 0;
+  // Draws the next click-mark frame when its time has come.
+  virtual void stepClickMark() = 0;
+  // Resets the page text and gives the text area back its empty window (or the scene when closed).
+  virtual void clearText() = 0;
+  // Tints (translucent) or fills (solid) the rectangle, clamped 4 pixels inside the screen.
+  virtual void fillBackground(const BlitRect& rect) = 0;
+  // 0 the click-mark square, 2 the whole window, 4 the history area; 1 and 3 as 0 and 2 tinting
+  // the screen as it is (an overlay was drawn into it).
+  virtual void drawFrame(int part) = 0;
+  // Reads the window's own settings; 0 when the skin file is missing (reported as error 1).
+  virtual int loadSettings() = 0;
+  // Selects window type n; false (and nothing changes) when there is no such type.
+  virtual bool selectType(int n) = 0;
+  // 1 to 7 for a system button of the skin under the screen point, else 0.
+  virtual int hitTestSystemButton(int32_t x, int32_t y) const { return (void)x, (void)y, 0; }
+  // Where the click mark is drawn on the screen.
+  virtual BlitRect clickMarkRect() const = 0;
+
+  // The pictures it draws with: the screen, the snapshot it restores from, the parts sheet.
+  void attach(Picture* screen, Picture* snapshot, Picture* parts);
+
+  int typeNumber() const { return typeNumber_; }
+  const WindowType& current() const { return current_; }
+  const std::vector<WindowType>& types() const { return types_; }
+
+  bool isOpen() const { return open_; }
+  bool previousOpen() const { return previousOpen_; }
+  void setOpen(bool open);
+  bool translucent() const { return gMsgTrans.load() != 0; }
+  int32_t style() const { return style_; }
+  void setStyle(int32_t style) { style_ = style; }
+
+  BlitRect textRect() const { return current_.textRect; }
+  void setTextRect(const BlitRect& rect) { current_.textRect = rect; }
+  int32_t margin() const { return current_.margin; }
+  void setMargin(int32_t margin) { current_.margin = margin; }
+  uint32_t colour() const { return current_.colour; }
+  void setColour(uint32_t colour) { current_.colour = colour; }
+  int32_t fontSize() const { return current_.fontSize; }
+  uint32_t textColour() const { return current_.textColour; }
+  void setTextColour(uint32_t colour) { current_.textColour = colour; }
+  // Applies the user settings that belong to the window record (the window colour).
+  void applyUserSettings();
+
+  // Character delay in ms: the MsgSpeed setting until a FONT WAIT= sets one.
+  uint32_t charDelay() const;
+  void setCharDelay(uint32_t ms);   // FONT WAIT=: the first after /FONT keeps the delay it replaces
+  void restoreCharDelay();          // /FONT
+
+  // Font: the message font record gives face and weight; the size is the window's font size.
+  void setFontRecord(const FontRecord& record);
+  void setFontSize(int32_t size);   // FONT SIZE=
+  void resetFont();                 // /FONT: the type's size, white text
+  void makeFont();
+  const platform::Font* font() const { return font_.get(); }
+
+  // Page text: the text and tags of the current page, starting with the default font markup.
+  const std::string& pageText() const { return pageText_; }
+  void setPageText(std::string_view text) { pageText_.assign(text); }
+  void appendPageText(std::string_view text) { pageText_.append(text); }
+  std::string defaultMarkup() const;
+  void resetPageText() { pageText_ = defaultMarkup(); }
+
+  // Text position in the text area and the wrap state.
+  TextCursor& cursor() { return cursor_; }
+  void setTextPosition(int32_t x, int32_t y) { cursor_.x = x, cursor_.y = y; }
+  BreakLists& breakLists() { return lists_; }
+  void setBreakLists(const BreakLists& lists) { lists_ = lists; }
+  LineFrame lineFrame() const;
+
+  // Draws one text run (normally one character) at the text position, wrapping first when it
+  // would cross the right limit, with its shadow. True when the page overflowed.
+  bool drawRun(const char* run, int length);
+  // The typing loop's character: the NOLINEHEAD= break, the page text and the drawing.
+  bool typeCharacter(const char* ch, int length);
+  // BR: back to the indent one line lower, recorded in the page text.
+  void lineBreak();
+  // Replays the page text from the start of the text area (engine modes 4 and 6 only).
+  void redrawPage();
+  // Frame and text: what a repaint of the whole window needs.
+  void redrawWindow();
+  // Restores a rectangle of the screen from the snapshot and marks it dirty.
+  void restoreFromSnapshot(const BlitRect& rect);
+
+  // Voice of the page (TALK): a new name stops the previous voice and makes a new play id.
+  void setVoiceName(const char* name);
+  void clearVoice();
+  const std::string& voiceName() const { return voiceName_; }
+  const std::string& playId() const { return playId_; }
+
+  // Click mark timing: how long a waiter may sleep before the next frame is due.
+  uint32_t msUntilClickMark() const;
+  // Mouse cursor animation (UI thread): the frame to show now.
+  int32_t cursorFrame();
+
+  int32_t screenWidth() const { return screenWidth_; }
+  int32_t screenHeight() const { return screenHeight_; }
+
+ protected:
+  // The rectangle clamped 4 pixels inside the screen.
+  BlitRect clampToScreen(const BlitRect& rect) const;
+  // Every pixel of `rect` becomes (source × colour) >> 8 per channel, or the colour when solid;
+  // `mask` (optional, same size as the rect) limits the change to its marked pixels.
+  void tint(const BlitRect& rect, const Picture& source, const Picture* maskPicture, int32_t maskX,
+            int32_t maskY);
+  // Keyed copy of a parts-sheet piece: pixels equal to `key` leave the screen as it is.
+  void drawPiece(int32_t x, int32_t y, int32_t sx, int32_t sy, int32_t w, int32_t h, uint32_t key);
+  void markRect(const BlitRect& rect) const;
+
+  int32_t screenWidth_, screenHeight_;
+  Picture* screen_ = nullptr;
+  Picture* snapshot_ = nullptr;
+  Picture* parts_ = nullptr;
+  std::vector<WindowType> types_;
+  WindowType current_;
+  int typeNumber_ = 0;
+  bool open_ = false, previousOpen_ = false;
+  int32_t style_ = 0;
+  std::string pageText_;
+  TextCursor cursor_;
+  BreakLists lists_;
+  FontRecord fontRecord_;
+  std::shared_ptr<platform::Font> font_;
+  int32_t fontHeightMade_ = -1;
+  int64_t charDelay_ = -1;    // −1: the MsgSpeed setting
+  int64_t savedDelay_ = -1;   // delay to restore at /FONT, −1 none
+  bool saveDelayArmed_ = true;
+  std::string voiceName_, playId_;
+  uint32_t lastPlayIdTime_ = 0;
+  FrameTimer clickMark_;
+  FrameTimer cursorTimer_;
+};
+
+// The built-in window: four types sharing one record, frames from the parts sheet.
+std::unique_ptr<MessageWindow> makeBuiltinWindow(int32_t screenWidth, int32_t screenHeight);
+// The skinned window from "ORGWIN.INI".
+std::unique_ptr<MessageWindow> makeSkinnedWindow(int32_t screenWidth, int32_t screenHeight);
+
+// The one window of the process; null until start-up makes it.
+extern std::unique_ptr<MessageWindow> gMessageWindow;
+
+// Start-up: makes the window of the kind that MSGWND= chose, drawing on the engine pictures, and
+// lets it read its settings and select type 0. 0 when the skinned kind has no skin file (then
+// error 1 has been reported and a built-in window stands in).
+int createMessageWindow(bool skinned);
+// Loads the parts sheet into PartsSheet: "GRDAT.BMP" for the skinned window, else "GRDAT.PDT"
+// and, failing that, "GRDAT.BMP". 1 on success.
+int loadPartsSheet(bool skinned);

@@ -1,0 +1,121 @@
+// The built-in message window: four frame styles from the parts sheet around the text rectangle,
+// its background taken from the snapshot so that redrawing it never tints twice.
+#include <algorithm>
+
+#include "engine/scene/message_window.h"
+#include "platform/clock.h"
+
+namespace {
+
+// Where the pieces lie in the parts sheet; s = 100 × window type.
+constexpr int32_t cornerW = 40, cornerH = 24;
+constexpr int32_t markSize = 16, markSheetX = 160, markSheetY = 8;
+
+class BuiltinWindow final : public MessageWindow {
+ public:
+  using MessageWindow::MessageWindow;
+
+  bool isSkinned() const override { return false; }
+
+  int loadSettings() override {
+    types_ = {builtinWindowType(screenWidth_, screenHeight_, gMsgBkColor.load(), gClickMarkCount.load(),
+                                gClickMarkSpeed.load(), gCursorAnime.load())};
+    current_ = types_[0];
+    return 1;
+  }
+
+  // The four types share one record; the number only picks the frame style.
+  bool selectType(int n) override {
+    if (n < 0 || n > 3) return false;
+    typeNumber_ = n;
+    return true;
+  }
+
+  BlitRect clickMarkRect() const override {
+    const BlitRect& r = current_.textRect;
+    return {r.x + r.w - 20, r.y + r.h - 20, markSize, markSize};
+  }
+
+  void fillBackground(const BlitRect& rect) override {
+    if (snapshot_) tint(clampToScreen(rect), *snapshot_, nullptr, 0, 0);
+  }
+
+  void drawFrame(int part) override {
+    const BlitRect& r = current_.textRect;
+    BlitRect area;
+    switch (part) {
+      case 0:
+      case 1:
+        area = clickMarkRect();
+        break;
+      case 2:
+      case 3:
+        area = r;
+        break;
+      case 4:
+        area = {20, 20, 600, 440};
+        break;
+      default:
+        return;
+    }
+    if (part == 1 || part == 3) {
+      if (screen_) tint(clampToScreen(area), *screen_, nullptr, 0, 0);
+    } else {
+      fillBackground(area);
+    }
+    if (part != 2 && part != 3) return;
+    if (!parts_ || !parts_->valid()) return;
+    const int32_t s = 100 * typeNumber_, m = current_.margin;
+    const uint32_t key = keyColour();
+    drawPiece(r.x - 4, r.y - 4, 8, s + 8, cornerW, cornerH, key);
+    drawPiece(r.x + r.w - 36, r.y - 4, 80, s + 8, cornerW, cornerH, key);
+    drawPiece(r.x - 4, r.y + r.h - 20, 8, s + 48, cornerW, cornerH, key);
+    drawPiece(r.x + r.w - 36, r.y + r.h - 20, 80, s + 48, cornerW, cornerH, key);
+    // The edge loops compare the tile position with the width and with the screen height, not
+    // with the rectangle's right and bottom: the frame pieces were drawn for that layout.
+    for (int32_t x = r.x + 2 * m; x < r.w - 2 * m; x += 32) {
+      drawPiece(x, r.y - 4, 48, s + 8, 32, 8, key);
+      drawPiece(x, r.y + r.h - 4, 48, s + 64, 32, 8, key);
+    }
+    for (int32_t y = r.y + 20; y < screenHeight_ - 44; y += 16) {
+      drawPiece(r.x - 4, y, 8, s + 32, 8, 16, key);
+      drawPiece(r.x + r.w - 4, y, 112, s + 32, 8, 16, key);
+    }
+    markRect({r.x - 4, r.y - 4, r.w + 8, r.h + 8});
+  }
+
+  void stepClickMark() override {
+    uint32_t now = platform::nowMs();
+    if (!clickMark_.step(now, static_cast<uint32_t>(std::max(current_.markSpeed, 0)), current_.markLastFrame)) return;
+    BlitRect at = clickMarkRect();
+    fillBackground(at);
+    if (parts_ && parts_->valid())
+      drawPiece(at.x, at.y, markSheetX + markSize * clickMark_.frame.load(), markSheetY, markSize, markSize,
+                keyColour());
+    markRect(at);
+  }
+
+  void clearText() override {
+    resetPageText();
+    cursor_ = TextCursor{};
+    if (open_) {
+      drawFrame(2);
+    } else {
+      restoreFromSnapshot(current_.textRect);
+    }
+  }
+
+ private:
+  uint32_t keyColour() const {
+    const uint8_t* k = parts_->pixelAt(0, 0);
+    return k[0] | (k[1] << 8) | (static_cast<uint32_t>(k[2]) << 16);
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<MessageWindow> makeBuiltinWindow(int32_t screenWidth, int32_t screenHeight) {
+  auto window = std::make_unique<BuiltinWindow>(screenWidth, screenHeight);
+  window->loadSettings();
+  return window;
+}

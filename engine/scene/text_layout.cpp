@@ -1,0 +1,84 @@
+#include "engine/scene/text_layout.h"
+
+#include <cstring>
+
+#include "platform/sjis.h"
+
+int characterLength(const char* p) {
+  if (!p || !*p) return 0;
+  return (platform::isLeadByte(static_cast<uint8_t>(p[0])) && p[1] != 0) ? 2 : 1;
+}
+
+bool listHolds(std::string_view list, const char* ch, int length) {
+  if (length <= 0) return false;
+  std::string_view needle(ch, static_cast<size_t>(length));
+  for (size_t at = list.find(needle); at != std::string_view::npos; at = list.find(needle, at + 1)) {
+    if (at % 2 == 0) return true;
+  }
+  return false;
+}
+
+RunPlace placeRun(TextCursor& cursor, const char* run, int length, const LineFrame& frame,
+                  const BreakLists& lists) {
+  RunPlace place;
+  int32_t width = runWidth(length, frame.fontSize);
+  if (cursor.nearlyFull) {
+    cursor.nearlyFull = false;
+    if (listHolds(lists.noLineFuta, run, characterLength(run))) newLine(cursor, frame.fontSize);
+  }
+  if (cursor.x + width > frame.rightLimit) {
+    newLine(cursor, frame.fontSize);
+    place.overflow = frame.areaHeight < cursor.y + 2 * frame.fontSize;
+  }
+  place.x = cursor.x;
+  place.y = cursor.y;
+  cursor.x += width;
+  if (place.x + 3 * width > frame.rightLimit) cursor.nearlyFull = true;
+  if (listHolds(lists.talkStart, run, length)) cursor.indent = cursor.x;
+  return place;
+}
+
+bool breakBeforeCharacter(TextCursor& cursor, const char* ch, int length, const LineFrame& frame,
+                          const BreakLists& lists) {
+  if (!cursor.nearlyFull || !listHolds(lists.noLineHead, ch, length)) return false;
+  newLine(cursor, frame.fontSize);
+  // The line is fresh now; leaving the flag set would let the next run break a second time.
+  cursor.nearlyFull = false;
+  return true;
+}
+
+PagePiece nextPagePiece(const char*& p) {
+  PagePiece piece;
+  while (p && *p) {
+    if (*p != '<') {
+      int length = characterLength(p);
+      piece.kind = PagePiece::Character;
+      piece.text = std::string_view(p, static_cast<size_t>(length));
+      p += length;
+      return piece;
+    }
+    const char* close = std::strchr(p + 1, '>');
+    if (!close) break;
+    std::string_view tag(p + 1, static_cast<size_t>(close - p - 1));
+    p = close + 1;
+    if (tag.empty()) continue;
+    switch (tag[0]) {
+      case 'B':
+        piece.kind = PagePiece::Break;
+        break;
+      case 'L':
+        piece.kind = PagePiece::Locate;
+        break;
+      case 'F':
+        piece.kind = PagePiece::Font;
+        break;
+      default:
+        continue;
+    }
+    piece.text = tag;
+    return piece;
+  }
+  p = nullptr;
+  piece.kind = PagePiece::End;
+  return piece;
+}

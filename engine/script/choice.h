@@ -1,0 +1,55 @@
+// Choices: SELECT shows up to nine texts in the message window, the choice step follows the
+// pointer and the arrow keys with an inverted highlight and stores the number of the chosen row.
+// Also the message window operations that the choice and the text input draw with, which the
+// message window fills in at start-up. Game thread.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// What choices and text input need of the message window. Rectangles are origin and size on the
+// screen; null entries are skipped (the script then runs without a window).
+struct MessageWindowAccess {
+  void (*textRect)(int32_t& x, int32_t& y, int32_t& w, int32_t& h) = nullptr;
+  void (*setTextRect)(int32_t x, int32_t y, int32_t w, int32_t h) = nullptr;
+  int32_t (*margin)() = nullptr;
+  int32_t (*lineHeight)() = nullptr;  // the font size
+  void (*textPosition)(int32_t& x, int32_t& y) = nullptr;
+  void (*setTextPosition)(int32_t x, int32_t y) = nullptr;
+  void (*drawText)(const char* text) = nullptr;  // character by character at the text position
+  void (*clearText)() = nullptr;
+  void (*setPageText)(const char* text) = nullptr;
+  // Inverts the channels of `channelMask` (1 blue, 2 green, 4 red) in the screen picture.
+  void (*invert)(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t channelMask) = nullptr;
+};
+extern MessageWindowAccess gWindowAccess;
+
+// 1 while the main window is the active window (the window procedure keeps it).
+extern std::atomic<int32_t> gWindowActive;
+// Channels that the choice highlight inverts (SYSTEM SELECTBARCOLOR=); all three at start.
+extern std::atomic<uint32_t> gChoiceHighlightMask;
+
+struct ChoiceState {
+  int32_t shownRow = -1;     // row drawn highlighted, −1 none
+  int32_t selectedRow = -1;  // row under the pointer or chosen by keys; count when below the rows
+  std::string resultName;    // numeric variable that receives 1 to count
+  int32_t count = 0;         // 0 when no choice runs
+  int32_t autoSelect = -1;   // 1-based row to choose by itself, −1 none (its delay: gSelectClickDelay)
+  int32_t interrupted = 0;   // the script left mode 4 during the choice
+  std::vector<std::string> texts;
+};
+extern ChoiceState gChoice;
+
+int32_t tagSelect(char* tagText);   // SELECT (4109): draws the choices, code 4111
+int32_t choiceStep(char* tagText);  // 4111: one step of the running choice
+
+// Interpreter hooks.
+void rehighlightChoice();       // invert the shown row again after the screen was redrawn
+void markChoiceInterrupted();
+void resetChoiceHighlight();    // shown −1, selected 0: the next step draws the highlight afresh
+void resetChoice();             // abandon the choice (a loaded game)
+
+// Reads a variable name after `key`: quoted (case kept, up to the next quote or space) or bare
+// (up to the next space). Empty when the key is missing.
+std::string readVariableName(const char* tagText, const char* key);

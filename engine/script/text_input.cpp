@@ -1,0 +1,216 @@
+#include "engine/script/text_input.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include "engine/script/choice.h"
+#include "engine/script/hooks.h"
+#include "engine/script/input.h"
+#include "engine/script/interpreter.h"
+#include "engine/script/reader.h"
+#include "engine/script/variables.h"
+#include "engine/shell/report.h"
+#include "platform/clock.h"
+#include "platform/sjis.h"
+
+TextInputState gTextInput;
+
+namespace {
+
+// "代入変数が定義されていません"
+constexpr const char* kNoInputVariable =
+    "\x91\xe3\x93\xfc\x95\xcf\x90\x94\x82\xaa\x92\xe8\x8b\x60\x82\xb3\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82\xb9\x82\xf1";
+// "最大入力文字数:%u"
+constexpr const char* kInputLength = "\x8d\xc5\x91\xe5\x93\xfc\x97\xcd\x95\xb6\x8e\x9a\x90\x94:%u";
+
+constexpr size_t kImeStringLimit = 1024;
+
+// What the UI thread hands over: finished texts in order, and the composition in progress.
+std::mutex imeLock;
+std::string pendingResults;
+std::string composition;
+
+std::string takeResults() {
+  std::lock_guard guard(imeLock);
+  std::string out;
+  out.swap(pendingResults);
+  return out;
+}
+
+void post(uint32_t message, uintptr_t wparam, intptr_t lparam) {
+  if (gHooks.postToMainWindow) gHooks.postToMainWindow(message, wparam, lparam);
+}
+
+bool blinkPhase(uint32_t now) { return (now - gTextInput.blinkBase) % 1000 >= 500; }
+
+void showText() {
+  std::string shown = gTextInput.text;
+  cutToLength(shown, gTextInput.maxLength);
+  if (gTextInput.blinkOn) shown += '_';
+  if (gWindowAccess.setPageText) gWindowAccess.setPageText(shown.c_str());
+  requestRedraw(1);
+}
+
+void appendLimited(const std::string& more) {
+  gTextInput.text += more;
+  cutToLength(gTextInput.text, gTextInput.maxLength);
+}
+
+}  // namespace
+
+void cutToLength(std::string& text, size_t maxBytes) {
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t length = (platform::isLeadByte(static_cast<uint8_t>(text[at])) && at + 1 < text.size()) ? 2 : 1;
+    if (at + length > maxBytes) break;
+    at += length;
+  }
+  text.resize(at);
+}
+
+void removeLastCharacter(std::string& text) {
+  // Walk from the start: a trail byte may look like a lead byte, so only the start tells where
+  // the last character begins.
+  size_t at = 0, last = 0;
+  while (at < text.size()) {
+    last = at;
+    at += (platform::isLeadByte(static_cast<uint8_t>(text[at])) && at + 1 < text.size()) ? 2 : 1;
+  }
+  text.resize(last);
+}
+
+void textInputResult(const std::string& sjis) {
+  {
+    std::lock_guard guard(imeLock);
+    if (pendingResults.size() + sjis.size() <= kImeStringLimit) pendingResults += sjis;
+  }
+  wakeInputWaiters();
+}
+
+void textInputComposition(const std::string& sjis) {
+  {
+    std::lock_guard guard(imeLock);
+    composition = sjis.substr(0, kImeStringLimit);
+  }
+  wakeInputWaiters();
+}
+
+std::string textInputCompositionText() {
+  std::lock_guard guard(imeLock);
+  return composition;
+}
+
+int32_t tagInput(char* tagText) {
+  gTextInput = TextInputState{};
+  takeResults();  // text typed before the field opened does not belong to it
+  if (const char* p = findKey(tagText, "RES=")) {
+    char value[256];
+    readValue(p, value);
+    gTextInput.text = value;
+    gTextInput.resultName = readVariableName(tagText, "RES=");
+  } else {
+    trace(1, "%s", kNoInputVariable);
+  }
+  if (const char* p = findKey(tagText, "LEN=")) {
+    int32_t n = readValue(p, nullptr);
+    gTextInput.maxLength = static_cast<uint32_t>(std::clamp<int32_t>(n, 0, kMaxInputBytes));
+    trace(0, kInputLength, gTextInput.maxLength);
+  }
+  cutToLength(gTextInput.text, gTextInput.maxLength);
+
+  // The field goes where the text had got to before the window was cleared.
+  int32_t px = 0, py = 0;
+  if (gWindowAccess.textPosition) gWindowAccess.textPosition(px, py);
+  if (gWindowAccess.clearText) gWindowAccess.clearText();
+  TextInputState& s = gTextInput;
+  if (gWindowAccess.textRect) gWindowAccess.textRect(s.savedX, s.savedY, s.savedW, s.savedH);
+  int32_t line = gWindowAccess.lineHeight ? gWindowAccess.lineHeight() : 26;
+  if (gWindowAccess.setTextRect)
+    gWindowAccess.setTextRect(s.savedX + px, s.savedY + py, static_cast<int32_t>(s.maxLength + 1) * line, line);
+
+  post(kImeNotify, kImeOpenStatusWindow, 0);
+  s.blinkBase = platform::nowMs();
+  setCommandCode(code::Inputting);
+  return 1;
+}
+
+int32_t inputStep(char*) {
+  InputSnapshot in;
+  readInput(in);
+  InputFlags flags = inputFlags();
+  bool composing = !textInputCompositionText().empty();
+  TextInputState& s = gTextInput;
+
+  if (in.backspace) {
+    if (!s.text.empty() && !composing) removeLastCharacter(s.text);
+    showText();
+    platform::sleepMs(100);
+    clearInput();
+    return 1;
+  }
+  std::string results = takeResults();
+  if (!results.empty()) {
+    appendLimited(results);
+    showText();
+    platform::sleepMs(10);
+    clearInput();
+    s.changed = true;
+    return 1;
+  }
+  s.blinkOn = blinkPhase(platform::nowMs());
+  showText();
+
+  if (flags.returnKey && s.changed) {
+    // The Return that confirmed an input-method conversion does not end the input.
+    s.changed = false;
+    clearInput();
+    return 1;
+  }
+  if (flags.returnKey && !composing) {
+    setStringVariable(s.resultName.c_str(), s.text.c_str());
+    if (gVariableView.nameChanged) gVariableView.nameChanged(s.resultName.c_str());
+    clearInput();
+    if (gWindowAccess.clearText) gWindowAccess.clearText();
+    if (gWindowAccess.setTextRect) gWindowAccess.setTextRect(s.savedX, s.savedY, s.savedW, s.savedH);
+    post(kImeNotify, kImeCloseStatusWindow, 0);
+    setCommandCode(code::Next);
+    return 1;
+  }
+  // Sleep until input arrives or the cursor blinks.
+  uint32_t now = platform::nowMs();
+  uint32_t untilBlink = 500 - (now - s.blinkBase) % 500;
+  waitForPlayer(untilBlink);
+  return 1;
+}
+
+int32_t tagValChgDlg(char* tagText) {
+  // The block: ALT1 text, VAL1 name, ALT2 text, VAL2 name, each NUL-terminated, cut so that all
+  // four always fit the 256 bytes the dialog reads.
+  std::string parts[4];
+  char value[256];
+  if (const char* p = findKey(tagText, "ALT1=")) readValue(p, value), parts[0] = value;
+  parts[1] = readVariableName(tagText, "VAL1=");
+  if (const char* p = findKey(tagText, "ALT2=")) readValue(p, value), parts[2] = value;
+  parts[3] = readVariableName(tagText, "VAL2=");
+  int32_t inputMax = 0;
+  if (const char* p = findKey(tagText, "INPUTMAX=")) inputMax = readValue(p, nullptr);
+
+  char* block = new char[kRenameBlockSize]();  // the main window takes it over and frees it (delete[])
+  size_t at = 0;
+  for (int i = 0; i < 4; ++i) {
+    size_t room = kRenameBlockSize - at - static_cast<size_t>(4 - i);  // keep a NUL for each part left
+    std::string piece = parts[i];
+    cutToLength(piece, room);
+    std::memcpy(block + at, piece.data(), piece.size());
+    at += piece.size() + 1;
+  }
+  if (gHooks.postToMainWindow) {
+    gHooks.postToMainWindow(kRenameDialogMessage, static_cast<uintptr_t>(inputMax), reinterpret_cast<intptr_t>(block));
+  } else {
+    delete[] block;
+  }
+  platform::sleepMs(100);
+  setCommandCode(code::Next);
+  return 1;
+}

@@ -1,0 +1,45 @@
+// The message history: the last pages the player has read, kept so that the history view can page
+// back through them and replay their voices, and so that a saved game can carry them. The page
+// wait appends one entry per page; the oldest entries fall off once 99 are held.
+#pragma once
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+struct HistoryEntry {
+  // The message window's text rectangle as the window keeps it (origin and size). Saved games
+  // store these four numbers in this order in their left, top, right, bottom slots.
+  int32_t x = 0, y = 0, w = 0, h = 0;
+  int32_t windowOpen = 0;
+  std::string text;             // the tagged page text, at most historyTextLimit bytes
+  std::array<char, 28> voice{};  // voice file name, NUL-padded; empty when the page had none
+};
+
+constexpr size_t historyCapacity = 99;
+constexpr size_t historyTextLimit = 4095;
+constexpr size_t historyVoiceLimit = 27;  // characters kept of a voice name (plus its NUL)
+
+// Builds an entry from the page and appends it; drops the oldest entry when the history would
+// hold 100. An empty text gives an entry with an empty rectangle, window flag 0 and no text.
+// Game thread (or the UI thread while the game thread is paused, when a game is loaded).
+void appendHistory(int32_t x, int32_t y, int32_t w, int32_t h, int32_t windowOpen, const char* text,
+                   const char* voice);
+// Appends a ready entry as a loaded game restores it (same capacity rule).
+void appendHistoryEntry(std::unique_ptr<HistoryEntry> entry);
+// Destroys every entry; the history view, when it is showing, drops its saved page copy too.
+void clearHistory();
+// Called by clearHistory after the entries are gone (the history view installs it).
+extern void (*gHistoryClearedHook)();
+size_t historyCount();
+// Entry i, 0 the oldest; null when i is out of range.
+const HistoryEntry* historyEntry(size_t i);
+// Bytes that a saved game needs for the last `count` entries (49 plus the text length each).
+size_t historyBytes(size_t count);
+
+// Whether a history request opens the history view (the script switches it; a loaded game turns
+// it on). On from the start, so a game that never switches it still has its history view.
+extern std::atomic<int32_t> gHistoryViewEnabled;
