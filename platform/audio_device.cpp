@@ -1,0 +1,231 @@
+#include "platform/audio_device.h"
+
+#include <SDL.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/mixer.h"
+#include "platform/threads.h"
+
+namespace platform {
+namespace {
+
+// The WAVE file that mirrors the output. Its header is rewritten about once a second, so a run
+// that is killed still leaves a readable file.
+class WaveCapture {
+ public:
+  bool open(const std::string& path) {
+    std::lock_guard guard(lock_);
+    finishLocked();
+    if (path.empty()) return true;
+    file_ = std::fopen(path.c_str(), "wb");
+    if (!file_) return false;
+    bytes_ = 0;
+    sinceHeader_ = 0;
+    writeHeaderLocked();
+    return true;
+  }
+  void append(const int16_t* samples, uint32_t frames) {
+    std::lock_guard guard(lock_);
+    if (!file_ || bytes_ > kMaxBytes) return;
+    // WAVE data is little-endian, as is every machine this runs on.
+    size_t n = std::fwrite(samples, 4, frames, file_);
+    bytes_ += static_cast<uint32_t>(n * 4);
+    sinceHeader_ += static_cast<uint32_t>(n);
+    if (sinceHeader_ >= kMixRate) {
+      sinceHeader_ = 0;
+      writeHeaderLocked();
+      std::fseek(file_, 0, SEEK_END);
+    }
+  }
+  void finish() {
+    std::lock_guard guard(lock_);
+    finishLocked();
+  }
+
+ private:
+  void finishLocked() {
+    if (!file_) return;
+    writeHeaderLocked();
+    std::fclose(file_);
+    file_ = nullptr;
+  }
+  void writeHeaderLocked() {
+    uint8_t h[44];
+    auto put32 = [&](int at, uint32_t v) {
+      for (int i = 0; i < 4; ++i) h[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    auto put16 = [&](int at, uint32_t v) {
+      h[at] = static_cast<uint8_t>(v);
+      h[at + 1] = static_cast<uint8_t>(v >> 8);
+    };
+    std::memcpy(h, "RIFF", 4);
+    put32(4, 36 + bytes_);
+    std::memcpy(h + 8, "WAVEfmt ", 8);
+    put32(16, 16);
+    put16(20, 1);
+    put16(22, 2);
+    put32(24, kMixRate);
+    put32(28, kMixRate * 4);
+    put16(32, 4);
+    put16(34, 16);
+    std::memcpy(h + 36, "data", 4);
+    put32(40, bytes_);
+    std::fseek(file_, 0, SEEK_SET);
+    std::fwrite(h, 1, sizeof h, file_);
+    std::fflush(file_);
+  }
+  static constexpr uint32_t kMaxBytes = 0xFFFFFFFFu - 36 - 4 * 65536;  // a RIFF size is 32 bits
+  std::mutex lock_;
+  std::FILE* file_ = nullptr;
+  uint32_t bytes_ = 0, sinceHeader_ = 0;
+};
+
+WaveCapture& capture() {
+  static WaveCapture* instance = new WaveCapture;
+  return *instance;
+}
+
+void pullOutput(int16_t* out, uint32_t frames) {
+  mixAudio(out, frames);
+  capture().append(out, frames);
+}
+
+// The null output: a thread that mixes as many frames as the engine clock says have passed.
+class NullOutput {
+ public:
+  bool start() {
+    stopping_ = false;
+    return thread_.start([this] { return run(); });
+  }
+  void stop() {
+    {
+      std::lock_guard guard(lock_);
+      stopping_ = true;
+      wake_.notify_all();
+    }
+    thread_.join();
+  }
+
+ private:
+  int run() {
+    std::vector<int16_t> block(2 * kBlock);
+    // The clock may step back when a virtual clock is switched off: only forward steps count.
+    uint32_t last = nowMs();
+    uint64_t elapsedMs = 0, produced = 0;
+    std::unique_lock guard(lock_);
+    while (!stopping_) {
+      guard.unlock();
+      uint32_t now = nowMs();
+      if (now > last) elapsedMs += now - last;
+      last = now;
+      uint64_t due = elapsedMs * kMixRate / 1000;
+      while (produced < due) {
+        uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(kBlock, due - produced));
+        pullOutput(block.data(), n);
+        produced += n;
+      }
+      guard.lock();
+      waitForMixer(wake_, guard, 10, [this] { return stopping_; });
+    }
+    return 0;
+  }
+  static constexpr uint32_t kBlock = 1024;
+  EngineThread thread_;
+  std::mutex lock_;
+  std::condition_variable wake_;
+  bool stopping_ = false;
+};
+
+struct OutputState {
+  std::mutex lock;
+  bool open = false;
+  bool null = false;
+  SDL_AudioDeviceID device = 0;
+  NullOutput nullOutput;
+};
+
+OutputState& output() {
+  static OutputState* instance = new OutputState;
+  return *instance;
+}
+
+void deviceCallback(void*, Uint8* stream, int length) {
+  pullOutput(reinterpret_cast<int16_t*>(stream), static_cast<uint32_t>(length) / 4);
+}
+
+bool openDevice(std::string& note) {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    note = SDL_GetError();
+    return false;
+  }
+  SDL_AudioSpec want{}, have{};
+  want.freq = kMixRate;
+  want.format = AUDIO_S16LSB;
+  want.channels = 2;
+  want.samples = 1024;
+  want.callback = deviceCallback;
+  SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (id == 0) {
+    note = SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+  }
+  output().device = id;
+  SDL_PauseAudioDevice(id, 0);
+  return true;
+}
+
+}  // namespace
+
+bool openAudioOutput(bool headless, std::string& note) {
+  OutputState& o = output();
+  std::lock_guard guard(o.lock);
+  if (o.open) return false;
+  note.clear();
+  if (!headless && openDevice(note)) {
+    o.open = true;
+    o.null = false;
+    return true;
+  }
+  if (!o.nullOutput.start()) return false;
+  o.open = true;
+  o.null = true;
+  return true;
+}
+
+void closeAudioOutput() {
+  OutputState& o = output();
+  std::lock_guard guard(o.lock);
+  if (o.open) {
+    if (o.null) {
+      o.nullOutput.stop();
+    } else {
+      SDL_CloseAudioDevice(o.device);
+      o.device = 0;
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    o.open = false;
+  }
+  capture().finish();
+}
+
+bool audioOutputOpen() {
+  std::lock_guard guard(output().lock);
+  return output().open;
+}
+
+bool audioOutputIsNull() {
+  std::lock_guard guard(output().lock);
+  return output().open && output().null;
+}
+
+bool setAudioOutputFile(const std::string& path) { return capture().open(path); }
+
+}  // namespace platform

@@ -1,0 +1,24 @@
+// The sound output: one SDL audio device (44100 Hz, stereo, 16 bit) that pulls the mixer, or in
+// headless runs a null output that consumes the mixer at the engine clock's pace (the speed
+// factor applies). Either can also write everything it plays to a WAVE file.
+#pragma once
+#include <string>
+
+namespace platform {
+
+// Opens the output once per process. Without `headless` it opens SDL's default device and falls
+// back to the null output when there is none (`note` then says why). False only when no output at
+// all could be started or one is already open.
+bool openAudioOutput(bool headless, std::string& note);
+// Stops the output and completes the WAVE file, if one is written.
+void closeAudioOutput();
+bool audioOutputOpen();
+// True when the open output is the null output.
+bool audioOutputIsNull();
+
+// Writes what the output plays from now on to `path` as a 44100 Hz stereo 16-bit WAVE file; the
+// header is kept current while it runs and completed by closeAudioOutput or by an empty `path`.
+// Call before or after openAudioOutput. False when the file cannot be created.
+bool setAudioOutputFile(const std::string& path);
+
+}  // namespace platform

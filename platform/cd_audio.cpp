@@ -1,0 +1,327 @@
+#include "platform/cd_audio.h"
+
+#include <cdio/cdio.h>
+#include <cdio/logging.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <system_error>
+
+#include "platform/video.h"
+
+namespace platform {
+
+// ---- The disc ----
+
+CdDisc::~CdDisc() = default;  // subclasses stop playing first: reads go to them
+
+uint32_t CdDisc::trackStart(int track) const {
+  return track >= 1 && track <= trackCount() ? tracks_[track - 1].start : 0;
+}
+
+uint32_t CdDisc::trackLength(int track) const {
+  return track >= 1 && track <= trackCount() ? tracks_[track - 1].length : 0;
+}
+
+bool CdDisc::trackIsAudio(int track) const { return track >= 1 && track <= trackCount() && tracks_[track - 1].audio; }
+
+bool CdDisc::play(uint32_t from, uint32_t to, std::function<void()> finished) {
+  std::lock_guard guard(lock_);
+  feeder_.stop();
+  to = std::min(to, discEnd_);
+  if (from >= to) return false;
+  // Four seconds ahead is plenty for a source that reads from disk.
+  buffer_ = SoundBuffer::create(PcmFormat{}, kMixRate * 4 * 4);
+  if (!buffer_) return false;
+  buffer_->setGain(gain_);
+  from_ = from;
+  to_ = to;
+  samplesLeft_ = static_cast<uint64_t>(to - from) * kCdSamplesPerFrame;
+  sought_ = false;
+  return feeder_.start(
+      buffer_, [this](uint8_t* out, uint32_t bytes) { return produce(out, bytes); }, std::move(finished),
+      kCdSamplesPerFrame * 4 * 15);
+}
+
+void CdDisc::stop() {
+  std::lock_guard guard(lock_);
+  feeder_.stop();
+}
+
+bool CdDisc::playing() const {
+  std::lock_guard guard(lock_);
+  return feeder_.active();
+}
+
+uint32_t CdDisc::position() const {
+  std::lock_guard guard(lock_);
+  if (!buffer_) return from_;
+  return from_ + static_cast<uint32_t>(buffer_->playedTotal() / (kCdSamplesPerFrame * 4));
+}
+
+void CdDisc::setGain(float gain) {
+  std::lock_guard guard(lock_);
+  gain_ = gain;
+  if (buffer_) buffer_->setGain(gain);
+}
+
+// On the feeder's thread; the fields it reads are set before the feeder starts.
+uint32_t CdDisc::produce(uint8_t* out, uint32_t bytes) {
+  if (!sought_) {
+    seek(from_);
+    sought_ = true;
+  }
+  uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(bytes / 4, samplesLeft_));
+  if (n == 0) return 0;
+  read(reinterpret_cast<int16_t*>(out), n);
+  samplesLeft_ -= n;
+  return n * 4;
+}
+
+namespace {
+
+// ---- Ripped tracks ----
+
+class RippedDisc : public CdDisc {
+ public:
+  ~RippedDisc() override { stop(); }
+
+  bool load(const std::filesystem::path& folder) {
+    std::map<int, std::filesystem::path> found;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+      int number = trackNumber(entry.path().filename().string());
+      if (number > 0 && entry.is_regular_file(ec) && !found.count(number)) found[number] = entry.path();
+    }
+    if (found.empty()) return false;
+    int last = found.rbegin()->first;
+    uint32_t at = kCdLeadIn;
+    files_.resize(last);
+    for (int t = 1; t <= last; ++t) {
+      Track track;
+      track.start = at;
+      track.audio = false;
+      auto it = found.find(t);
+      if (it != found.end()) {
+        if (auto file = MediaAudioFile::open(it->second)) {
+          uint64_t samples = file->lengthFrames();
+          track.length = static_cast<uint32_t>((samples + kCdSamplesPerFrame - 1) / kCdSamplesPerFrame);
+          track.audio = true;
+          files_[t - 1] = it->second;
+        }
+      }
+      tracks_.push_back(track);
+      at += track.length;
+    }
+    discEnd_ = at;
+    return true;
+  }
+
+ protected:
+  bool seek(uint32_t frame) override {
+    current_ = 0;
+    open_.reset();
+    for (int t = 1; t <= trackCount(); ++t) {
+      if (frame >= trackStart(t) && frame < trackStart(t) + trackLength(t)) {
+        enter(t, static_cast<uint64_t>(frame - trackStart(t)) * kCdSamplesPerFrame);
+        return true;
+      }
+    }
+    return false;
+  }
+
+  void read(int16_t* out, uint32_t samples) override {
+    while (samples > 0) {
+      if (current_ < 1 || current_ > trackCount()) {
+        std::memset(out, 0, samples * 4u);
+        return;
+      }
+      uint64_t span = static_cast<uint64_t>(trackLength(current_)) * kCdSamplesPerFrame;
+      if (inTrack_ >= span) {
+        enter(current_ + 1, 0);
+        continue;
+      }
+      uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(samples, span - inTrack_));
+      uint32_t got = open_ ? open_->read(out, n) : 0;
+      std::memset(out + 2 * got, 0, (n - got) * 4u);  // a file shorter than its frames: silence
+      out += 2 * n;
+      samples -= n;
+      inTrack_ += n;
+    }
+  }
+
+ private:
+  // "TrackNN.ext" → NN (1 to 99), else 0.
+  static int trackNumber(const std::string& name) {
+    if (name.size() < 8) return 0;
+    std::string lower = name;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (lower.compare(0, 5, "track") != 0 || !std::isdigit(static_cast<unsigned char>(lower[5])) ||
+        !std::isdigit(static_cast<unsigned char>(lower[6])) || lower[7] != '.')
+      return 0;
+    static const char* const kinds[] = {"ogg", "wav", "flac", "mp3", "opus"};
+    std::string ext = lower.substr(8);
+    if (std::none_of(std::begin(kinds), std::end(kinds), [&](const char* k) { return ext == k; })) return 0;
+    return (lower[5] - '0') * 10 + (lower[6] - '0');
+  }
+
+  void enter(int track, uint64_t offset) {
+    current_ = track;
+    inTrack_ = offset;
+    open_.reset();
+    if (track < 1 || track > trackCount() || files_[track - 1].empty()) return;
+    open_ = MediaAudioFile::open(files_[track - 1]);
+    if (open_ && offset > 0 && !open_->seekFrame(offset)) open_.reset();
+  }
+
+  std::vector<std::filesystem::path> files_;
+  std::unique_ptr<MediaAudioFile> open_;
+  int current_ = 0;
+  uint64_t inTrack_ = 0;  // stereo frames into the current track
+};
+
+// ---- A real drive ----
+
+class DriveDisc : public CdDisc {
+ public:
+  ~DriveDisc() override {
+    stop();
+    if (cdio_) cdio_destroy(cdio_);
+  }
+
+  bool load(const std::string& device) {
+    cdio_log_set_handler([](cdio_log_level_t, const char*) {});
+    cdio_ = cdio_open(device.empty() ? nullptr : device.c_str(), DRIVER_DEVICE);
+    if (!cdio_) return false;
+    track_t first = cdio_get_first_track_num(cdio_);
+    track_t count = cdio_get_num_tracks(cdio_);
+    if (first == CDIO_INVALID_TRACK || count == CDIO_INVALID_TRACK || count == 0) return false;
+    lsn_t leadOut = cdio_get_track_lsn(cdio_, CDIO_CDROM_LEADOUT_TRACK);
+    if (leadOut == CDIO_INVALID_LSN) return false;
+    int last = first + count - 1;
+    for (int t = 1; t <= last && t <= 99; ++t) {
+      Track track;
+      if (t >= first) {
+        lsn_t lsn = cdio_get_track_lsn(cdio_, static_cast<track_t>(t));
+        lsn_t next = t == last ? leadOut : cdio_get_track_lsn(cdio_, static_cast<track_t>(t + 1));
+        if (lsn == CDIO_INVALID_LSN || next == CDIO_INVALID_LSN || next < lsn) return false;
+        track.start = static_cast<uint32_t>(lsn) + kCdLeadIn;
+        track.length = static_cast<uint32_t>(next - lsn);
+        track.audio = cdio_get_track_format(cdio_, static_cast<track_t>(t)) == TRACK_FORMAT_AUDIO;
+      } else {
+        track.start = kCdLeadIn;
+        track.audio = false;
+      }
+      tracks_.push_back(track);
+    }
+    discEnd_ = static_cast<uint32_t>(leadOut) + kCdLeadIn;
+    return true;
+  }
+
+ protected:
+  bool seek(uint32_t frame) override {
+    sector_ = frame >= kCdLeadIn ? frame - kCdLeadIn : 0;
+    held_ = used_ = 0;
+    return true;
+  }
+
+  void read(int16_t* out, uint32_t samples) override {
+    while (samples > 0) {
+      if (used_ >= held_) {
+        uint32_t count = kSectors;
+        // CD digital audio is little-endian 16-bit stereo, the mixer's own format.
+        if (cdio_read_audio_sectors(cdio_, block_, static_cast<lsn_t>(sector_), count) != DRIVER_OP_SUCCESS)
+          std::memset(block_, 0, sizeof block_);  // unreadable sectors play as silence
+        sector_ += count;
+        held_ = count * kCdSamplesPerFrame;
+        used_ = 0;
+      }
+      uint32_t n = std::min(samples, held_ - used_);
+      std::memcpy(out, block_ + used_ * 4u, n * 4u);
+      out += 2 * n;
+      samples -= n;
+      used_ += n;
+    }
+  }
+
+ private:
+  static constexpr uint32_t kSectors = 25;
+  CdIo_t* cdio_ = nullptr;
+  uint32_t sector_ = 0, held_ = 0, used_ = 0;
+  uint8_t block_[kSectors * CDIO_CD_FRAMESIZE_RAW];
+};
+
+// Undoes the octal escapes of /proc/self/mounts ("\040" for a space).
+std::string unescapeMount(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 3 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1])) &&
+        std::isdigit(static_cast<unsigned char>(s[i + 2])) && std::isdigit(static_cast<unsigned char>(s[i + 3]))) {
+      out += static_cast<char>(std::stoi(s.substr(i + 1, 3), nullptr, 8));
+      i += 3;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+// Undoes udev's "\x20" escapes in /dev/disk/by-label names.
+std::string unescapeLabel(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] == 'x' && std::isxdigit(static_cast<unsigned char>(s[i + 2])) &&
+        std::isxdigit(static_cast<unsigned char>(s[i + 3]))) {
+      out += static_cast<char>(std::stoi(s.substr(i + 2, 2), nullptr, 16));
+      i += 3;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::unique_ptr<CdDisc> openCdDrive(const std::string& device) {
+  auto disc = std::make_unique<DriveDisc>();
+  if (!disc->load(device)) return nullptr;
+  return disc;
+}
+
+std::unique_ptr<CdDisc> openRippedTracks(const std::filesystem::path& folder) {
+  auto disc = std::make_unique<RippedDisc>();
+  if (!disc->load(folder)) return nullptr;
+  return disc;
+}
+
+std::vector<MountedDisc> mountedDiscs() {
+  std::map<std::string, std::string> labels;  // device → label
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/disk/by-label", ec)) {
+    auto target = std::filesystem::canonical(entry.path(), ec);
+    if (!ec) labels[target.string()] = unescapeLabel(entry.path().filename().string());
+  }
+  std::vector<MountedDisc> discs;
+  std::ifstream mounts("/proc/self/mounts");
+  std::string line;
+  while (std::getline(mounts, line)) {
+    std::istringstream fields(line);
+    std::string device, point, type;
+    if (!(fields >> device >> point >> type)) continue;
+    if (type != "iso9660" && type != "udf") continue;
+    MountedDisc d;
+    d.device = unescapeMount(device);
+    d.mountPoint = unescapeMount(point);
+    auto canonical = std::filesystem::canonical(d.device, ec);
+    auto it = labels.find(ec ? d.device : canonical.string());
+    if (it != labels.end()) d.label = it->second;
+    discs.push_back(d);
+  }
+  return discs;
+}
+
+}  // namespace platform

@@ -1,0 +1,142 @@
+#include "platform/midi.h"
+
+#include <fluidsynth.h>
+
+#include <atomic>
+#include <mutex>
+
+#include "platform/files.h"
+
+namespace platform {
+namespace {
+
+// One synthesiser for the process: the soundfont takes a noticeable time to load.
+struct Synth {
+  std::mutex lock;
+  fluid_settings_t* settings = nullptr;
+  fluid_synth_t* synth = nullptr;
+  bool tried = false;
+};
+
+Synth& shared() {
+  static Synth* instance = new Synth;
+  return *instance;
+}
+
+// Loads the soundfont on first use; the caller holds the synthesiser's lock.
+fluid_synth_t* synthLocked() {
+  Synth& s = shared();
+  if (s.tried) return s.synth;
+  s.tried = true;
+  for (int level : {FLUID_WARN, FLUID_INFO, FLUID_DBG}) fluid_set_log_function(level, nullptr, nullptr);
+  std::filesystem::path font = midiSoundfont();
+  if (font.empty()) return nullptr;
+  s.settings = new_fluid_settings();
+  if (!s.settings) return nullptr;
+  fluid_settings_setnum(s.settings, "synth.sample-rate", kMixRate);
+  fluid_settings_setnum(s.settings, "synth.gain", 0.5);
+  fluid_settings_setstr(s.settings, "player.timing-source", "sample");
+  s.synth = new_fluid_synth(s.settings);
+  if (s.synth && fluid_synth_sfload(s.synth, font.c_str(), 1) == FLUID_FAILED) {
+    delete_fluid_synth(s.synth);
+    s.synth = nullptr;
+  }
+  return s.synth;
+}
+
+constexpr uint32_t kTailFrames = kMixRate * 2;
+
+}  // namespace
+
+std::filesystem::path midiSoundfont() {
+  for (const char* p : {"/usr/share/sounds/sf2/FluidR3_GM.sf2", "/usr/share/sounds/sf2/default-GM.sf2"}) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(p, ec)) return p;
+  }
+  return {};
+}
+
+std::unique_ptr<MidiSong> MidiSong::open(const std::filesystem::path& file) {
+  std::unique_ptr<MidiSong> song(new MidiSong);
+  if (!readWholeFile(file, song->file_) || song->file_.size() < 14 || std::string_view(
+          reinterpret_cast<const char*>(song->file_.data()), 4) != "MThd")
+    return nullptr;
+  return song;
+}
+
+MidiSong::~MidiSong() { stop(); }
+
+bool MidiSong::play(bool looping) {
+  stop();
+  looping_ = looping;
+  ended_ = false;
+  tailLeft_ = kTailFrames;
+  buffer_ = SoundBuffer::create(PcmFormat{}, kMixRate * 4 * 2);
+  if (!buffer_) return false;
+  buffer_->setGain(gain_);
+  return feeder_.start(
+      buffer_, [this](uint8_t* out, uint32_t bytes) { return render(out, bytes); }, [this] { ended_ = true; },
+      4096 * 4);
+}
+
+// On the feeder's thread. The player is created there too, after the soundfont has loaded.
+uint32_t MidiSong::render(uint8_t* out, uint32_t bytes) {
+  Synth& s = shared();
+  std::lock_guard guard(s.lock);
+  fluid_synth_t* synth = synthLocked();
+  if (!synth) return 0;
+  auto* player = static_cast<fluid_player_t*>(player_);
+  if (!player) {
+    fluid_synth_system_reset(synth);
+    player = new_fluid_player(synth);
+    if (!player || fluid_player_add_mem(player, file_.data(), file_.size()) != FLUID_OK ||
+        fluid_player_play(player) != FLUID_OK) {
+      if (player) delete_fluid_player(player);
+      return 0;
+    }
+    player_ = player;
+  }
+  // The player keeps reporting "playing" while notes die away: the end is its last tick.
+  int total = fluid_player_get_total_ticks(player);
+  bool atEnd = fluid_player_get_status(player) == FLUID_PLAYER_DONE ||
+               (total > 0 && fluid_player_get_current_tick(player) >= total);
+  if (atEnd && looping_) {
+    fluid_player_stop(player);
+    fluid_player_seek(player, 0);
+    fluid_player_play(player);
+    atEnd = false;
+  }
+  uint32_t frames = bytes / 4;
+  if (atEnd) {
+    if (tailLeft_ == 0) return 0;
+    frames = std::min(frames, tailLeft_);
+    tailLeft_ -= frames;
+  }
+  auto* samples = reinterpret_cast<int16_t*>(out);
+  fluid_synth_write_s16(synth, static_cast<int>(frames), samples, 0, 2, samples, 1, 2);
+  return frames * 4;
+}
+
+void MidiSong::stop() {
+  feeder_.stop();
+  if (player_) {
+    Synth& s = shared();
+    std::lock_guard guard(s.lock);
+    auto* player = static_cast<fluid_player_t*>(player_);
+    fluid_player_stop(player);
+    delete_fluid_player(player);
+    player_ = nullptr;
+    if (s.synth) fluid_synth_all_sounds_off(s.synth, -1);
+  }
+}
+
+void MidiSong::pause() { feeder_.pause(); }
+void MidiSong::resume() { feeder_.resume(); }
+bool MidiSong::finished() const { return ended_; }
+
+void MidiSong::setGain(float gain) {
+  gain_ = gain;
+  if (buffer_) buffer_->setGain(gain);
+}
+
+}  // namespace platform
