@@ -57,6 +57,8 @@ void setPresentTarget(const PresentTarget& target);
 bool presentRegion(const Picture& screen, int32_t left, int32_t top, int32_t right, int32_t bottom);
 // The view rectangle (left, top, right, bottom); initLibrary makes it the screen.
 void setViewRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
+// The view rectangle as last set (the band transitions span it).
+void getViewRect(int32_t& left, int32_t& top, int32_t& right, int32_t& bottom);
 // The box (x, y, w, h) that the last successful presentRegion copied; false before the first.
 bool lastPresentedBox(BlitRect& box);
 void enterFullScreen();

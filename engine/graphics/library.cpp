@@ -65,6 +65,15 @@ void setViewRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
   lib.viewBottom = bottom;
 }
 
+void getViewRect(int32_t& left, int32_t& top, int32_t& right, int32_t& bottom) {
+  Library& lib = library();
+  std::lock_guard<std::mutex> hold(lib.presentLock);
+  left = lib.viewLeft;
+  top = lib.viewTop;
+  right = lib.viewRight;
+  bottom = lib.viewBottom;
+}
+
 bool presentRegion(const Picture& screen, int32_t left, int32_t top, int32_t right, int32_t bottom) {
   Library& lib = library();
   std::lock_guard<std::mutex> hold(lib.presentLock);

@@ -1,0 +1,100 @@
+// The BACKGROUND tag, the current background name and the scene rebuild.
+#include "engine/scene/backgrounds.h"
+
+#include <cstdio>
+
+#include "engine/graphics/blit.h"
+#include "engine/scene/colour.h"
+#include "engine/scene/screen_pictures.h"
+#include "engine/scene/sprites.h"
+#include "engine/scene/transitions.h"
+#include "engine/script/interpreter.h"
+#include "engine/script/reader.h"
+#include "engine/shell/report.h"
+
+namespace {
+
+std::string backgroundName;
+
+// A numeric SRC=: the buffer's image becomes the scene. A buffer of another size than the screen
+// gives its overlapping top-left part on black; the scene never takes the buffer's size.
+void copyBufferToScene(int32_t number) {
+  const Picture* buffer = externalBuffer(number);
+  if (buffer == nullptr) {
+    trace(1, "%s", sceneMsg::BufferRange);
+    return;
+  }
+  if (buffer->pixels() == nullptr) return;  // an empty buffer has nothing to show
+  ensureScreenSize(ScenePicture, 1);
+  if (buffer->width() != ScenePicture.width() || buffer->height() != ScenePicture.height()) ScenePicture.clear();
+  copyPixels(ScenePicture, *buffer);
+}
+
+}  // namespace
+
+int loadIntoScreenSized(Picture& picture, const char* name, int record) {
+  Picture image;
+  if (name == nullptr || *name == 0 || image.load(name, record) == 0 || image.pixels() == nullptr) return 0;
+  ensureScreenSize(picture, picture.keepSize());
+  if (image.width() != picture.width() || image.height() != picture.height()) picture.clear();
+  copyPixels(picture, image);
+  return 1;
+}
+
+void loadBackground(const std::string& name, int record) {
+  if (!name.empty() && name[0] == '#') {
+    uint32_t colour = 0;
+    if (!parseColour(name, colour)) return;  // the scene stays as it is
+    ScenePicture.create(sceneWidth(), sceneHeight(), 1);
+    ScenePicture.fill(nullptr, colour);
+  } else if (loadIntoScreenSized(ScenePicture, name.c_str(), record) == 0) {
+    trace(1, sceneMsg::ImageNotFound, currentScenarioName(), name.c_str());
+    ScenePicture.create(sceneWidth(), sceneHeight(), 1);
+  }
+  backgroundName = name;
+}
+
+int32_t backgroundTag(char* tagText) {
+  TransitionParams params = parseTransitionParams(tagText);
+  if (skipActive()) params.type = 0;
+  const int record = findKey(tagText, "NOLOOK") != nullptr ? 0 : 1;
+  const SourceValue source = readSourceValue(tagText, "SRC=");
+  switch (source.kind) {
+    case SourceValue::Missing:
+      loadBackground("#000000", record);
+      break;
+    case SourceValue::Empty: {
+      char text[512];
+      std::snprintf(text, sizeof text, sceneMsg::SourceNotFound, currentScenarioName());
+      reportError(5, text);
+      loadBackground("#000000", record);
+      break;
+    }
+    case SourceValue::Number:
+      copyBufferToScene(source.number);  // the background name is not remembered
+      break;
+    case SourceValue::Text:
+      loadBackground(source.text, record);
+      break;
+  }
+  startTransition(params, ScreenPicture, ScenePicture, BackLayer, true);
+  setCommandCode(code::BackgroundFade);
+  return 1;
+}
+
+const std::string& currentBackgroundName() { return backgroundName; }
+void setCurrentBackgroundName(const std::string& name) { backgroundName = name; }
+
+void rebuildScene() {
+  // Before the first BACKGROUND there is no name; the scene is then black.
+  loadBackground(backgroundName.empty() ? std::string("#000000") : backgroundName, 1);
+  copyPixels(BackLayer, ScenePicture);
+  copyPixels(SavedScreen, BackLayer);
+  ScenePicture.allocAlphaOpaque();
+  recomposeScene();
+  const BlitRect all{0, 0, sceneWidth(), sceneHeight()};
+  blit(ScreenPicture, all, ScenePicture, all, blt::Alpha, &BackLayer);
+  copyPixels(SnapshotPicture, ScreenPicture);
+  copyPixels(BackLayer, SavedScreen);
+  markAll();
+}

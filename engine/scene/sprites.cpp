@@ -1,0 +1,242 @@
+// The alias table, the character list, CHARALIAS, CHAR and the scene re-composition.
+#include "engine/scene/sprites.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <map>
+
+#include "engine/graphics/blit.h"
+#include "engine/graphics/image_loader.h"
+#include "engine/scene/colour.h"
+#include "engine/scene/screen_pictures.h"
+#include "engine/scene/transitions.h"
+#include "engine/script/interpreter.h"
+#include "engine/script/reader.h"
+#include "engine/shell/report.h"
+
+void (*gCharacterListChanged)() = nullptr;
+
+namespace {
+
+constexpr size_t kAliasField = 261, kNameField = 28;
+constexpr const char* kNoAlias = "NOALIAS";
+
+std::map<std::string, AliasRecord> aliasTable;
+std::vector<CharacterEntry> characters;  // index 0 is drawn last (front-most)
+
+std::string readText(const char* tagText, const char* key) {
+  char out[256] = {};
+  if (const char* p = findKey(tagText, key)) readValue(p, out);
+  return out;
+}
+
+void notifyListChanged() {
+  if (gCharacterListChanged != nullptr) gCharacterListChanged();
+}
+
+// Draws one sprite standing at (x, y). The parts outside the scene are cut off here, since the
+// blit draws nothing at all for a rectangle that starts left of or above the picture.
+void drawSprite(const Picture& sprite, int32_t x, int32_t y) {
+  const int32_t sx = x < 0 ? -x : 0, sy = y < 0 ? -y : 0;
+  const BlitRect to{x + sx, y + sy, sprite.width() - sx, sprite.height() - sy};
+  const BlitRect from{sx, sy, to.w, to.h};
+  if (!sprite.hasAlpha()) {
+    blit(ScenePicture, to, sprite, from, blt::KeySmooth, &ScenePicture);
+    return;
+  }
+  blit(ScenePicture, to, sprite, from, blt::Alpha, nullptr);
+  if (!ScenePicture.hasAlpha()) return;
+  // The scene's alpha in the sprite's rectangle accumulates the sprite's.
+  const int32_t w = std::min(to.w, ScenePicture.width() - to.x), h = std::min(to.h, ScenePicture.height() - to.y);
+  for (int32_t i = 0; i < h; ++i) {
+    uint8_t* d = ScenePicture.alphaAt(to.x, to.y + i);
+    const uint8_t* s = sprite.alphaAt(from.x, from.y + i);
+    for (int32_t j = 0; j < w; ++j)
+      if (d[j] != 255) d[j] = static_cast<uint8_t>(std::min(d[j] + s[j], 255));
+  }
+}
+
+enum class Align { Left, Center, Right, Given };
+
+Align readAlign(const char* tagText, int32_t& x) {
+  const char* p = findKey(tagText, "ALIGN=");
+  if (p == nullptr) return Align::Center;
+  std::string word = rawToken(p);
+  if (word.size() >= 2 && word.front() == '"' && word.back() == '"') word = word.substr(1, word.size() - 2);
+  for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (word == "LEFT") return Align::Left;
+  if (word == "CENTER") return Align::Center;
+  if (word == "RIGHT") return Align::Right;
+  x = readValue(p, nullptr);
+  return Align::Given;
+}
+
+void putInt32(uint8_t* p, int32_t v) {
+  const uint32_t u = static_cast<uint32_t>(v);
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(u >> (8 * i));
+}
+int32_t getInt32(const uint8_t* p) {
+  uint32_t u = 0;
+  for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(p[i]) << (8 * i);
+  return static_cast<int32_t>(u);
+}
+std::string fieldText(const uint8_t* p, size_t size) {
+  return std::string(reinterpret_cast<const char*>(p), strnlen(reinterpret_cast<const char*>(p), size));
+}
+
+// The CHAR transition under code 4127: keyed when the type has no blit mode of its own, and
+// alpha-blended when the scene has an alpha plane (which it always has after CHAR).
+void startCharTransition(TransitionParams params) {
+  if (params.type < 0x800) params.type += 0x1800;
+  if (ScenePicture.hasAlpha()) params.type = (params.type & 0x7FF) + 0x7800;
+  startTransition(params, ScreenPicture, ScenePicture, BackLayer, false);
+  setCommandCode(code::CharFade);
+}
+
+void sceneFromBackLayer() {
+  ensureScreenSize(ScenePicture, 1);
+  copyPixels(ScenePicture, BackLayer);
+  ScenePicture.allocAlphaOpaque();
+}
+
+}  // namespace
+
+int32_t charAliasTag(char* tagText) {
+  const std::string image = readText(tagText, "SRC="), alias = readText(tagText, "ALIAS=");
+  if (!image.empty() && !alias.empty()) {
+    AliasRecord record;
+    record.alias = alias;
+    if (!imageSize(image.c_str(), record.width, record.height))
+      trace(1, sceneMsg::ImageNotFound, currentScenarioName(), image.c_str());
+    else
+      aliasTable.emplace(image, record);  // an image keeps its first alias
+  }
+  setCommandCode(code::Next);
+  return 0;
+}
+
+std::optional<AliasRecord> aliasOf(const std::string& imageName) {
+  const auto found = aliasTable.find(imageName);
+  if (found == aliasTable.end()) return std::nullopt;
+  return found->second;
+}
+
+int32_t charTag(char* tagText) {
+  TransitionParams params = parseTransitionParams(tagText);
+  if (skipActive()) params.type = 0;
+  const SourceValue source = readSourceValue(tagText, "SRC=");
+  const std::string image = source.kind == SourceValue::Text ? source.text : std::string("#000000");
+  const std::optional<AliasRecord> known = aliasOf(image);
+  std::string alias = kNoAlias;
+  if (findKey(tagText, "ALIAS=") != nullptr) alias = readText(tagText, "ALIAS=");
+  else if (findKey(tagText, "NOALIAS") == nullptr && known) alias = known->alias;
+  const bool noDraw = findKey(tagText, "NODRAW") != nullptr;
+  int32_t order = 0;
+  if (const char* p = findKey(tagText, "ORDER=")) order = readValue(p, nullptr);
+  int32_t x = 0;
+  const Align align = readAlign(tagText, x);
+
+  if (!image.empty() && image[0] == '#') {
+    if (alias != kNoAlias) {
+      // Takes one character away; the screen changes with the next transition.
+      sceneFromBackLayer();
+      removeCharacter(alias.c_str());
+      if (noDraw) notifyListChanged();
+      else recomposeScene();
+      setCommandCode(code::Next);
+      return 1;
+    }
+    removeCharacter(nullptr);
+    uint32_t colour = 0;
+    if (!parseColour(image, colour)) {
+      notifyListChanged();
+      setCommandCode(code::Next);
+      return 1;
+    }
+    sceneFromBackLayer();
+    notifyListChanged();
+    startCharTransition(params);
+    return 1;
+  }
+
+  int32_t width = 0, height = 0;
+  if (known) {
+    width = known->width;
+  } else if (!imageSize(image.c_str(), width, height)) {
+    trace(2, sceneMsg::ImageNotFound, currentScenarioName(), image.c_str());
+    setCommandCode(code::Stopped);
+    return 1;
+  }
+  if (align == Align::Left) x = 0;
+  else if (align == Align::Center) x = (sceneWidth() - width) / 2;
+  else if (align == Align::Right) x = sceneWidth() - width;
+  addCharacter({alias, x, width, image}, order);
+  if (noDraw) {
+    notifyListChanged();
+    setCommandCode(code::Next);
+    return 1;
+  }
+  recomposeScene();
+  startCharTransition(params);
+  return 1;
+}
+
+void addCharacter(const CharacterEntry& entry, int32_t order) {
+  removeCharacter(entry.alias.c_str());
+  const size_t at = std::min(static_cast<size_t>(std::max(order, 0)), characters.size());
+  characters.insert(characters.begin() + static_cast<std::ptrdiff_t>(at), entry);
+}
+
+void removeCharacter(const char* alias) {
+  if (alias == nullptr) {
+    characters.clear();
+    return;
+  }
+  std::erase_if(characters, [&](const CharacterEntry& e) { return e.alias == alias; });
+}
+
+int32_t characterCount() { return static_cast<int32_t>(characters.size()); }
+
+std::optional<CharacterEntry> characterAt(int32_t index) {
+  if (index < 0 || index >= characterCount()) return std::nullopt;
+  return characters[static_cast<size_t>(index)];
+}
+
+void packCharacter(const CharacterEntry& entry, uint8_t* record) {
+  std::memset(record, 0, kCharacterRecordSize);
+  std::memcpy(record, entry.alias.data(), std::min(entry.alias.size(), kAliasField - 1));
+  putInt32(record + kAliasField, entry.x);
+  putInt32(record + kAliasField + 4, entry.width);
+  std::memcpy(record + kAliasField + 8, entry.imageName.data(), std::min(entry.imageName.size(), kNameField - 1));
+}
+
+CharacterEntry unpackCharacter(const uint8_t* record) {
+  CharacterEntry entry;
+  entry.alias = fieldText(record, kAliasField);
+  entry.x = getInt32(record + kAliasField);
+  entry.width = getInt32(record + kAliasField + 4);
+  entry.imageName = fieldText(record + kAliasField + 8, kNameField);
+  return entry;
+}
+
+std::vector<uint8_t> copyCharacterList() {
+  std::vector<uint8_t> bytes(characters.size() * kCharacterRecordSize);
+  for (size_t i = 0; i < characters.size(); ++i)
+    packCharacter(characters[characters.size() - 1 - i], bytes.data() + i * kCharacterRecordSize);
+  return bytes;
+}
+
+void recomposeScene() {
+  ensureScreenSize(ScenePicture, 1);
+  ScenePicture.clear();
+  copyPixels(ScenePicture, BackLayer);
+  ScenePicture.allocAlphaOpaque();
+  for (size_t i = characters.size(); i-- > 0;) {
+    Picture sprite;
+    if (sprite.load(characters[i].imageName.c_str(), 0) == 0 || sprite.pixels() == nullptr) continue;
+    // A sprite without an alpha plane does not end the loop: the sprites in front of it are drawn.
+    drawSprite(sprite, characters[i].x, sceneHeight() - sprite.height());
+  }
+  notifyListChanged();
+}

@@ -1,0 +1,49 @@
+// Character sprites: the alias table (CHARALIAS), the list of characters on screen (index 0 is
+// the front-most) and the CHAR tag, and the re-composition of ScenePicture from BackLayer and the
+// list. Game thread; the save loader and the debug tools use the list while it is stopped.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// One character on screen. Every sprite stands on the bottom edge of the screen.
+struct CharacterEntry {
+  std::string alias;      // the key for replacing or removing
+  int32_t x = 0;          // left edge on the screen
+  int32_t width = 0;      // image width
+  std::string imageName;  // the sprite image's file name
+};
+
+// Saved entries: alias (261 bytes, NUL-terminated), x, width (int32, little-endian), image name
+// (28 bytes, NUL-terminated); longer texts are cut to fit.
+constexpr size_t kCharacterRecordSize = 297;
+
+int32_t charAliasTag(char* tagText);
+int32_t charTag(char* tagText);
+
+// Removes any entry with the same alias, then inserts at min(order, count) (negative: 0).
+void addCharacter(const CharacterEntry& entry, int32_t order);
+// Removes the entry with `alias`, or every entry when `alias` is null.
+void removeCharacter(const char* alias);
+int32_t characterCount();
+std::optional<CharacterEntry> characterAt(int32_t index);
+// count × 297 bytes, the last entry of the list first (the front-most last).
+std::vector<uint8_t> copyCharacterList();
+void packCharacter(const CharacterEntry& entry, uint8_t* record);
+CharacterEntry unpackCharacter(const uint8_t* record);
+
+// Alias table entry of an image: its alias and size.
+struct AliasRecord {
+  int32_t width = 0, height = 0;
+  std::string alias;
+};
+std::optional<AliasRecord> aliasOf(const std::string& imageName);
+
+// ScenePicture = BackLayer with an opaque alpha plane, then every sprite from the back to the
+// front: alpha-blended when it has an alpha plane, keyed (smooth) otherwise.
+void recomposeScene();
+
+// Told when the list or the scene has changed (the debug tools' character window); may be null.
+extern void (*gCharacterListChanged)();
