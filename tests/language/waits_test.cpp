@@ -1,0 +1,193 @@
+// WAIT in its three kinds, the was-read rule, MOUSE, the pointer glide and the auto-click thread.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/script/registration.h"
+#include "engine/script/system_value.h"
+#include "engine/script/waits.h"
+#include "platform/clock.h"
+#include "tests/language/language_test_support.h"
+
+namespace {
+
+using Waits = LanguageTest;
+
+struct Game {
+  GameFixture files;
+  explicit Game(const std::string& start) { files.ini("START.TXT").extensionSettings().scenario("START.TXT", start); }
+};
+
+TEST_F(Waits, ATimedWaitTakesItsTimeOnTheEngineClock) {
+  Game game("<SET T0=_SYS_SYSTIME><WAIT SPEED=500><SET T1=_SYS_SYSTIME><TEST>");
+  ScriptHarness script(game.files, registerScriptTags);
+  script.start("START.TXT");
+  ASSERT_TRUE(script.runUntilParked());
+  int32_t took = number("T1") - number("T0");
+  EXPECT_GE(took, 500);
+  EXPECT_LE(took, 510);
+  EXPECT_TRUE(script.traced(0, "ｳｪｲﾄ500ﾐﾘ秒"));
+}
+
+TEST_F(Waits, SkippingRunsTimedWaitsInOneMillisecond) {
+  Game game("<SET T0=_SYS_SYSTIME><WAIT SPEED=5000><SET T1=_SYS_SYSTIME><WAIT SPEED=0><TEST>");
+  ScriptHarness script(game.files, registerScriptTags);
+  script.start("START.TXT");
+  gEngine.textSkipFlag.store(1);
+  ASSERT_TRUE(script.runUntilParked(1000)) << "a zero wait must end too";
+  EXPECT_LE(number("T1") - number("T0"), 2);
+  EXPECT_TRUE(script.traced(0, "ｳｪｲﾄ1ﾐﾘ秒"));
+}
+
+TEST_F(Waits, AClickPassesAClickWaitOnceAndIsNotSeenByTheNextWait) {
+  Game game("<WAIT CLICK><SET A=1><WAIT><SET B=1><TEST>");
+  ScriptHarness script(game.files, registerScriptTags);
+  script.start("START.TXT");
+  ASSERT_TRUE(runUntilWaiting(script));
+  EXPECT_FALSE(hasNumber("A"));
+  EXPECT_TRUE(clickWaitActive());
+  giveClick();
+  ASSERT_TRUE(runUntilWaiting(script));
+  EXPECT_EQ(number("A"), 1);
+  for (int i = 0; i < 50; ++i) gameThreadTurn();
+  EXPECT_FALSE(hasNumber("B")) << "the second wait needs its own click";
+  EXPECT_TRUE(script.traced(0, "ｸﾘｯｸ待ち"));
+  EXPECT_TRUE(script.traced(0, "ｸﾘｯｸｳｪｲﾄ通過"));
+}
+
+TEST_F(Waits, CtrlPassesAClickWaitOnlyWhereTheTextWasRead) {
+  Game game("<WAIT CLICK><SET A=1><TEST>");
+  ScriptHarness script(game.files, registerScriptTags);
+  script.start("START.TXT");
+  gEngine.textSkipFlag.store(1);
+  ASSERT_TRUE(runUntilWaiting(script));
+  for (int i = 0; i < 20; ++i) gameThreadTurn();
+  EXPECT_FALSE(hasNumber("A")) << "never read: skipping stops here";
+  giveClick();
+  gEngine.textSkipFlag.store(1);
+  ASSERT_TRUE(script.runUntilParked());
+  EXPECT_EQ(number("A"), 1);
+
+  // The same position again, now in the read-text registry.
+  resetLanguageState();
+  script.start("START.TXT");
+  gEngine.textSkipFlag.store(1);
+  ASSERT_TRUE(script.runUntilParked());
+  EXPECT_EQ(number("A"), 1);
+
+  // Unread skipping allowed by the user setting.
+  resetLanguageState();
+  gReadTextRegistry.clear();
+  gMsgSkip.store(1);
+  script.start("START.TXT");
+  gEngine.textSkipFlag.store(1);
+  bool parked = script.runUntilParked();
+  gMsgSkip.store(0);
+  ASSERT_TRUE(parked);
+  EXPECT_EQ(number("A"), 1);
+}
+
+int32_t musicPosition = 0;
+
+TEST_F(Waits, AMusicWaitEndsWhenTheMusicReachesItsPosition) {
+  Game game("<WAIT BGM=1:02:50><SET A=1><WAIT BGM=70><SET B=1><TEST>");
+  ScriptHarness script(game.files, registerScriptTags);
+  musicPosition = 6249;
+  gSoundValues.bgmTime = [] { return musicPosition; };
+  script.start("START.TXT");
+  for (int i = 0; i < 100; ++i) gameThreadTurn();
+  EXPECT_FALSE(hasNumber("A"));
+  musicPosition = 6250;
+  for (int i = 0; i < 100 && !hasNumber("A"); ++i) gameThreadTurn();
+  EXPECT_EQ(number("A"), 1) << "62.5 seconds reached";
+  EXPECT_FALSE(hasNumber("B"));
+  musicPosition = 7000;
+  bool parked = script.runUntilParked();
+  gSoundValues = SoundValueHooks{};
+  ASSERT_TRUE(parked);
+  EXPECT_EQ(number("B"), 1);
+  EXPECT_TRUE(script.traced(0, "BGMｳｪｲﾄ62500ﾐﾘ秒まで"));
+  EXPECT_TRUE(script.traced(0, "BGMｳｪｲﾄ70000ﾐﾘ秒まで\n"));
+  EXPECT_TRUE(script.traced(0, "BGMｳｪｲﾄ通過"));
+}
+
+TEST_F(Waits, MouseGlidesThePointerAt1500PixelsPerSecond) {
+  Game game("<SET T0=_SYS_SYSTIME><MOUSE GX=300 GY=400><SET T1=_SYS_SYSTIME><TEST>");
+  ScriptHarness script(game.files, registerScriptTags);
+  static std::vector<std::pair<int32_t, int32_t>> moves;
+  moves.clear();
+  gPointer.warp = [](int32_t x, int32_t y) { moves.emplace_back(x, y); };
+  setPointerPosition(0, 0);
+  script.start("START.TXT");
+  bool parked = script.runUntilParked();
+  gPointer = PointerHooks{};
+  ASSERT_TRUE(parked);
+  int32_t x, y;
+  pointerPosition(x, y);
+  EXPECT_EQ(x, 300);
+  EXPECT_EQ(y, 400);
+  // 500 pixels at 1500 per second: 333 ms.
+  int32_t took = number("T1") - number("T0");
+  EXPECT_GE(took, 333);
+  EXPECT_LE(took, 340);
+  ASSERT_GT(moves.size(), 10u);
+  for (auto [mx, my] : moves) EXPECT_NEAR(mx * 4.0, my * 3.0, 4.0) << "every step lies on the straight line";
+  EXPECT_EQ(moves.back(), std::make_pair(300, 400));
+  EXPECT_TRUE(script.traced(0, "300,400へﾏｳｽ移動"));
+}
+
+TEST_F(Waits, AGlideStopsWhenItsStepSaysSo) {
+  platform::setVirtualClock(true);
+  setPointerPosition(0, 0);
+  static int steps = 0;
+  steps = 0;
+  int32_t result = glidePointer(1000, 0, 1000, [](void*) { return int32_t{++steps < 3 ? 1 : 0}; }, nullptr);
+  platform::setVirtualClock(false);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(steps, 3);
+  int32_t x, y;
+  pointerPosition(x, y);
+  EXPECT_LT(x, 1000);
+}
+
+TEST_F(Waits, MouseResetClearsEverySkip) {
+  changeInput(
+      [](InputFlags& f, void*) {
+        f.skipMode = 1;
+        f.skipKey = 1;
+        f.click = 1;
+      },
+      nullptr);
+  gEngine.textSkipFlag.store(1);
+  char tag[] = "MOUSE RESET CLICK=0";
+  tagMouse(tag);
+  InputFlags flags = inputFlags();
+  EXPECT_EQ(flags.skipMode, 0);
+  EXPECT_EQ(flags.skipKey, 0);
+  EXPECT_EQ(flags.click, 0);
+  EXPECT_EQ(gEngine.textSkipFlag.load(), 0);
+  EXPECT_EQ(getCommandCode(), code::Next);
+}
+
+TEST_F(Waits, AnAutoClickClicksAfterItsDelay) {
+  TraceCapture traces;
+  platform::setSpeedFactor(1000);  // 2000 engine ms are 2 ms of wall time
+  startAutoClick(2000);
+  for (int i = 0; i < 500 && !inputFlags().click; ++i) waitForInput(1000);
+  stopAutoClicks();
+  platform::setSpeedFactor(1);
+  EXPECT_EQ(inputFlags().click, 1);
+  EXPECT_EQ(traces.count(0, "2000ﾐﾘ秒後に自動ｸﾘｯｸ"), 1);
+  EXPECT_EQ(traces.count(0, "自動ｸﾘｯｸ"), 1);
+  suspendAutoClick();  // nothing is recorded any more: must not touch the ended thread
+  resumeAutoClick();
+}
+
+TEST_F(Waits, AStoppedAutoClickNeverClicks) {
+  startAutoClick(1000000);
+  suspendAutoClick();
+  stopAutoClicks();
+  EXPECT_EQ(inputFlags().click, 0);
+}
+
+}  // namespace
