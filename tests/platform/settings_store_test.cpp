@@ -84,10 +84,17 @@ TEST(SettingsStore, EveryCutOffCopyLoadsOnlyTrueValues) {
   for (size_t length = 0; length <= text.size(); ++length) {
     SettingsStore part("K", fs::path("/nonexistent-nvq-root"));
     part.loadText(std::string_view(text).substr(0, length));
-    for (const char* name : {"Speed", "Other"})
-      if (auto v = part.getNumber(name)) EXPECT_EQ(v, full.getNumber(name)) << length;
-    if (auto v = part.getString("Name")) EXPECT_EQ(v, full.getString("Name")) << length;
-    if (auto v = part.getBinary("Data")) EXPECT_EQ(v, full.getBinary("Data")) << length;
+    for (const char* name : {"Speed", "Other"}) {
+      if (auto v = part.getNumber(name)) {
+        EXPECT_EQ(v, full.getNumber(name)) << length;
+      }
+    }
+    if (auto v = part.getString("Name")) {
+      EXPECT_EQ(v, full.getString("Name")) << length;
+    }
+    if (auto v = part.getBinary("Data")) {
+      EXPECT_EQ(v, full.getBinary("Data")) << length;
+    }
   }
 }
 
