@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/graphics/row_ops.h"
+
 namespace {
 
 enum class Op { Copy, Key, KeySmooth, KeyLuma, KeyEdge, Tint, Whiten, Blend, Alpha, KeyBlend, KeyScreen };
@@ -121,8 +123,23 @@ void runTint(const Job& job) {
   });
 }
 
+// BLT_ALPHA through the vector weighted blend: per row, the alpha of each pixel copied to its
+// three bytes, then one pass over the row. An alpha of 0 gives back the destination byte exactly.
+void runAlphaByRows(const Job& job) {
+  std::vector<uint8_t> weights(3 * static_cast<size_t>(job.w));
+  uint8_t* w = weights.data();
+  for (int32_t i = 0; i < job.h; ++i) {
+    const uint8_t* m = job.src->alphaAt(job.sx, job.sy + i);
+    for (int32_t j = 0; j < job.w; ++j) w[3 * j] = w[3 * j + 1] = w[3 * j + 2] = m[j];
+    blendRowWeighted(job.dst->pixelAt(job.dx, job.dy + i), job.src->pixelAt(job.sx, job.sy + i), w, 3 * job.w);
+  }
+}
+
 void runJob(Op op, const Job& job) {
   const uint32_t key = job.key, a = job.a;
+  // The vector routines read sixteen bytes ahead of their writes: within one picture the plain
+  // loops keep the order in which overlapping pixels are read and written.
+  const bool byRows = rowBlend() == blendRowVector && job.dst != job.src;
   switch (op) {
     case Op::Copy:
       // One overlap-safe move per row, top row first.
@@ -171,14 +188,16 @@ void runJob(Op op, const Job& job) {
       });
       break;
     case Op::Blend: {
-      // The vector routine reads sixteen bytes ahead of its writes; within one picture the plain
-      // routine keeps the byte-by-byte order so both give the same picture.
-      const RowBlend blend = job.dst == job.src ? blendRowPlain : rowBlend();
+      const RowBlend blend = byRows ? blendRowVector : blendRowPlain;
       for (int32_t i = 0; i < job.h; ++i)
         blend(job.dst->pixelAt(job.dx, job.dy + i), job.src->pixelAt(job.sx, job.sy + i), 3 * job.w, a);
       break;
     }
     case Op::Alpha:
+      if (byRows) {
+        runAlphaByRows(job);
+        break;
+      }
       for (int32_t i = 0; i < job.h; ++i) {
         uint8_t* d = job.dst->pixelAt(job.dx, job.dy + i);
         const uint8_t* s = job.src->pixelAt(job.sx, job.sy + i);

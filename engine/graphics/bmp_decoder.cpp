@@ -21,7 +21,7 @@ int decodeBmp(Picture& picture, const uint8_t* data, size_t size) {
   const size_t fileStride = (3 * static_cast<size_t>(fileWidth) + 3) & ~size_t{3};
   if ((size - kPixelOffset) / fileStride < static_cast<size_t>(fileHeight)) return 0;
 
-  if (picture.keepSize() == 0 && picture.create(fileWidth, fileHeight, 0) == 0) return 0;
+  if (picture.keepSize() == 0 && PictureAccess::create(picture, fileWidth, fileHeight, 0, false) == 0) return 0;
   // A kept picture takes as many rows and bytes as both it and the file hold.
   const int32_t rows = std::min(picture.height(), fileHeight);
   const size_t bytes = std::min(static_cast<size_t>(picture.stride()), fileStride);

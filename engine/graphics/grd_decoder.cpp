@@ -1,5 +1,6 @@
 // GRD: a JPEG stream between the two header offsets, followed by the alpha plane in run-length
 // rows (a byte b != 0 is one value; 0 then n is n + 1 transparent pixels; runs end with the row).
+#include <algorithm>
 #include <cstring>
 
 #include "engine/graphics/image_loader.h"
@@ -23,12 +24,16 @@ bool decodeAlphaRows(const uint8_t* in, size_t size, uint8_t* out, int32_t width
     uint8_t* row = out + static_cast<size_t>(width) * y;
     int32_t x = 0;
     while (x < width) {
+      // Literal values up to the next 0 byte, the row's end or the data's end, in one copy.
+      const size_t span = std::min(static_cast<size_t>(width - x), size - pos);
+      const void* zero = std::memchr(in + pos, 0, span);
+      const size_t literals = zero != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(zero) - (in + pos)) : span;
+      std::memcpy(row + x, in + pos, literals);
+      x += static_cast<int32_t>(literals);
+      pos += literals;
+      if (x == width) break;
       if (pos >= size) return false;
-      const uint8_t b = in[pos++];
-      if (b != 0) {
-        row[x++] = b;
-        continue;
-      }
+      ++pos;  // the 0 byte
       if (pos >= size) return false;
       const int32_t run = in[pos++] + 1;
       if (run > width - x) return false;  // a run never crosses the end of its row

@@ -10,6 +10,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include "engine/graphics/picture_access.h"
 #include "engine/graphics/picture_limits.h"
 
 namespace {
@@ -98,7 +99,7 @@ int decodeRows(jpeg_decompress_struct& cinfo, Picture& picture) {
   if (cinfo.output_components != 3 || !pictureSizeAllowed(cinfo.output_width, cinfo.output_height)) return 0;
   jpeg_start_decompress(&cinfo);
   const auto width = static_cast<int32_t>(cinfo.output_width), height = static_cast<int32_t>(cinfo.output_height);
-  if (picture.create(width, height, 0) == 0) return 0;
+  if (PictureAccess::create(picture, width, height, 0, false) == 0) return 0;
   while (cinfo.output_scanline < cinfo.output_height) {
     JSAMPROW rows[8];
     const JDIMENSION first = cinfo.output_scanline;

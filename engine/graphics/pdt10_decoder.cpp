@@ -2,10 +2,12 @@
 // stream of the same scheme. Every read is checked against the data's end.
 #include <algorithm>
 #include <cstring>
-#include <vector>
+#include <memory>
+#include <new>
 
 #include "engine/graphics/image_loader.h"
 #include "engine/graphics/jpeg_reader.h"
+#include "engine/graphics/picture_access.h"
 #include "engine/graphics/picture_limits.h"
 
 namespace {
@@ -40,6 +42,10 @@ struct FlagReader {
 inline void copyBack(uint8_t* out, size_t at, size_t distance, size_t count, size_t unit) {
   uint8_t* d = out + at * unit;
   const uint8_t* s = d - distance * unit;
+  if (distance >= count) {
+    std::memcpy(d, s, count * unit);
+    return;
+  }
   for (size_t k = 0; k < count * unit; ++k) d[k] = s[k];
 }
 
@@ -52,9 +58,11 @@ bool decodeColour(FlagReader& in, uint8_t* out, size_t pixels) {
       if (!in.has(3)) return false;
       const uint8_t* p = in.data + in.pos;
       in.pos += 3;
-      // A black literal under the first flag bit is not stored: the pixel keeps the green
-      // pre-fill. Images made for the engine rely on this to mark transparent areas.
-      if (!(first && p[0] == 0 && p[1] == 0 && p[2] == 0)) std::memcpy(out + 3 * produced, p, 3);
+      // A black literal under the first flag bit is not stored: the pixel keeps the fill colour
+      // (blue 0, green 255, red 0) that the whole image starts with. Images made for the engine
+      // rely on this. Every pixel is produced once, in order, so the fill is written here.
+      static const uint8_t fill[3] = {0, 255, 0};
+      std::memcpy(out + 3 * produced, first && p[0] == 0 && p[1] == 0 && p[2] == 0 ? fill : p, 3);
       ++produced;
     } else {
       if (!in.has(2)) return false;
@@ -101,25 +109,27 @@ int decodePdt10(Picture& picture, const uint8_t* data, size_t size) {
   if (alphaOffset != 0 && alphaOffset >= size) return 0;
   const size_t pixels = size_t{width} * height;
 
-  std::vector<uint8_t> colour(3 * pixels);
-  for (size_t i = 0; i < pixels; ++i) colour[3 * i + 1] = 255;  // blue 0, green 255, red 0
+  // Work buffers that the streams fill completely (back-references read only what was produced).
+  const std::unique_ptr<uint8_t[]> colour(new (std::nothrow) uint8_t[3 * pixels]);
+  if (colour == nullptr) return 0;
   FlagReader colourStream{data, size, kHeaderSize};
-  if (!decodeColour(colourStream, colour.data(), pixels)) return 0;
-  std::vector<uint8_t> alpha;
+  if (!decodeColour(colourStream, colour.get(), pixels)) return 0;
+  std::unique_ptr<uint8_t[]> alpha;
   if (alphaOffset != 0) {
-    alpha.resize(pixels);
+    alpha.reset(new (std::nothrow) uint8_t[pixels]);
+    if (alpha == nullptr) return 0;
     FlagReader alphaStream{data, size, alphaOffset};
-    if (!decodeAlpha(alphaStream, alpha.data(), pixels)) return 0;
+    if (!decodeAlpha(alphaStream, alpha.get(), pixels)) return 0;
   }
 
   // A picture that keeps its size is left as it is; the load still counts as done.
   if (picture.keepSize() != 0) return 1;
-  if (picture.create(static_cast<int32_t>(width), static_cast<int32_t>(height), 0) == 0) return 0;
+  if (PictureAccess::create(picture, static_cast<int32_t>(width), static_cast<int32_t>(height), 0, false) == 0) return 0;
   for (uint32_t y = 0; y < height; ++y)
-    std::memcpy(picture.pixelAt(0, static_cast<int32_t>(y)), colour.data() + 3 * size_t{width} * y, 3 * size_t{width});
+    std::memcpy(picture.pixelAt(0, static_cast<int32_t>(y)), colour.get() + 3 * size_t{width} * y, 3 * size_t{width});
   if (alphaOffset != 0) {
     if (picture.allocAlpha() == 0) return 0;
-    std::memcpy(picture.alpha(), alpha.data(), pixels);
+    std::memcpy(picture.alpha(), alpha.get(), pixels);
   }
   return 1;
 }

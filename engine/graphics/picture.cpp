@@ -5,7 +5,9 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
+#include "engine/graphics/picture_access.h"
 #include "engine/graphics/picture_limits.h"
 
 namespace {
@@ -35,19 +37,41 @@ bool clampRect(const Picture& picture, const BlitRect* rect, BlitRect& out) {
 Picture::~Picture() { release(); }
 
 int Picture::create(int32_t width, int32_t height, int32_t keepSize) {
-  release();
-  keepSize_ = keepSize;
-  if (width <= 0 || height <= 0 || !pictureSizeAllowed(width, height)) return 0;
-  const int32_t stride = (3 * width + 3) & ~3;
-  const size_t bytes = roundToPages(static_cast<size_t>(stride) * static_cast<size_t>(height));
-  auto* memory = static_cast<uint8_t*>(std::calloc(bytes, 1));
-  if (memory == nullptr) return 0;
-  pixels_ = memory;
-  pixelBytes_ = bytes;
-  stride_ = stride;
-  width_ = width;
-  height_ = height;
-  valid_ = 1;
+  return PictureAccess::create(*this, width, height, keepSize, true);
+}
+
+int PictureAccess::create(Picture& p, int32_t width, int32_t height, int32_t keepSize, bool zeroRows) {
+  const bool allowed = width > 0 && height > 0 && pictureSizeAllowed(width, height);
+  const int32_t stride = allowed ? (3 * width + 3) & ~3 : 0;
+  const size_t used = static_cast<size_t>(stride) * static_cast<size_t>(height);
+  const size_t bytes = roundToPages(used);
+  // A picture made again at the same size keeps its allocation.
+  uint8_t* memory = nullptr;
+  if (allowed && p.pixels_ != nullptr && p.pixelBytes_ == bytes) std::swap(memory, p.pixels_);
+  p.release();
+  p.keepSize_ = keepSize;
+  if (!allowed) {
+    std::free(memory);
+    return 0;
+  }
+  if (memory == nullptr) {
+    memory = static_cast<uint8_t*>(std::calloc(bytes, 1));
+    if (memory == nullptr) return 0;
+  } else if (zeroRows) {
+    std::memset(memory, 0, bytes);
+  } else {
+    // The decoder writes every pixel; only the padding and the tail need clearing.
+    const size_t pixelBytes = 3 * static_cast<size_t>(width);
+    if (pixelBytes != static_cast<size_t>(stride))
+      for (int32_t y = 0; y < height; ++y) std::memset(memory + static_cast<size_t>(y) * stride + pixelBytes, 0, stride - pixelBytes);
+    std::memset(memory + used, 0, bytes - used);
+  }
+  p.pixels_ = memory;
+  p.pixelBytes_ = bytes;
+  p.stride_ = stride;
+  p.width_ = width;
+  p.height_ = height;
+  p.valid_ = 1;
   return static_cast<int>(bytes);
 }
 

@@ -210,6 +210,28 @@ TEST_F(LoaderTest, JpegDecodesLikeLibjpegWithoutAlpha) {
   }
 }
 
+TEST_F(LoaderTest, LoadingAgainAtTheSameSizeLeavesNoOldBytes) {
+  // 37 pixels: rows of 111 bytes padded to 112. The old picture's bytes must not survive a load.
+  const Image image = gfx_test::photoImage(37, 5);
+  const auto jpeg = gfx_test::encodeJpeg(image);
+  const auto pdt = gfx_test::encodePdt10(image);
+  const auto bmp = gfx_test::writeBmp(image);
+  const struct {
+    const char* what;
+    int (*decode)(Picture&, const uint8_t*, size_t);
+    const std::vector<uint8_t>& bytes;
+  } cases[] = {{"jpeg", decodeJpeg, jpeg}, {"pdt10", decodePdt10, pdt}, {"bmp", decodeBmp, bmp}};
+  for (const auto& c : cases) {
+    Picture fresh, reused;
+    ASSERT_EQ(c.decode(fresh, c.bytes.data(), c.bytes.size()), 1) << c.what;
+    reused.create(37, 5, 0);
+    std::memset(reused.pixels(), 0xEE, static_cast<size_t>(reused.stride()) * 5);
+    ASSERT_EQ(c.decode(reused, c.bytes.data(), c.bytes.size()), 1) << c.what;
+    EXPECT_EQ(gfx_test::bytesOf(reused), gfx_test::bytesOf(fresh)) << c.what;
+    EXPECT_EQ(reused.pixels()[111], 0) << c.what << ": padding";
+  }
+}
+
 TEST_F(LoaderTest, JpegCutShortStillEndsInAPicture) {
   const Image image = gfx_test::photoImage(64, 48);
   for (bool progressive : {false, true}) {

@@ -31,6 +31,17 @@ TEST(PictureTest, NewPictureIsBlackWithRowsPaddedToFourBytes) {
   }
 }
 
+TEST(PictureTest, CreatingAgainAtTheSameSizeGivesABlackPicture) {
+  Picture p;
+  p.create(5, 3, 0);
+  ASSERT_GT(p.allocAlphaOpaque(), 0);
+  std::memset(p.pixels(), 0xAB, static_cast<size_t>(p.stride()) * 3);
+  EXPECT_GT(p.create(5, 3, 0), 0);
+  const auto bytes = gfx_test::bytesOf(p);
+  EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0; }));
+  EXPECT_FALSE(p.hasAlpha()) << "a created picture has no alpha plane";
+}
+
 TEST(PictureTest, EmptyAndRefusedSizesLeaveAnEmptyPicture) {
   for (auto size : {std::pair{0, 0}, std::pair{-1, 5}, std::pair{40000, 2}, std::pair{20000, 20000}}) {
     Picture p;
