@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 #include "engine/script/debug_reports.h"
@@ -41,6 +42,9 @@
 namespace {
 
 platform::MainWindow* activeWindow = nullptr;
+// Message boxes wait here for the UI thread, whichever thread reported the error.
+std::mutex pendingBoxLock;
+std::vector<std::string> pendingBoxes;
 std::atomic<bool> stopTraced{false};
 RunOptions runOptions;
 std::string startScenario;
@@ -62,7 +66,10 @@ void installReportSinks() {
     writeRunLog("E", text);
     std::string utf8 = platform::sjisToUtf8(text);
     if (errorClosesProgram(code)) std::fprintf(stderr, "nvq: error %d: %s\n", code, utf8.c_str());
-    if (!runOptions.headless) platform::showMessageBox(platform::sjisToUtf8(gConfig.gameTitle), utf8, false);
+    if (!runOptions.headless) {
+      std::lock_guard guard(pendingBoxLock);
+      pendingBoxes.push_back(utf8);
+    }
     wakeWindow();
   };
   setReportSinks(std::move(sinks));
@@ -151,6 +158,17 @@ void setUpGraphics() {
 }
 #endif
 
+// UI thread: shows the message boxes that errors asked for (none in headless runs, where the log
+// has them).
+void showPendingBoxes() {
+  std::vector<std::string> boxes;
+  {
+    std::lock_guard guard(pendingBoxLock);
+    boxes.swap(pendingBoxes);
+  }
+  for (const std::string& text : boxes) platform::showMessageBox(platform::sjisToUtf8(gConfig.gameTitle), text, false);
+}
+
 void installShellHooks() {
   gHooks.postToMainWindow = [](uint32_t message, uintptr_t wparam, intptr_t lparam) {
     mainWindowQueue().post({message, wparam, lparam});
@@ -230,10 +248,15 @@ int runEngine(const RunOptions& options) {
   }
 
   IniFile ini;
-  if (!readInitialisation(ini)) return exitcode::StartFailed;
+  // Start-up errors come before any window: their boxes are shown here.
+  auto failStart = [] {
+    showPendingBoxes();
+    return exitcode::StartFailed;
+  };
+  if (!readInitialisation(ini)) return failStart();
   registerPackages(ini);
-  if (closeRequestedByError()) return exitcode::StartFailed;
-  if (!readExtensionSettings()) return exitcode::StartFailed;
+  if (closeRequestedByError()) return failStart();
+  if (!readExtensionSettings()) return failStart();
 
   platform::MainWindow window;
   platform::WindowOptions windowOptions;
@@ -281,6 +304,7 @@ int runEngine(const RunOptions& options) {
       if (handleMainWindowMessage(*message, reply)) done = true;
       mainWindowQueue().reply(reply);
     }
+    showPendingBoxes();
     if (runner.tick()) done = true;
     if (options.exitOnStop && stopTraced.load()) done = true;
     if (closeRequestedByError()) {
@@ -298,6 +322,7 @@ int runEngine(const RunOptions& options) {
   }
 
   bool ended = endGameThread(gameThread);
+  showPendingBoxes();
   saveSystemValues();
   if (!options.shotFile.empty() && !writeScreenshot(window, options.shotFile))
     std::fprintf(stderr, "nvq: no frame to write to %s\n", options.shotFile.c_str());
