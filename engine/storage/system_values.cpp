@@ -164,7 +164,9 @@ bool parseSystemValuesFile(const uint8_t* data, size_t size, SystemValuesContent
   while (pair + 1 < size && !(data[pair] == 0xFF && data[pair + 1] == 0xFF)) ++pair;
   if (pair + 6 > size) return false;
   uint32_t expected = getU32(data + pair + 2);
-  if (expected < kHeadSize || expected > kPayloadLimit) return false;
+  // zlib packs at most about 1032 to 1, so a larger size is a damaged field.
+  uint64_t packed = size - kHeaderSize;
+  if (expected < kHeadSize || expected > kPayloadLimit || expected > packed * 1032 + 1024) return false;
   std::vector<uint8_t> payload(expected);
   long got = inflateBlock(data + kHeaderSize, size - kHeaderSize, payload.data(), payload.size());
   if (got < static_cast<long>(kHeadSize)) return false;
