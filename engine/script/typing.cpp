@@ -21,7 +21,13 @@ int32_t typeTextStep() {
     gEngine.textSkipFlag = 1;
   } else {
     uint32_t delay = gHooks.charDelay ? gHooks.charDelay() : 0;
-    if (now - gEngine.lastCharTime < delay) return 1;
+    uint32_t elapsed = now - gEngine.lastCharTime;
+    if (elapsed < delay) {
+      // Sleep until the next character is due instead of spinning through loop turns; input that
+      // arrives meanwhile wakes the wait at once, so what the player sees is the same.
+      waitForInput(delay - elapsed);
+      return 1;
+    }
   }
   gEngine.lastCharTime = now;
 

@@ -220,7 +220,17 @@ bool endGameThread(platform::EngineThread& thread) {
   setState(0, mode::End);
   setPauseRequest(0);
   thread.resume();
-  return thread.waitEnd(1000);
+  // While it ends, the game thread still sends to the main window (stopping the CD): keep
+  // answering, or both threads would wait on each other until the second is up.
+  uint32_t start = platform::nowMs();
+  while (thread.running() && platform::nowMs() - start < 1000) {
+    if (auto message = mainWindowQueue().take(10)) {
+      intptr_t reply = 0;
+      handleMainWindowMessage(*message, reply);
+      mainWindowQueue().reply(reply);
+    }
+  }
+  return thread.waitEnd(0);
 }
 
 }  // namespace
