@@ -236,6 +236,12 @@ int32_t effectTag(char* tagText) {
 
 bool effectActive() { return overlay.type != 0; }
 
+void resetEffects() {
+  flashCounter = 0;
+  kick = Kick{};
+  overlayOff();
+}
+
 void drawEffectFrame() {
   if (overlay.type == 0) return;
   copyPixels(overlay.work, ScreenPicture);

@@ -13,6 +13,8 @@ void drawEffectFrame();
 // Puts back what the particles covered (types 1 and 2).
 void finishEffectFrame();
 bool effectActive();
+// Ends a flash or shake in progress and switches the overlay off.
+void resetEffects();
 
 // One particle of the overlay.
 struct Particle {

@@ -10,6 +10,13 @@
 #include "engine/script/interpreter.h"
 #include "engine/script/registration.h"
 
+void resetScene() {
+  cancelTransition();
+  resetEffects();
+  resetSprites();
+  setCurrentBackgroundName("");
+}
+
 void registerSceneTags() {
   setTagHandler(code::Background, backgroundTag);
   setTagHandler(code::BgLoad, bgLoadTag);

@@ -37,6 +37,10 @@ void ensureScreenSize(Picture& picture, int32_t keepSize);
 // last transition ended).
 void restoreScreenFromSnapshot();
 
+// Returns the scene to its start: no transition, flash, shake or effect, no characters, aliases or
+// background name (a new game thread, tests). The pictures keep their contents.
+void resetScene();
+
 // Marks the whole screen, or the rectangle (x, y, w, h), as changed.
 void markAll();
 void markBox(int32_t x, int32_t y, int32_t w, int32_t h);

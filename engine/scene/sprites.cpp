@@ -227,6 +227,11 @@ std::vector<uint8_t> copyCharacterList() {
   return bytes;
 }
 
+void resetSprites() {
+  characters.clear();
+  aliasTable.clear();
+}
+
 void recomposeScene() {
   ensureScreenSize(ScenePicture, 1);
   ScenePicture.clear();

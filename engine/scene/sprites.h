@@ -44,6 +44,8 @@ std::optional<AliasRecord> aliasOf(const std::string& imageName);
 // ScenePicture = BackLayer with an opaque alpha plane, then every sprite from the back to the
 // front: alpha-blended when it has an alpha plane, keyed (smooth) otherwise.
 void recomposeScene();
+// Empties the character list and the alias table.
+void resetSprites();
 
 // Told when the list or the scene has changed (the debug tools' character window); may be null.
 extern void (*gCharacterListChanged)();

@@ -132,3 +132,11 @@ void transitionStep() {
 }
 
 bool transitionRunning() { return gRun.step != nullptr; }
+
+void cancelTransition() {
+  gRun.step = nullptr;
+  gRun.progress = 0;
+  gRun.previous = 0;
+  gRun.done = 0;
+  gRun.order.clear();
+}

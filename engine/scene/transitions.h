@@ -40,6 +40,8 @@ void startTransition(const TransitionParams& params, Picture& dst, const Picture
 // The running transition's next step; sets command code 1 when it has ended (also when none runs).
 void transitionStep();
 bool transitionRunning();
+// Drops the running transition without touching the command code.
+void cancelTransition();
 
 // The dither table of the dissolve: 16 stages of four row masks; bit c of the mask of row y & 3
 // set means column x & 3 = c of that row is still hidden.
