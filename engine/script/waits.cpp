@@ -35,6 +35,10 @@ constexpr uint32_t kClickPollMs = 50;
 constexpr uint32_t kGlideFrameMs = 5;
 constexpr int32_t kMousePixelsPerSecond = 1500;
 
+// Whether a click wait runs, for the UI thread's right click (the wait state itself is the game
+// thread's).
+std::atomic<bool> clickWaitRunning{false};
+
 // Waits that only the player or the music can end answer a pause request where they stand, so
 // that the UI thread's handshake (a dialog, a menu) never waits on the player.
 void holdForPause() {
@@ -46,6 +50,7 @@ void holdForPause() {
 }
 
 void finishWait() {
+  clickWaitRunning.store(false);
   gWait.active = false;
   gWait.target = 0;
   setCommandCode(code::Next);
@@ -89,6 +94,7 @@ void startWait(const char* t) {
     gWait.wasRead = positionWasRead(gWait.position) ? 1 : 0;
     gWait.target = 1;
     gWait.kind = 2;
+    clickWaitRunning.store(true);
   }
 }
 
@@ -220,9 +226,12 @@ int32_t tagWait(char* t) {
   return 0;
 }
 
-bool clickWaitActive() { return gWait.active && gWait.kind == 2; }
+bool clickWaitActive() { return clickWaitRunning.load(); }
 
-void resetWaitState() { gWait = WaitState{}; }
+void resetWaitState() {
+  clickWaitRunning.store(false);
+  gWait = WaitState{};
+}
 
 int32_t tagMouse(char* t) {
   const char* gx = findKey(t, "GX=");

@@ -29,7 +29,7 @@ void markPositionRead(uint32_t offset);
 
 int32_t tagWait(char* tagText);
 int32_t tagMouse(char* tagText);
-// True while a WAIT of the click kind runs.
+// True while a WAIT of the click kind runs. Any thread.
 bool clickWaitActive();
 // Forgets a wait in progress (a loaded game).
 void resetWaitState();
