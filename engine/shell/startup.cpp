@@ -181,6 +181,7 @@ void installShellHooks() {
   gPointer.warp = [](int32_t x, int32_t y) {
     if (activeWindow) activeWindow->warpPointer(x, y);
   };
+  gPointer.click = [] { mainWindowQueue().post({wm::PointerClick, 0, 0}); };
 }
 
 void registerSubsystems() {

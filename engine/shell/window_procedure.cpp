@@ -24,6 +24,16 @@ bool handleMainWindowMessage(const platform::Message& message, intptr_t& reply) 
   switch (message.id) {
     case wm::EndRequest:
       return true;
+    case wm::PointerClick: {
+      platform::WindowEvent event;
+      pointerPosition(event.x, event.y);
+      event.button = 1;
+      event.type = platform::WindowEvent::MouseDown;
+      handleWindowEvent(event);
+      event.type = platform::WindowEvent::MouseUp;
+      handleWindowEvent(event);
+      return false;
+    }
     default:
       // Messages whose subsystems are not connected yet (CD, media, dialogs) are answered with 0.
       return false;

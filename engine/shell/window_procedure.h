@@ -9,6 +9,8 @@
 // Custom messages of the main window (WM_APP + n).
 namespace wm {
 constexpr uint32_t CdControl = 32773, MediaControl = 32774, ValueDialog = 32775, EndRequest = 32777;
+// The engine's own: a left press and release at the pointer, from the auto-click thread.
+constexpr uint32_t PointerClick = 32800;
 }
 
 // The main window's queue: posted and sent messages wait here for the UI thread.
