@@ -24,19 +24,6 @@
 
 namespace {
 
-// Waits for the player never sleep longer than this, so that a pause request from the UI thread
-// is answered at the end of the turn within this time.
-constexpr uint32_t kMaxPlayerWaitMs = 100;
-
-// The page wait in progress.
-struct PageWait {
-  bool started = false;
-  bool wasRead = false;
-  uint32_t start = 0;
-  uint32_t autoAdvanceMs = 0;  // 0: only the player ends the page
-};
-PageWait gPage;
-
 MessageWindow& window() { return *gMessageWindow; }
 
 int32_t next() {
@@ -78,7 +65,7 @@ int32_t tagMsgClose(char*) {
   w.resetPageText();
   w.cursor() = TextCursor{};
   markDirty(nullptr);
-  gPage = PageWait{};
+  resetPageWait();
   return next();
 }
 
@@ -107,50 +94,6 @@ int32_t tagLocate(char* tagText) {
   trace(0, msgwin::Locate, static_cast<unsigned>(c.x), static_cast<unsigned>(c.y));
   setCommandCode(code::Next);
   return 0;
-}
-
-void beginPage(const char* tagText) {
-  MessageWindow& w = window();
-  BlitRect r = w.textRect();
-  appendHistory(r.x, r.y, r.w, r.h, w.isOpen() ? 1 : 0, w.pageText().c_str(), w.voiceName().c_str());
-  gPage.started = true;
-  gPage.wasRead = positionWasRead(gEngine.readPos);
-  clearInput();
-  gPage.autoAdvanceMs = 0;
-  if (!inputFlags().skipKey) {
-    gPage.start = platform::nowMs();
-    if (const char* p = findKey(tagText, "SPEED=")) gPage.autoAdvanceMs = static_cast<uint32_t>(std::max(readValue(p, nullptr), 0));
-  }
-}
-
-int32_t tagPage(char* tagText) {
-  if (!gPage.started) beginPage(tagText);
-  InputSnapshot in;
-  readInput(in);
-  InputFlags flags = inputFlags();
-  if (in.historyBack && gHistoryViewEnabled.load()) {
-    setMode(mode::History);
-    return 1;
-  }
-  uint32_t now = platform::nowMs();
-  uint32_t waited = now - gPage.start;
-  bool ends = in.click || flags.skipKey || (flags.skipMode && gPage.wasRead) ||
-              (gPage.autoAdvanceMs != 0 && waited >= gPage.autoAdvanceMs);
-  if (!ends) {
-    // Sleep until input, the next click-mark frame or the auto-advance, whichever comes first.
-    uint32_t ms = kMaxPlayerWaitMs;
-    if (window().isOpen()) ms = std::min(ms, window().msUntilClickMark());
-    if (gPage.autoAdvanceMs != 0) ms = std::min(ms, gPage.autoAdvanceMs - waited);
-    waitForPlayer(std::max<uint32_t>(ms, 1));
-    return 1;
-  }
-  markPositionRead(gEngine.readPos);
-  MessageWindow& w = window();
-  w.clearText();
-  w.clearVoice();
-  gEngine.textSkipFlag.store(0);
-  gPage = PageWait{};
-  return next();
 }
 
 // Interpreter hooks.

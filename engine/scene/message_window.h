@@ -187,6 +187,11 @@ std::unique_ptr<MessageWindow> makeSkinnedWindow(int32_t screenWidth, int32_t sc
 // The one window of the process; null until start-up makes it.
 extern std::unique_ptr<MessageWindow> gMessageWindow;
 
+// P, the page wait: called on every step until the page ends (code 1).
+int32_t tagPage(char* tagText);
+// Forgets a page wait in progress (a closed window, a loaded game).
+void resetPageWait();
+
 // Start-up: makes the window of the kind that MSGWND= chose, drawing on the engine pictures, and
 // lets it read its settings and select type 0. 0 when the skinned kind has no skin file (then
 // error 1 has been reported and a built-in window stands in).

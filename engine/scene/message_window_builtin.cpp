@@ -3,13 +3,12 @@
 #include <algorithm>
 
 #include "engine/scene/message_window.h"
+#include "engine/scene/message_window_layout.h"
 #include "platform/clock.h"
 
 namespace {
 
-// Where the pieces lie in the parts sheet; s = 100 × window type.
-constexpr int32_t cornerW = 40, cornerH = 24;
-constexpr int32_t markSize = 16, markSheetX = 160, markSheetY = 8;
+using namespace partsLayout;
 
 class BuiltinWindow final : public MessageWindow {
  public:
@@ -65,21 +64,21 @@ class BuiltinWindow final : public MessageWindow {
     }
     if (part != 2 && part != 3) return;
     if (!parts_ || !parts_->valid()) return;
-    const int32_t s = 100 * typeNumber_, m = current_.margin;
+    const int32_t s = styleStride * typeNumber_, m = current_.margin;
     const uint32_t key = keyColour();
-    drawPiece(r.x - 4, r.y - 4, 8, s + 8, cornerW, cornerH, key);
-    drawPiece(r.x + r.w - 36, r.y - 4, 80, s + 8, cornerW, cornerH, key);
-    drawPiece(r.x - 4, r.y + r.h - 20, 8, s + 48, cornerW, cornerH, key);
-    drawPiece(r.x + r.w - 36, r.y + r.h - 20, 80, s + 48, cornerW, cornerH, key);
+    drawPiece(r.x - 4, r.y - 4, topLeftX, s + cornerTopY, cornerW, cornerH, key);
+    drawPiece(r.x + r.w - 36, r.y - 4, topRightX, s + cornerTopY, cornerW, cornerH, key);
+    drawPiece(r.x - 4, r.y + r.h - 20, topLeftX, s + cornerBottomY, cornerW, cornerH, key);
+    drawPiece(r.x + r.w - 36, r.y + r.h - 20, topRightX, s + cornerBottomY, cornerW, cornerH, key);
     // The edge loops compare the tile position with the width and with the screen height, not
     // with the rectangle's right and bottom: the frame pieces were drawn for that layout.
-    for (int32_t x = r.x + 2 * m; x < r.w - 2 * m; x += 32) {
-      drawPiece(x, r.y - 4, 48, s + 8, 32, 8, key);
-      drawPiece(x, r.y + r.h - 4, 48, s + 64, 32, 8, key);
+    for (int32_t x = r.x + 2 * m; x < r.w - 2 * m; x += hEdgeW) {
+      drawPiece(x, r.y - 4, hEdgeX, s + topEdgeY, hEdgeW, hEdgeH, key);
+      drawPiece(x, r.y + r.h - 4, hEdgeX, s + bottomEdgeY, hEdgeW, hEdgeH, key);
     }
-    for (int32_t y = r.y + 20; y < screenHeight_ - 44; y += 16) {
-      drawPiece(r.x - 4, y, 8, s + 32, 8, 16, key);
-      drawPiece(r.x + r.w - 4, y, 112, s + 32, 8, 16, key);
+    for (int32_t y = r.y + 20; y < screenHeight_ - 44; y += vEdgeH) {
+      drawPiece(r.x - 4, y, leftEdgeX, s + vEdgeY, vEdgeW, vEdgeH, key);
+      drawPiece(r.x + r.w - 4, y, rightEdgeX, s + vEdgeY, vEdgeW, vEdgeH, key);
     }
     markRect({r.x - 4, r.y - 4, r.w + 8, r.h + 8});
   }
@@ -90,7 +89,7 @@ class BuiltinWindow final : public MessageWindow {
     BlitRect at = clickMarkRect();
     fillBackground(at);
     if (parts_ && parts_->valid())
-      drawPiece(at.x, at.y, markSheetX + markSize * clickMark_.frame.load(), markSheetY, markSize, markSize,
+      drawPiece(at.x, at.y, markX + markSize * clickMark_.frame.load(), markY, markSize, markSize,
                 keyColour());
     markRect(at);
   }

@@ -5,6 +5,7 @@
 
 #include "engine/graphics/blit.h"
 #include "engine/scene/message_window.h"
+#include "engine/scene/message_window_layout.h"
 #include "engine/scene/message_window_texts.h"
 #include "engine/shell/report.h"
 #include "engine/storage/resources.h"
@@ -12,8 +13,7 @@
 
 namespace {
 
-constexpr int32_t markSheetX = 536, markSheetY = 8;
-constexpr int32_t markKeyX = 528, markKeyY = 0;
+using namespace partsLayout;
 
 class SkinnedWindow final : public MessageWindow {
  public:
@@ -77,10 +77,10 @@ class SkinnedWindow final : public MessageWindow {
     if (!clickMark_.step(now, static_cast<uint32_t>(std::max(current_.markSpeed, 0)), current_.markLastFrame)) return;
     BlitRect at = clickMarkRect();
     refresh(at);
-    if (parts_ && parts_->valid() && parts_->width() > markKeyX) {
-      const uint8_t* k = parts_->pixelAt(markKeyX, markKeyY);
+    if (parts_ && parts_->valid() && parts_->width() > skinMarkKeyX) {
+      const uint8_t* k = parts_->pixelAt(skinMarkKeyX, skinMarkKeyY);
       uint32_t key = k[0] | (k[1] << 8) | (static_cast<uint32_t>(k[2]) << 16);
-      drawPiece(at.x, at.y, markSheetX + clickMark_.frame.load() * at.w, markSheetY, at.w, at.h, key);
+      drawPiece(at.x, at.y, skinMarkX + clickMark_.frame.load() * at.w, skinMarkY, at.w, at.h, key);
     }
     markRect(at);
   }

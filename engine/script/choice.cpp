@@ -190,7 +190,11 @@ int32_t choiceStep(char*) {
   }
 
   if (!click || gChoice.selectedRow < 0 || gChoice.selectedRow >= gChoice.count) {
-    clearInput();
+    // A click that arrived during this step is left for the next one instead of being cleared
+    // unseen (an auto-click comes while the step glides the pointer).
+    InputSnapshot again;
+    readInput(again);
+    if (!again.click || in.click) clearInput();
     waitForPlayer(kPointerPollMs);
     return 1;
   }

@@ -1,0 +1,124 @@
+// Choices: rows from the ALT texts, the pointer rows, the keys, the inverted highlight, the
+// result variable, auto-select and a SELECT with nothing to choose.
+#include <string>
+
+#include "engine/scene/message_window.h"
+#include "engine/scene/screen_pictures.h"
+#include "engine/script/choice.h"
+#include "engine/script/interpreter.h"
+#include "engine/script/variables.h"
+#include "engine/script/waits.h"
+#include "tests/message/message_test_support.h"
+
+namespace {
+
+// The text rectangle is (26, 354, 583, 103), margin 10, rows 26 high from y 364.
+constexpr int32_t kRowTop = 364, kRowHeight = 26;
+
+class ChoiceTest : public MessageTest {
+ protected:
+  void SetUp() override {
+    MessageTest::SetUp();
+    eraseAllVariables();
+    paintScene(0x000000);
+    tag("MSGOPEN");
+  }
+  int32_t result(const char* name) { return getVariable(name, nullptr); }
+  void steps(int n) {
+    for (int i = 0; i < n && getCommandCode() == code::Choosing; ++i) dispatchStep();
+  }
+};
+
+TEST_F(ChoiceTest, ClickingTheSecondRowOfTwoStoresTwo) {
+  tag("SELECT ALT1=\"はい\" ALT3=\"いいえ\" RES=R");
+  ASSERT_EQ(getCommandCode(), code::Choosing);
+  EXPECT_EQ(gChoice.count, 2) << "ALT2= is missing, so ALT3= is the second row";
+  EXPECT_EQ(gMessageWindow->pageText(), gMessageWindow->defaultMarkup() + sjis("はい<BR>いいえ<BR>"));
+
+  uint32_t before = pixel(ScreenPicture, 300, kRowTop + kRowHeight + 3);
+  setPointerPosition(300, kRowTop + kRowHeight + 5);
+  steps(1);
+  EXPECT_EQ(gChoice.shownRow, 1);
+  EXPECT_EQ(pixel(ScreenPicture, 300, kRowTop + kRowHeight + 3), before ^ 0xFFFFFFu) << "the row is inverted";
+
+  raise([](InputFlags& f) { f.click = 1; });
+  steps(1);
+  EXPECT_EQ(getCommandCode(), code::Next);
+  EXPECT_EQ(result("R"), 2);
+  EXPECT_TRUE(script->traced(0, "選択肢→2"));
+  EXPECT_EQ(gChoice.count, 0);
+}
+
+TEST_F(ChoiceTest, AClickAboveTheFirstRowDoesNothing) {
+  tag("SELECT ALT1=\"A\" ALT2=\"B\" RES=R");
+  setPointerPosition(300, kRowTop - 20);
+  steps(2);
+  raise([](InputFlags& f) { f.click = 1; });
+  steps(2);
+  EXPECT_EQ(getCommandCode(), code::Choosing);
+  EXPECT_EQ(result("R"), 0);
+}
+
+TEST_F(ChoiceTest, UpAndDownMoveTheHighlightAndThePointerAndReturnChooses) {
+  tag("SELECT ALT1=\"A\" ALT2=\"B\" ALT3=\"C\" RES=R");
+  setPointerPosition(0, 0);
+  steps(1);
+  raise([](InputFlags& f) { f.down = 1; });
+  steps(1);
+  EXPECT_EQ(gChoice.shownRow, 0);
+  int32_t x = 0, y = 0;
+  pointerPosition(x, y);
+  EXPECT_EQ(x, 26 + 50) << "the pointer glides into the row, 50 pixels in";
+  EXPECT_EQ(y, 354 + 18);
+  for (int i = 0; i < 4; ++i) {
+    raise([](InputFlags& f) { f.down = 1; });
+    steps(1);
+  }
+  EXPECT_EQ(gChoice.shownRow, 2) << "clamped at the last row";
+  raise([](InputFlags& f) { f.up = 1, f.down = 1; });
+  steps(1);
+  EXPECT_EQ(gChoice.shownRow, 1) << "up wins over down";
+  raise([](InputFlags& f) { f.returnKey = 1; });
+  steps(1);
+  EXPECT_EQ(result("R"), 2);
+}
+
+TEST_F(ChoiceTest, AnInactiveWindowIgnoresThePointer) {
+  tag("SELECT ALT1=\"A\" ALT2=\"B\" RES=R");
+  gWindowActive = 0;
+  setPointerPosition(300, kRowTop + 5);
+  steps(3);
+  EXPECT_EQ(gChoice.shownRow, -1);
+  gWindowActive = 1;
+  steps(1);
+  EXPECT_EQ(gChoice.shownRow, 0);
+}
+
+TEST_F(ChoiceTest, AutoSelectGlidesToItsRowAndClicksByItself) {
+  tag("SELECT ALT1=\"A\" ALT2=\"B\" RES=R AUTOSELECT=2 SPEED=1000");
+  steps(1000);
+  stopAutoClicks();
+  EXPECT_EQ(getCommandCode(), code::Next);
+  EXPECT_EQ(result("R"), 2);
+}
+
+TEST_F(ChoiceTest, SelectWithoutChoicesGoesOnAndWithoutResultStoresNothing) {
+  tag("SELECT RES=R");
+  EXPECT_EQ(getCommandCode(), code::Next);
+  EXPECT_TRUE(script->traced(1, "選択肢がありません"));
+
+  tag("SELECT ALT1=\"A\"");
+  setPointerPosition(300, kRowTop + 5);
+  steps(1);
+  raise([](InputFlags& f) { f.click = 1; });
+  steps(1);
+  EXPECT_EQ(getCommandCode(), code::Next);
+  EXPECT_TRUE(script->traced(1, "代入変数が指定されていません"));
+}
+
+TEST_F(ChoiceTest, AQuotedResultNameKeepsItsCase) {
+  tag("SELECT ALT1=\"A\" RES=\"Mixed\"");
+  EXPECT_EQ(gChoice.resultName, "Mixed");
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+// The page wait: how a page ends (click, Ctrl, skip mode on read text, SPEED=), what it leaves
+// behind (history, read-text registry, a cleared window) and that waiting does not spin.
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/scene/message_window.h"
+#include "engine/scene/screen_pictures.h"
+#include "engine/script/interpreter.h"
+#include "engine/script/waits.h"
+#include "engine/storage/message_history.h"
+#include "platform/clock.h"
+#include "tests/message/message_test_support.h"
+
+namespace {
+
+class PageTest : public MessageTest {};
+
+TEST_F(PageTest, SpeedEndsThePageByItselfAfterItsTimeAndCtrlEndsItAtOnce) {
+  tag("MSGOPEN");
+  uint32_t t0 = platform::nowMs();
+  tag("P SPEED=2000");
+  int steps = 1 + runWhile(code::P);
+  uint32_t waited = platform::nowMs() - t0;
+  EXPECT_EQ(getCommandCode(), code::Next);
+  EXPECT_GE(waited, 2000u);
+  EXPECT_LT(waited, 2100u);
+  // Waiting sleeps until the next click-mark frame or the end, never in 1 ms polls.
+  EXPECT_LE(steps, 2000 / 100 + 2);
+
+  raise([](InputFlags& f) { f.skipKey = 1; });
+  t0 = platform::nowMs();
+  tag("P SPEED=2000");
+  EXPECT_EQ(getCommandCode(), code::Next) << "Ctrl held: the first step ends the page";
+  EXPECT_EQ(platform::nowMs(), t0);
+}
+
+TEST_F(PageTest, AClickEndsThePageAndLeavesHistoryReadMarkAndAnEmptyWindow) {
+  tag("MSGOPEN");
+  type("こんにちは");
+  std::string page = gMessageWindow->pageText();
+  gEngine.readPos = 1234;
+  EXPECT_FALSE(positionWasRead(1234));
+  raise([](InputFlags& f) { f.click = 1; });  // a click from before the page wait is not for it
+  tag("P");
+  runWhile(code::P, 5);
+  EXPECT_EQ(getCommandCode(), code::P) << "still waiting";
+  gEngine.textSkipFlag = 1;
+  raise([](InputFlags& f) { f.click = 1; });
+  dispatchStep();
+  EXPECT_EQ(getCommandCode(), code::Next);
+  ASSERT_EQ(historyCount(), 1u);
+  EXPECT_EQ(historyEntry(0)->text, page);
+  EXPECT_EQ(historyEntry(0)->windowOpen, 1);
+  EXPECT_EQ(historyEntry(0)->y, 354);
+  EXPECT_TRUE(positionWasRead(1234));
+  EXPECT_EQ(gMessageWindow->pageText(), gMessageWindow->defaultMarkup());
+  EXPECT_EQ(gMessageWindow->cursor().x, 0);
+  EXPECT_EQ(gEngine.textSkipFlag.load(), 0);
+}
+
+TEST_F(PageTest, SkipModePassesOnlyPagesAlreadyRead) {
+  gMsgSkip = 0;
+  tag("MSGOPEN");
+  gEngine.readPos = 77;
+  raise([](InputFlags& f) { f.skipMode = 1; });
+  tag("P");
+  runWhile(code::P, 5);
+  EXPECT_EQ(getCommandCode(), code::P) << "an unread page waits even in skip mode";
+  raise([](InputFlags& f) { f.click = 1; });
+  runWhile(code::P, 5);
+  ASSERT_EQ(getCommandCode(), code::Next);
+
+  raise([](InputFlags& f) { f.skipMode = 1; });
+  tag("P");
+  EXPECT_EQ(getCommandCode(), code::Next) << "the same page, now read, passes at once";
+}
+
+TEST_F(PageTest, TheClickMarkAnimatesWhileThePageWaits) {
+  paintScene(0x000000);
+  tag("MSGOPEN");
+  tag("P");
+  BlitRect mark = gMessageWindow->clickMarkRect();
+  EXPECT_EQ(mark.x, 26 + 583 - 20);
+  EXPECT_EQ(mark.y, 354 + 103 - 20);
+  auto square = [&] {
+    std::vector<uint32_t> px;
+    for (int32_t y = mark.y; y < mark.y + mark.h; ++y)
+      for (int32_t x = mark.x; x < mark.x + mark.w; ++x) px.push_back(pixel(ScreenPicture, x, y));
+    return px;
+  };
+  std::set<std::vector<uint32_t>> seen;
+  for (int i = 0; i < 12; ++i) {
+    dispatchStep();
+    seen.insert(square());
+  }
+  EXPECT_GE(seen.size(), 3u) << "several different frames were drawn";
+  EXPECT_EQ(getCommandCode(), code::P);
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+// The skin file and the skinned window: records and keys, the mask half that places the window
+// background, the system button hit test, and the missing skin file.
+#include <vector>
+
+#include "engine/graphics/image_loader.h"
+#include "engine/scene/message_window.h"
+#include "engine/scene/screen_pictures.h"
+#include "engine/scene/window_skin.h"
+#include "engine/storage/resources.h"
+#include "tests/message/message_test_support.h"
+#include "tools/parts_sheet/parts_sheet.h"
+
+namespace {
+
+TEST(SkinFile, RecordsAreAppendedByNumberAndKeysFillTheLastOne) {
+  std::string text =
+      "; a skin\r\n"
+      "NORMAL=IGNORED.GRD\r\n"  // before any record: no record to set
+      "[0]\r\n"
+      "MSGRECT=10,20,300,80\r\n"
+      "PUT=5,300\r\n"
+      "NORMAL=WIN0.GRD\r\nOVER=\"WIN0O.GRD\"\r\nCLICK=WIN0C.GRD\r\n"
+      "FONTSIZE=22\r\nBACKTRANS=16,32,48\r\n"
+      "HISTMSGR=20\r\nSKIPMSG=70\r\n"
+      "CLICKMARKPOS=400,90\r\nCLICKMARKSIZE=24,20\r\nCLICKMARKCOUNT=8\r\nCLICKMARKSPEED=60\r\n"
+      "MOUSEANIMECOUNT=4\r\nMOUSEANIMESPEED=250\r\n"
+      "[0]\r\n"  // a record 0 exists already
+      "[5]\r\n"  // one more record, numbered 1
+      "FONTSIZE=30\r\n";
+  std::vector<WindowType> types = parseSkinFile(text.data(), text.size());
+  ASSERT_EQ(types.size(), 2u);
+  const WindowType& t = types[0];
+  EXPECT_EQ(t.normalImage, "WIN0.GRD");
+  EXPECT_EQ(t.overImage, "WIN0O.GRD");
+  EXPECT_EQ(t.clickImage, "WIN0C.GRD");
+  EXPECT_EQ(t.textRect.x, 15) << "MSGRECT= is relative to PUT=, whichever came first";
+  EXPECT_EQ(t.textRect.y, 320);
+  EXPECT_EQ(t.textRect.w, 300);
+  EXPECT_EQ(t.fontSize, 22);
+  EXPECT_EQ(t.colour, 0x102030u);
+  EXPECT_EQ(t.buttonValues[1], 20);
+  EXPECT_EQ(t.buttonValues[6], 70);
+  EXPECT_EQ(t.buttonValues[0], 0);
+  EXPECT_EQ(t.markX, 405);
+  EXPECT_EQ(t.markY, 390);
+  EXPECT_EQ(t.markW, 24);
+  EXPECT_EQ(t.markLastFrame, 7);
+  EXPECT_EQ(t.markSpeed, 60);
+  EXPECT_EQ(t.mouseFrames, 4);
+  EXPECT_EQ(t.mouseSpeed, 250);
+  EXPECT_EQ(t.textColour, 0xFFFFFFu);
+  EXPECT_EQ(t.secondColour, 0xA0A0FFu);
+  EXPECT_EQ(types[1].fontSize, 30);
+}
+
+TEST(SkinFile, ValuesThatDoNotFitTheirKeyAreIgnored) {
+  const char bytes[] = "[\xff\xfe]\n[1]\nMSGRECT=1,2\nFONTSIZE=-5\nPUT=x\n[-3]\nCLICKMARKCOUNT=0\n[";
+  std::vector<WindowType> types = parseSkinFile(bytes, sizeof bytes - 1);
+  ASSERT_EQ(types.size(), 1u) << "only [1] makes a record";
+  EXPECT_EQ(types[0].textRect.w, 0) << "MSGRECT= needs four numbers";
+  EXPECT_EQ(types[0].fontSize, 26);
+  EXPECT_EQ(types[0].putX, 0);
+  EXPECT_EQ(types[0].markLastFrame, 0) << "at least one frame";
+}
+
+// A 64 × 32 skin: upper half invisible (alpha 0), lower half the mask: 255 in columns 0-31,
+// 100 in 32-47 (enough for the solid window, not for the translucent one), 0 in 48-63; alpha of
+// the lower half in bands of 16: 0, 20 (HISTMSGR), 70 (SKIPMSG), 99.
+std::vector<uint8_t> skinImage() {
+  Picture skin;
+  skin.create(64, 32, 0);
+  skin.allocAlpha();
+  for (int32_t y = 0; y < 32; ++y)
+    for (int32_t x = 0; x < 64; ++x) {
+      uint8_t* p = skin.pixelAt(x, y);
+      bool lower = y >= 16;
+      uint8_t mask = x < 32 ? 255 : x < 48 ? 100 : 0;
+      p[0] = p[1] = p[2] = lower ? mask : 9;
+      static const uint8_t band[4] = {0, 20, 70, 99};
+      *skin.alphaAt(x, y) = lower ? band[x / 16] : 0;
+    }
+  return encodePdt10(skin);
+}
+
+bool lookUp(const char* name, void*, int record, std::vector<uint8_t>& out) {
+  auto block = readResourceBlock(name, 2, record != 0);
+  if (!block) return false;
+  out.assign(block->data(), block->data() + block->size);
+  return true;
+}
+
+class SkinnedWindowTest : public MessageTest {
+ protected:
+  void SetUp() override {
+    MessageTest::SetUp();
+    game.file("GRD/SKIN.PDT", skinImage());
+    setImageLookup(lookUp, nullptr, game.dir().string());
+  }
+  void TearDown() override {
+    setImageLookup(nullptr, nullptr, "");
+    MessageTest::TearDown();
+  }
+};
+
+TEST_F(SkinnedWindowTest, TheHitTestReadsTheMaskAlphaAndIgnoresAlphaZero) {
+  game.textFile("MES/ORGWIN.INI", "[0]\nNORMAL=SKIN.PDT\nPUT=100,200\nHISTMSGR=20\nSKIPMSG=70\nMSGRECT=10,2,40,12\n");
+  ASSERT_EQ(createMessageWindow(true), 1);
+  MessageWindow& w = *gMessageWindow;
+  EXPECT_TRUE(w.isSkinned());
+  EXPECT_EQ(w.textRect().x, 110);
+  struct Case {
+    int32_t x, y, button;
+  } cases[] = {
+      {105, 203, 0},  // alpha 0 although SYSMENU's value is 0 too
+      {120, 203, HistoryBack},
+      {140, 215, SkipText},
+      {150, 203, 0},  // alpha 99 belongs to no button
+      {99, 203, 0},   // left of the skin
+      {120, 216, 0},  // below it
+  };
+  for (const Case& c : cases) EXPECT_EQ(w.hitTestSystemButton(c.x, c.y), c.button) << c.x << "," << c.y;
+}
+
+TEST_F(SkinnedWindowTest, TheBackgroundGoesOnlyWhereTheMaskIsMarked) {
+  game.textFile("MES/ORGWIN.INI", "[0]\nNORMAL=SKIN.PDT\nPUT=100,200\nBACKTRANS=255,0,0\nMSGRECT=0,0,64,16\n");
+  ASSERT_EQ(createMessageWindow(true), 1);
+  paintScene(0xFFFFFF);
+  for (int32_t trans : {1, 0}) {
+    gMsgTrans = trans;
+    gMessageWindow->drawFrame(2);
+    gMessageWindow->drawFrame(2);  // drawing again gives the same picture, not a darker one
+    EXPECT_EQ(pixel(ScreenPicture, 110, 205), trans ? 0xFE0000u : 0xFF0000u) << "mask 255";
+    EXPECT_EQ(pixel(ScreenPicture, 140, 205), trans ? 0xFFFFFFu : 0xFF0000u) << "mask 100";
+    EXPECT_EQ(pixel(ScreenPicture, 155, 205), 0xFFFFFFu) << "mask 0: the scene shows";
+  }
+}
+
+TEST_F(SkinnedWindowTest, AMissingSkinFileIsErrorOneAndTheBuiltInWindowStandsIn) {
+  EXPECT_EQ(createMessageWindow(true), 0);
+  ASSERT_FALSE(script->errors.empty());
+  EXPECT_EQ(script->errors.back().first, 1);
+  EXPECT_EQ(script->errors.back().second, "メッセージウィンドウタイプ１を使用するのに設定ファイルが見つかりません");
+  EXPECT_FALSE(gMessageWindow->isSkinned());
+}
+
+}  // namespace

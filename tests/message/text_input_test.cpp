@@ -1,0 +1,132 @@
+// Text input: the length limit on whole characters, Backspace, the input method's results and
+// composition, the two Returns, and the rename dialog's block.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/scene/message_window.h"
+#include "engine/script/hooks.h"
+#include "engine/script/interpreter.h"
+#include "engine/script/text_input.h"
+#include "engine/script/variables.h"
+#include "tests/message/message_test_support.h"
+
+namespace {
+
+struct Posted {
+  uint32_t message;
+  uintptr_t wparam;
+  std::string block;
+};
+std::vector<Posted> posted;
+
+class TextInputTest : public MessageTest {
+ protected:
+  void SetUp() override {
+    MessageTest::SetUp();
+    eraseAllVariables();
+    posted.clear();
+    gHooks.postToMainWindow = [](uint32_t m, uintptr_t w, intptr_t l) {
+      std::string block;
+      if (m == kRenameDialogMessage) {
+        char* b = reinterpret_cast<char*>(l);
+        block.assign(b, kRenameBlockSize);
+        delete[] b;
+      }
+      posted.push_back({m, w, block});
+    };
+    tag("MSGOPEN");
+  }
+  void step() { dispatchStep(); }
+  std::string value(const char* name) {
+    char out[256];
+    getVariable(name, out);
+    return out;
+  }
+};
+
+TEST_F(TextInputTest, LengthFourTakesTwoJapaneseCharactersAndBackspaceRemovesAWholeOne) {
+  tag("INPUT RES=NAME LEN=4");
+  ASSERT_EQ(getCommandCode(), code::Inputting);
+  EXPECT_TRUE(script->traced(0, "最大入力文字数:4"));
+  ASSERT_FALSE(posted.empty());
+  EXPECT_EQ(posted.back().message, kImeNotify);
+  EXPECT_EQ(posted.back().wparam, kImeOpenStatusWindow);
+
+  textInputResult(sjis("あいう"));
+  step();
+  EXPECT_EQ(gTextInput.text, sjis("あい"));
+  raise([](InputFlags& f) { f.backspace = 1; });
+  step();
+  EXPECT_EQ(gTextInput.text, sjis("あ"));
+  textInputResult("xyz");
+  step();
+  EXPECT_EQ(gTextInput.text, sjis("あ") + "xy");
+
+  raise([](InputFlags& f) { f.returnKey = 1; });
+  step();
+  EXPECT_EQ(getCommandCode(), code::Inputting) << "the Return that confirmed a conversion goes on";
+  raise([](InputFlags& f) { f.returnKey = 1; });
+  step();
+  EXPECT_EQ(getCommandCode(), code::Next);
+  EXPECT_EQ(value("NAME"), sjis("あ") + "xy");
+  EXPECT_EQ(posted.back().wparam, kImeCloseStatusWindow);
+  EXPECT_EQ(gMessageWindow->textRect().w, 583) << "the text rectangle is given back";
+}
+
+TEST_F(TextInputTest, ACompositionInProgressHoldsReturnAndBackspace) {
+  tag("INPUT RES=NAME");
+  textInputResult("ab");
+  step();
+  textInputComposition(sjis("か"));
+  raise([](InputFlags& f) { f.backspace = 1; });
+  step();
+  EXPECT_EQ(gTextInput.text, "ab");
+  raise([](InputFlags& f) { f.returnKey = 1; });
+  step();
+  raise([](InputFlags& f) { f.returnKey = 1; });
+  step();
+  EXPECT_EQ(getCommandCode(), code::Inputting);
+  textInputComposition("");
+  raise([](InputFlags& f) { f.returnKey = 1; });
+  step();
+  EXPECT_EQ(getCommandCode(), code::Next);
+}
+
+TEST_F(TextInputTest, TheFieldShowsTheTextWithABlinkingCursor) {
+  tag("INPUT RES=\"PRE\"");
+  EXPECT_EQ(gTextInput.text, "PRE") << "a quoted RES= starts the input with its text";
+  std::vector<std::string> shown;
+  for (int i = 0; i < 8; ++i) {
+    step();
+    shown.push_back(gMessageWindow->pageText());
+  }
+  EXPECT_NE(std::find(shown.begin(), shown.end(), "PRE_"), shown.end());
+  EXPECT_NE(std::find(shown.begin(), shown.end(), "PRE"), shown.end());
+}
+
+TEST(TextInputText, CuttingAndBackspaceNeverSplitACharacter) {
+  std::string text = sjis("a高");  // 61 8D 82: the trail byte 82 looks like a lead byte
+  cutToLength(text, 2);
+  EXPECT_EQ(text, "a");
+  text = sjis("高a");
+  removeLastCharacter(text);
+  EXPECT_EQ(text, sjis("高"));
+  removeLastCharacter(text);
+  EXPECT_EQ(text, "");
+  removeLastCharacter(text);
+  EXPECT_EQ(text, "");
+}
+
+TEST_F(TextInputTest, TheRenameDialogGetsItsLabelsAndVariablesInOneBlock) {
+  tag("VALCHGDLG INPUTMAX=10 ALT1=\"姓\" VAL1=SEI ALT2=\"名\" VAL2=MEI");
+  EXPECT_EQ(getCommandCode(), code::Next);
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].message, kRenameDialogMessage);
+  EXPECT_EQ(posted[0].wparam, 10u);
+  std::string want = sjis("姓") + '\0' + "SEI" + '\0' + sjis("名") + '\0' + "MEI" + '\0';
+  EXPECT_EQ(posted[0].block.substr(0, want.size()), want);
+}
+
+}  // namespace
