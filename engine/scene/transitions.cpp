@@ -83,6 +83,8 @@ void endWithCopy(TransitionRun& run) {
   endTransition(run);
 }
 
+void awaitNextFrame() { platform::sleepMs(1); }
+
 void paceStep(TransitionRun& run) {
   ++run.done;
   run.pacer.afterStep(run.done);

@@ -143,6 +143,7 @@ void stepTimedSlide(TransitionRun& run) {
   }
   run.previous = t;
   markAll();
+  awaitNextFrame();
 }
 
 constexpr uint16_t kSoftMasks[16] = {0x0100, 0x0108, 0x4108, 0x4908, 0x490A, 0x492A, 0x4D4A, 0x4D6A,

@@ -80,7 +80,10 @@ void stepCrossFade(TransitionRun& run) {
     blend(d, run.src->pixelAt(0, y), 3 * w, a);
   }
   markAll();
-  if (a < static_cast<uint32_t>(limit)) return;
+  if (a < static_cast<uint32_t>(limit)) {
+    awaitNextFrame();
+    return;
+  }
   if (run.fromBackground && limit == 255) copyPixels(*run.dst, *run.src);
   endTransition(run);
 }
@@ -135,6 +138,7 @@ void stepDither(TransitionRun& run) {
     }
   }
   markAll();
+  awaitNextFrame();
 }
 
 // Type 5: the back layer takes the snapshot; the screen stays as it is.

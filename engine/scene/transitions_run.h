@@ -42,6 +42,9 @@ void endTransition(TransitionRun& run);
 void endWithCopy(TransitionRun& run);
 // Steps the pacer after a step of a paced transition.
 void paceStep(TransitionRun& run);
+// The transitions timed by the clock draw what the elapsed time gives; between their frames the
+// game thread yields 1 ms, so it does not spin and an engine clock in virtual mode moves on.
+void awaitNextFrame();
 
 // Start functions of the kinds; each stores its step function in the record.
 void startFirstGroup(TransitionRun& run);            // low byte 0 to 15

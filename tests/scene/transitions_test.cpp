@@ -96,10 +96,11 @@ class TransitionTest : public SceneTest {
 TEST_F(TransitionTest, TimedCrossFadeWithALimitStopsHalfWay) {
   prepareFrames(*this);
   keepOld();
-  // a = elapsed × 255 / 1000 first reaches 128 at 502 ms: the 251st step at 2 ms per step.
-  const int steps = runTag(code::Background, backgroundTag(3, " SPEED=1000 TO=128"), 2);
+  // a = elapsed × 255 / 1000 first reaches 128 at 502 ms; the fade waits 1 ms between its frames.
+  const uint32_t start = platform::nowMs();
+  runTag(code::Background, backgroundTag(3, " SPEED=1000 TO=128"), 0);
   ASSERT_EQ(getCommandCode(), code::Next);
-  EXPECT_EQ(steps, 1 + 251);
+  EXPECT_EQ(platform::nowMs() - start, 502u);
   for (int32_t y = 0; y < sceneHeight(); ++y)
     for (int32_t i = 0; i < 3 * sceneWidth(); ++i) {
       const uint32_t s = ScenePicture.pixelAt(0, y)[i], o = old.pixelAt(0, y)[i];

@@ -1,0 +1,76 @@
+// Scenarios run by the interpreter loop with the images in the game's GRD folder: the frames that
+// BACKGROUND, CHAR and BGCOPY leave on screen.
+#include <cstdlib>
+
+#include "engine/graphics/blit.h"
+#include "engine/graphics/image_loader.h"
+#include "engine/scene/screen_pictures.h"
+#include "engine/scene/sprites.h"
+#include "engine/script/registration.h"
+#include "engine/shell/config.h"
+#include "engine/storage/resources.h"
+#include "tests/scene/scene_test_support.h"
+#include "tests/support/script_harness.h"
+
+namespace scene_test {
+namespace {
+
+bool lookupInGame(const char* name, void*, int record, std::vector<uint8_t>& out) {
+  auto block = readResourceBlock(name, static_cast<ResourceKind>(2), record != 0);
+  if (!block) return false;
+  out.assign(block->bytes.begin(), block->bytes.begin() + static_cast<long>(block->size));
+  return true;
+}
+
+void registerAll() {
+  registerScriptTags();
+  registerSceneTags();
+}
+
+uint32_t colourAt(const Picture& p, int32_t x, int32_t y) {
+  const uint8_t* px = p.pixelAt(x, y);
+  return px[0] | (px[1] << 8) | (px[2] << 16);
+}
+
+TEST(SceneScenario, BackgroundCharacterAndBufferFrames) {
+  GameFixture game;
+  GameFixture::simple(game,
+                      "<BACKGROUND SRC=\"BG.BMP\" FADE=4 SPEED=200>\n"
+                      "<CHAR SRC=\"GIRL.GRD\" ALIAS=\"G\" ALIGN=RIGHT FADE=3 SPEED=100>\n"
+                      "<MAKEBUF NO=1 WIDTH=40 HEIGHT=30><BGLOAD NO=1 SRC=#FFFFFF>\n"
+                      "<BGCOPY DST=0,10,10,40,30 SRC=1,0,0 FADE=3 STEP=64>\n"
+                      "<TEST>");
+  game.file("GRD/BG.BMP", solidBmp(640, 480, 0x3366CC));
+  game.file("GRD/GIRL.GRD", roundGrd(200, 360, 0xF0D0B0));
+  ScriptHarness harness(game, registerAll);
+  setImageLookup(lookupInGame, nullptr, game.dir().string());
+  ASSERT_EQ(createEnginePictures(), 1);
+  initLibrary(false, gConfig.screenWidth, gConfig.screenHeight);
+  resetScene();
+  harness.start("START.TXT");
+  EXPECT_TRUE(harness.runUntilParked());
+  EXPECT_TRUE(harness.errors.empty());
+  setImageLookup(nullptr, nullptr, "");
+
+  // The background alone in the back layer; the scene and the screen with the character on the right.
+  EXPECT_EQ(colourAt(BackLayer, 100, 200), 0x3366CCu);
+  EXPECT_EQ(colourAt(BackLayer, 540, 400), 0x3366CCu);
+  ASSERT_EQ(characterCount(), 1);
+  EXPECT_EQ(characterAt(0)->x, 440);
+  int worst = 0;
+  for (int32_t y = 120; y < 480; y += 3)
+    for (int32_t i = 3 * 440; i < 3 * 640; ++i)
+      worst = std::max(worst, std::abs(ScreenPicture.pixelAt(0, y)[i] - ScenePicture.pixelAt(0, y)[i]));
+  EXPECT_LE(worst, 2);
+  EXPECT_NE(colourAt(ScenePicture, 540, 400), 0x3366CCu);
+  // The white buffer blended a quarter over the screen.
+  const uint32_t quarter = ((0xFF * 64 + 0x33 * 192) >> 8) << 16 | ((0xFF * 64 + 0x66 * 192) >> 8) << 8 |
+                           ((0xFF * 64 + 0xCC * 192) >> 8);
+  EXPECT_EQ(colourAt(ScreenPicture, 10, 10), quarter);
+  EXPECT_EQ(colourAt(ScreenPicture, 49, 39), quarter);
+  EXPECT_EQ(colourAt(ScreenPicture, 50, 40), 0x3366CCu);
+  resetScene();
+}
+
+}  // namespace
+}  // namespace scene_test
