@@ -297,20 +297,23 @@ void blit(Picture& dst, const BlitRect& dstRect, const Picture& src, const BlitR
   runJob(op, job);
 }
 
+// The start of a band along one screen axis: counted from the far edge when bit 0 of the mode is
+// set, never below 0; -1 when the band starts past the screen.
+static int32_t bandStart(int32_t at, int32_t size, uint32_t mode, int32_t screenSize) {
+  const int32_t start = std::max((mode & 1) != 0 ? screenSize - at - size : at, 0);
+  return start <= screenSize - 1 ? start : -1;
+}
+
 void blitRows(Picture& dst, const Picture& src, int32_t y, int32_t h, uint32_t mode, const Picture* underlay,
               int32_t x, int32_t w) {
-  int32_t top = (mode & 1) != 0 ? libraryScreenHeight() - y - h : y;
-  if (top < 0) top = 0;
-  if (top > libraryScreenHeight() - 1) return;
+  const int32_t top = bandStart(y, h, mode, libraryScreenHeight());
   const BlitRect rect{x, top, w, h};
-  blit(dst, rect, src, rect, mode, underlay);
+  if (top >= 0) blit(dst, rect, src, rect, mode, underlay);
 }
 
 void blitColumns(Picture& dst, const Picture& src, int32_t x, int32_t w, uint32_t mode, const Picture* underlay,
                  int32_t y, int32_t h) {
-  int32_t left = (mode & 1) != 0 ? libraryScreenWidth() - x - w : x;
-  if (left < 0) left = 0;
-  if (left > libraryScreenWidth() - 1) return;
+  const int32_t left = bandStart(x, w, mode, libraryScreenWidth());
   const BlitRect rect{left, y, w, h};
-  blit(dst, rect, src, rect, mode, underlay);
+  if (left >= 0) blit(dst, rect, src, rect, mode, underlay);
 }
