@@ -13,7 +13,9 @@
 #include "engine/script/choice.h"
 #include "engine/script/hooks.h"
 #include "engine/script/input.h"
+#include "engine/script/input_events.h"
 #include "engine/script/interpreter.h"
+#include "engine/script/pause.h"
 #include "engine/script/reader.h"
 #include "engine/script/registration.h"
 #include "engine/script/text_input.h"
@@ -138,10 +140,69 @@ void accessInvert(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t mask) {
   ScreenPicture.invert(&r, mask);
 }
 
+void raiseFlag(int32_t InputFlags::*flag) {
+  changeInput([](InputFlags& f, void* m) { f.*(*static_cast<int32_t InputFlags::**>(m)) = 1; }, &flag);
+}
+
+void call(void (*hook)()) {
+  if (hook) hook();
+}
+
+// The UI thread leaves the history view with the game thread parked at a safe point, since the
+// view's state belongs to the game thread.
+void leaveHistoryFromUi() {
+  pauseGameThread(1000);
+  leaveHistoryView();
+  setPauseRequest(0);
+}
+
 }  // namespace
 
+SystemButtonHooks gSystemButtonHooks;
+
+bool messageWindowButtonClick(int32_t x, int32_t y) {
+  if (!gMessageWindow || !gMessageWindow->isSkinned() || !gMessageWindow->isOpen()) return false;
+  bool history = getMode() == mode::History;
+  switch (gMessageWindow->hitTestSystemButton(x, y)) {
+    case SysMenu:
+      if (history) leaveHistoryFromUi();
+      call(gSystemButtonHooks.systemMenu);
+      return false;
+    case HistoryBack:
+      raiseFlag(&InputFlags::historyBack);
+      return false;
+    case HistoryForward:
+      raiseFlag(&InputFlags::historyForward);
+      return false;
+    case QuickSave:
+      call(gSystemButtonHooks.quickSave);
+      return true;
+    case QuickLoad:
+      call(gSystemButtonHooks.quickLoad);
+      return true;
+    case HideWindow:
+      if (history) leaveHistoryFromUi();
+      call(gSystemButtonHooks.hideWindow);
+      return true;
+    case SkipText:
+      if (history) {
+        raiseFlag(&InputFlags::viewCancel);  // the history view's own command: it ends the view
+      } else {
+        clearInput();
+        raiseFlag(&InputFlags::skipMode);
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
 void registerMessageTags() {
+  // Start-up normally has made the pictures and the window of the kind MSGWND= chose by now; a
+  // start without them gets the screen pictures and a built-in window with the project's sheet.
+  if (!ScreenPicture.valid()) createEnginePictures();
   if (!gMessageWindow) createMessageWindow(false);
+  if (!PartsSheet.valid()) loadPartsSheet(gMessageWindow->isSkinned());
 
   setTagHandler(code::MsgOpen, tagMsgOpen);
   setTagHandler(code::MsgClose, tagMsgClose);
@@ -184,4 +245,5 @@ void registerMessageTags() {
   gWindowAccess.invert = accessInvert;
 
   gHistoryClearedHook = dropHistoryViewCopy;
+  gWindowEventHooks.windowButtonClick = [](int x, int y) { return messageWindowButtonClick(x, y); };
 }

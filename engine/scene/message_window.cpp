@@ -270,15 +270,15 @@ void MessageWindow::tint(const BlitRect& rect, const Picture& source, const Pict
 
 void MessageWindow::drawPiece(int32_t x, int32_t y, int32_t sx, int32_t sy, int32_t w, int32_t h, uint32_t key) {
   if (!screen_ || !parts_ || !screen_->valid() || !parts_->valid()) return;
-  for (int32_t j = 0; j < h; ++j) {
-    int32_t dy = y + j, py = sy + j;
-    if (dy < 0 || py < 0 || dy >= screen_->height() || py >= parts_->height()) continue;
-    for (int32_t i = 0; i < w; ++i) {
-      int32_t dx = x + i, px = sx + i;
-      if (dx < 0 || px < 0 || dx >= screen_->width() || px >= parts_->width()) continue;
-      const uint8_t* s = parts_->pixelAt(px, py);
+  // Clipped once against both pictures; the copy then runs without checks.
+  int32_t i0 = std::max({0, -x, -sx}), j0 = std::max({0, -y, -sy});
+  int32_t i1 = std::min({w, screen_->width() - x, parts_->width() - sx});
+  int32_t j1 = std::min({h, screen_->height() - y, parts_->height() - sy});
+  for (int32_t j = j0; j < j1; ++j) {
+    const uint8_t* s = parts_->pixelAt(sx + i0, sy + j);
+    uint8_t* d = screen_->pixelAt(x + i0, y + j);
+    for (int32_t i = i0; i < i1; ++i, s += 3, d += 3) {
       if ((s[0] | (s[1] << 8) | (static_cast<uint32_t>(s[2]) << 16)) == key) continue;
-      uint8_t* d = screen_->pixelAt(dx, dy);
       d[0] = s[0];
       d[1] = s[1];
       d[2] = s[2];

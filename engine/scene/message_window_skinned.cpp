@@ -80,7 +80,8 @@ class SkinnedWindow final : public MessageWindow {
     if (parts_ && parts_->valid() && parts_->width() > skinMarkKeyX) {
       const uint8_t* k = parts_->pixelAt(skinMarkKeyX, skinMarkKeyY);
       uint32_t key = k[0] | (k[1] << 8) | (static_cast<uint32_t>(k[2]) << 16);
-      drawPiece(at.x, at.y, skinMarkX + clickMark_.frame.load() * at.w, skinMarkY, at.w, at.h, key);
+      int64_t sx = skinMarkX + static_cast<int64_t>(clickMark_.frame.load()) * at.w;
+      if (sx < parts_->width()) drawPiece(at.x, at.y, static_cast<int32_t>(sx), skinMarkY, at.w, at.h, key);
     }
     markRect(at);
   }

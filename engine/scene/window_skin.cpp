@@ -11,13 +11,15 @@ WindowType builtinWindowType(int32_t screenWidth, int32_t screenHeight, uint32_t
   WindowType type;
   type.textRect = {26, screenHeight - 126, screenWidth - 57, 103};
   type.colour = colour;
-  type.markLastFrame = std::max(markFrames, 1) - 1;
+  type.markLastFrame = std::clamp(markFrames, 1, 4096) - 1;
   type.markSpeed = markSpeed;
   type.mouseFrames = static_cast<uint8_t>(mouseFrames);
   return type;
 }
 
 namespace {
+
+constexpr long kNumberLimit = 1000000;
 
 // Up to `count` comma-separated integers of `value`; returns how many were read.
 int readNumbers(std::string_view value, int32_t* out, int count) {
@@ -29,7 +31,9 @@ int readNumbers(std::string_view value, int32_t* out, int count) {
     if (end < value.size() && (value[end] == '-' || value[end] == '+')) ++end;
     while (end < value.size() && std::isdigit(static_cast<unsigned char>(value[end]))) ++end;
     if (end == at) break;
-    out[n++] = static_cast<int32_t>(std::strtol(std::string(value.substr(at, end - at)).c_str(), nullptr, 10));
+    // Screen positions, sizes and times: clamped so that sums of two of them cannot overflow.
+    long v = std::strtol(std::string(value.substr(at, end - at)).c_str(), nullptr, 10);
+    out[n++] = static_cast<int32_t>(std::clamp<long>(v, -kNumberLimit, kNumberLimit));
     at = value.find(',', end);
     if (at == std::string_view::npos) break;
     ++at;

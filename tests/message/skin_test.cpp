@@ -119,6 +119,15 @@ TEST_F(SkinnedWindowTest, TheHitTestReadsTheMaskAlphaAndIgnoresAlphaZero) {
       {120, 216, 0},  // below it
   };
   for (const Case& c : cases) EXPECT_EQ(w.hitTestSystemButton(c.x, c.y), c.button) << c.x << "," << c.y;
+
+  // A click on the buttons of an open window: history back is followed by the plain click, skip
+  // uses the click up.
+  w.setOpen(true);
+  EXPECT_FALSE(messageWindowButtonClick(120, 203));
+  EXPECT_EQ(inputFlags().historyBack, 1);
+  EXPECT_TRUE(messageWindowButtonClick(140, 215));
+  EXPECT_EQ(inputFlags().skipMode, 1);
+  EXPECT_EQ(inputFlags().historyBack, 0) << "skip clears what was pending";
 }
 
 TEST_F(SkinnedWindowTest, TheBackgroundGoesOnlyWhereTheMaskIsMarked) {
