@@ -43,6 +43,7 @@ class WaveCapture {
       writeHeaderLocked();
       std::fseek(file_, 0, SEEK_END);
     }
+    std::fflush(file_);  // readers of a running capture see whole blocks
   }
   void finish() {
     std::lock_guard guard(lock_);

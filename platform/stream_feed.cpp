@@ -1,9 +1,52 @@
 #include "platform/stream_feed.h"
 
+#include <algorithm>
+
 
 namespace platform {
+namespace {
 
-StreamFeeder::~StreamFeeder() { stop(); }
+// Every feeder, for waitForStreamsFilled. Never destroyed, like the mixer.
+struct FeederList {
+  std::mutex lock;
+  std::condition_variable changed;
+  std::vector<const StreamFeeder*> feeders;
+};
+FeederList& feederList() {
+  static FeederList* instance = new FeederList;
+  return *instance;
+}
+
+void noteFilled(std::atomic<bool>& flag, bool value) {
+  if (flag.exchange(value) == value || !value) return;
+  FeederList& list = feederList();
+  std::lock_guard guard(list.lock);
+  list.changed.notify_all();
+}
+
+}  // namespace
+
+bool waitForStreamsFilled(uint32_t ms) {
+  FeederList& list = feederList();
+  std::unique_lock guard(list.lock);
+  return waitForMixer(list.changed, guard, ms, [&] {
+    return std::all_of(list.feeders.begin(), list.feeders.end(), [](const StreamFeeder* f) { return f->filled(); });
+  });
+}
+
+StreamFeeder::StreamFeeder() {
+  FeederList& list = feederList();
+  std::lock_guard guard(list.lock);
+  list.feeders.push_back(this);
+}
+
+StreamFeeder::~StreamFeeder() {
+  stop();
+  FeederList& list = feederList();
+  std::lock_guard guard(list.lock);
+  list.feeders.erase(std::find(list.feeders.begin(), list.feeders.end(), this));
+  list.changed.notify_all();
+}
 
 bool StreamFeeder::start(std::shared_ptr<SoundBuffer> buffer, Produce produce, std::function<void()> ended,
                          uint32_t blockBytes) {
@@ -18,11 +61,13 @@ bool StreamFeeder::start(std::shared_ptr<SoundBuffer> buffer, Produce produce, s
     std::lock_guard guard(lock_);
     stopping_ = woken_ = paused_ = false;
   }
+  filled_ = false;
   buffer_->setNotice([this] { wake(); });
   return thread_.start([this] { return run(); });
 }
 
 void StreamFeeder::wake() {
+  filled_ = false;  // before the thread wakes, so that a waiter never sees a stale "filled"
   std::lock_guard guard(lock_);
   woken_ = true;
   changed_.notify_all();
@@ -80,10 +125,12 @@ int StreamFeeder::run() {
     if (producerEnded) {
       if (buffer_->playedTotal() >= endAt || !started) {
         buffer_->stop();
+        noteFilled(filled_, true);
         if (ended_) ended_();
         return 0;
       }
       mustWait = buffer_->armNotice(endAt);
+      noteFilled(filled_, true);
     } else {
       uint32_t n = buffer_->write(block.data() + offset, pending);
       offset += n;
@@ -94,6 +141,7 @@ int StreamFeeder::run() {
         started = true;
       }
       if (pending > 0) mustWait = buffer_->armNotice(buffer_->writtenTotal() + pending - buffer_->size());
+      noteFilled(filled_, mustWait);
     }
     if (mustWait) {
       std::unique_lock guard(lock_);

@@ -1,6 +1,7 @@
 // A thread that keeps a streaming SoundBuffer filled from a producer, for the sounds that are not
 // files in memory: CD audio and MIDI. The producer runs on the feeder's thread only.
 #pragma once
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -18,7 +19,7 @@ class StreamFeeder {
   // Writes up to `bytes` bytes (whole frames of the buffer's format) into `out`; 0 ends the stream.
   using Produce = std::function<uint32_t(uint8_t* out, uint32_t bytes)>;
 
-  StreamFeeder() = default;
+  StreamFeeder();
   ~StreamFeeder();  // stops
   StreamFeeder(const StreamFeeder&) = delete;
   StreamFeeder& operator=(const StreamFeeder&) = delete;
@@ -36,6 +37,9 @@ class StreamFeeder {
   // Bytes of the stream heard so far.
   uint64_t playedBytes() const;
   SoundBuffer* buffer() const { return buffer_.get(); }
+  // True while the thread has written all it can for now (its buffer is full, or the stream
+  // has ended), or is not running.
+  bool filled() const { return filled_.load() || !thread_.running(); }
 
  private:
   int run();
@@ -48,6 +52,11 @@ class StreamFeeder {
   mutable std::mutex lock_;
   std::condition_variable changed_;
   bool stopping_ = false, woken_ = false, paused_ = false;
+  std::atomic<bool> filled_{false};
 };
+
+// Waits up to `ms` engine milliseconds until every running feeder is filled, so that a test
+// can pull the mixer without running ahead of the writers.
+bool waitForStreamsFilled(uint32_t ms);
 
 }  // namespace platform

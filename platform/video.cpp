@@ -88,6 +88,11 @@ class SoundConverter {
     av_channel_layout_uninit(&source);
     if (r < 0) return false;
     swr_.reset(raw);
+    // A mono source plays at full strength on both sides, as a mono WAVE file does.
+    if (c->ch_layout.nb_channels == 1) {
+      const double both[2] = {1.0, 1.0};
+      swr_set_matrix(swr_.get(), both, 1);
+    }
     return swr_init(swr_.get()) >= 0;
   }
   // Appends the frame's sound, converted, to `out`.

@@ -1,0 +1,166 @@
+#include "engine/audio/play_command.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "engine/audio/audio_texts.h"
+#include "engine/audio/cd_player.h"
+#include "engine/audio/midi_player.h"
+#include "engine/audio/sound_manager.h"
+#include "engine/audio/sound_threads.h"
+#include "engine/audio/video_player.h"
+#include "engine/script/interpreter.h"
+#include "engine/script/reader.h"
+#include "engine/shell/report.h"
+#include "platform/clock.h"
+#include "platform/sjis.h"
+
+namespace {
+
+// The tag's attributes. Flag words count wherever they occur in the tag text, as scenarios have
+// always been written against that.
+struct Attributes {
+  const char* tag;
+  bool has(const char* word) const { return std::strstr(tag, word) != nullptr; }
+  bool text(const char* key, std::string& out) const {
+    const char* p = findKey(tag, key);
+    if (!p) return false;
+    char value[256];
+    readValue(p, value);
+    out = value;
+    return true;
+  }
+  int32_t number(const char* key, int32_t fallback) const {
+    const char* p = findKey(tag, key);
+    return p ? readValue(p, nullptr) : fallback;
+  }
+};
+
+bool containsAny(const std::string& upper, std::initializer_list<const char*> words) {
+  for (const char* w : words)
+    if (upper.find(w) != std::string::npos) return true;
+  return false;
+}
+
+void playSoundFile(const Attributes& a, const std::string& name, const std::string& alias) {
+  int volume;
+  if (findKey(a.tag, "VOLUME=")) {
+    volume = a.number("VOLUME=", 0);
+  } else if (alias != kMusicAlias) {
+    volume = gSound.effectVolume;
+  } else {
+    volume = gSound.musicVolume;
+    gSound.musicFile = name;
+  }
+  if (volume == 0) return;
+  startWave(name.c_str(), alias.c_str(), a.has("LOOP"), volume, 3);
+  noteMediaStart();
+}
+
+void playFile(const Attributes& a, const std::string& name, std::string alias) {
+  gSound.mciPath = mediaPath(name);
+  if (alias.empty()) alias = name;
+  // The kind is the first of these texts found anywhere in the name, in this order: a sound
+  // file whose name contains "MID" plays as MIDI.
+  std::string upper = platform::upperSjis(name);
+  if (upper.find("CDA") != std::string::npos) {
+    gSound.cdTrack = std::atoi(name.c_str());
+    gSound.cdFrom = gSound.cdTo = 0;
+    gSound.cdMidiLoop = a.has("LOOP");
+    if (gSound.musicVolume != 0) startCdTrack(a.has("WAIT"));
+  } else if (upper.find("MID") != std::string::npos) {
+    playMidi(name, a.has("LOOP"));
+  } else if (containsAny(upper, {"WAV", "MP3", "RMP", "MP2", "MP1"})) {
+    playSoundFile(a, name, alias);
+  } else if (containsAny(upper, {"AVI", "WMV", "MPG"})) {
+    trace(0, "%s", gSound.mciPath.c_str());
+    postVideoControl(videoop::Open, videoPathParameter(gSound.mciPath));
+    gSound.videoPlaying = true;
+  }
+}
+
+void stopMedia(const std::string& alias) {
+  if (alias == kMusicAlias) {
+    gSound.musicFile.clear();
+    sendCdControl(cdop::Stop, 0);
+    gSound.cdPlaying = false;
+    gSound.cdTrack = 0;
+    trace(0, "%s", audiomsg::CdStopped);
+  }
+  if (gSound.midiPlaying) stopMidi();
+  if (gSound.videoPlaying) postVideoControl(videoop::Close, 0);
+  stopWave(alias.c_str());
+  trace(0, "%s", audiomsg::WaveStopped);
+  if (gSound.fadeOutActive) {
+    cancelFadeOut();
+    trace(0, "%s", audiomsg::FadeOutDone);
+  }
+}
+
+}  // namespace
+
+bool startCdTrack(bool wait) {
+  if (gSound.cdTrack != 0 && wait) sendCdControl(cdop::Stop, 0);
+  // The CD player takes its loop flag from the sound manager when it plays.
+  intptr_t argument = gSound.cdFrom == gSound.cdTo ? 0 : static_cast<intptr_t>(gSound.cdTo) * 65536 + gSound.cdFrom;
+  bool ok = true;
+  if (wait) {
+    ok = sendCdControl(cdop::Play, argument) == 0;
+  } else {
+    postCdControl(cdop::Play, argument);
+  }
+  if (ok) {
+    gSound.cdPlaying = true;
+    int t = gSound.cdTrack;
+    uint32_t start = t >= 1 && t < static_cast<int>(gCd.trackStart.size()) ? gCd.trackStart[t] : 0;
+    gSound.cdTrackStartPosition =
+        static_cast<int32_t>((start & 0xff) * 6000 + ((start >> 8) & 0xff) * 100 + ((start >> 16) & 0xff));
+    trace(0, audiomsg::CdTrackPlaying, t, gSound.cdMidiLoop ? audiomsg::Loop : "", wait ? audiomsg::Wait : "");
+  } else {
+    trace(1, audiomsg::CdPlayFailed, gSound.cdTrack);
+    gSound.cdTrack = 0;
+    gSound.cdPlaying = false;
+  }
+  noteMediaStart();
+  cancelFadeOut();
+  return ok;
+}
+
+int32_t playCommand(char* tagText) {
+  Attributes a{tagText};
+  std::string alias;
+  a.text("ALIAS=", alias);
+
+  if (const char* p = findKey(tagText, "CD=")) {
+    gSound.cdTrack = readValue(p, nullptr);
+    gSound.cdFrom = a.number("FROM=", 0);
+    gSound.cdTo = a.number("TO=", 0);
+    gSound.cdMidiLoop = a.has("LOOP");
+    if (gSound.musicVolume != 0) startCdTrack(a.has("WAIT"));
+  }
+
+  std::string name;
+  if (a.text("FILE=", name)) {
+    playFile(a, name, alias);
+  } else if (findKey(tagText, "VOLUME=")) {
+    fadeWave(alias.c_str(), a.number("VOLUME=", 0), static_cast<uint32_t>(a.number("TIME=", 0)));
+  } else if (a.has("FADESTOP")) {
+    uint32_t speed = static_cast<uint32_t>(a.number("SPEED=", 1000));
+    startFadeOut(speed);
+    trace(0, audiomsg::FadeOut, speed);
+    platform::sleepMs(100);
+  } else if (a.has("STOP")) {
+    stopMedia(alias);
+  } else if (a.has("PAUSE")) {
+    if (gSound.cdPlaying) sendCdControl(cdop::Pause, 0);
+    if (gSound.midiPlaying) pauseMidi();
+    if (gSound.soundStarted) pauseWave(alias.c_str());
+  } else if (a.has("RESTART")) {
+    if (gSound.cdPlaying) sendCdControl(cdop::Resume, 0);
+    if (gSound.midiPlaying) resumeMidi();
+    if (gSound.soundStarted) resumeWave(alias.c_str());
+  }
+  setCommandCode(code::Next);
+  return 1;
+}

@@ -1,0 +1,196 @@
+// The mixer and its outputs: buffers as rings, gains, resampling, the master volume, and the
+// WAVE file that the null output writes at the clock's pace.
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include "platform/audio_device.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/mixer.h"
+#include "tests/audio/audio_test_support.h"
+
+namespace {
+
+using platform::PcmFormat;
+using platform::SoundBuffer;
+
+std::vector<int16_t> constant(size_t frames, int16_t left, int16_t right) {
+  std::vector<int16_t> s(frames * 2);
+  for (size_t i = 0; i < frames; ++i) {
+    s[2 * i] = left;
+    s[2 * i + 1] = right;
+  }
+  return s;
+}
+
+class MixerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { platform::setMasterVolume(platform::kMaxMasterVolume); }
+  void TearDown() override { platform::setMasterVolume(platform::kMaxMasterVolume); }
+};
+
+TEST_F(MixerTest, LevelsScaleAndSumEveryPlayingBuffer) {
+  auto a = SoundBuffer::create(PcmFormat{}, 44100 * 4);
+  auto b = SoundBuffer::create(PcmFormat{}, 44100 * 4);
+  auto src = patternStereo(4096);
+  a->write(src.data(), static_cast<uint32_t>(src.size() * 2));
+  auto c = constant(4096, 1000, -1000);
+  b->write(c.data(), static_cast<uint32_t>(c.size() * 2));
+  a->setGain(platform::levelGain(64));  // level 64 of 128 is a quarter of the amplitude
+  b->setGain(1.0f);
+  a->play(true);
+  b->play(true);
+  pullMixer(1024);  // the first block glides from the buffers' starting gain
+  auto out = pullMixer(2048);
+  for (size_t i = 0; i < 2048; ++i) {
+    int16_t expectL = static_cast<int16_t>(std::nearbyint(patternAt(1024 + i) * 0.25f) + 1000);
+    ASSERT_NEAR(out[2 * i], expectL, 1) << "frame " << i;
+    ASSERT_NEAR(out[2 * i + 1], -expectL, 1) << "frame " << i;
+  }
+}
+
+TEST_F(MixerTest, LevelGainMapping) {
+  struct Case { int level; float gain; };
+  for (Case c : {Case{0, 0.0f}, Case{-5, 0.0f}, Case{32, 0.0625f}, Case{64, 0.25f}, Case{128, 1.0f}, Case{200, 1.0f}})
+    EXPECT_FLOAT_EQ(platform::levelGain(c.level), c.gain) << "level " << c.level;
+}
+
+TEST_F(MixerTest, SumsClipInsteadOfWrapping) {
+  auto a = SoundBuffer::create(PcmFormat{}, 8192 * 4);
+  auto b = SoundBuffer::create(PcmFormat{}, 8192 * 4);
+  auto loud = constant(2048, 30000, -30000);
+  a->write(loud.data(), 2048 * 4);
+  b->write(loud.data(), 2048 * 4);
+  a->play(true);
+  b->play(true);
+  auto out = pullMixer(512);
+  EXPECT_EQ(out[0], 32767);
+  EXPECT_EQ(out[1], -32768);
+}
+
+TEST_F(MixerTest, TheRingNeverOverwritesWhatHasNotBeenPlayed) {
+  auto b = SoundBuffer::create(PcmFormat{}, 4 * 1000);
+  auto src = patternStereo(1000);
+  EXPECT_EQ(b->write(src.data(), 4000), 4000u);
+  // Full with the write cursor back at the play cursor: there is no room, not a whole buffer.
+  EXPECT_EQ(b->writeCursor(), b->playCursor());
+  EXPECT_EQ(b->freeBytes(), 0u);
+  EXPECT_EQ(b->write(src.data(), 4), 0u);
+  b->play(true);
+  auto out = pullMixer(250);
+  EXPECT_EQ(b->freeBytes(), 1000u);
+  EXPECT_EQ(out[0], patternAt(0));
+  EXPECT_EQ(out[2 * 249], patternAt(249));
+}
+
+TEST_F(MixerTest, AStreamThatRunsDryPlaysSilenceAndGoesOnWhereItStopped) {
+  auto b = SoundBuffer::create(PcmFormat{}, 4 * 4096);
+  auto first = patternStereo(300);
+  b->write(first.data(), 300 * 4);
+  b->play(true);
+  auto out = pullMixer(500);
+  EXPECT_EQ(out[2 * 299], patternAt(299));
+  EXPECT_TRUE(allSilent(out, 600, 1000));
+  EXPECT_EQ(b->playedTotal(), 300u * 4);
+  auto second = patternStereo(100, 300);
+  b->write(second.data(), 100 * 4);
+  out = pullMixer(100);
+  EXPECT_EQ(out[0], patternAt(300));
+  EXPECT_EQ(out[2 * 99], patternAt(399));
+}
+
+TEST_F(MixerTest, ASinglePlayRunsToTheEndOfTheBufferStopsAndGivesNotice) {
+  auto b = SoundBuffer::create(PcmFormat{}, 4 * 1000);
+  auto src = patternStereo(400);
+  b->write(src.data(), 400 * 4);
+  bool noticed = false;
+  b->setNotice([&] { noticed = true; });
+  EXPECT_TRUE(b->armNotice(4 * 5000));  // beyond the end: only the stop can give it
+  b->play(false);
+  auto out = pullMixer(1500);
+  EXPECT_EQ(out[2 * 399], patternAt(399));
+  EXPECT_TRUE(allSilent(out, 800, 3000));  // the unwritten rest of the buffer is silence
+  EXPECT_FALSE(b->playing());
+  EXPECT_TRUE(noticed);
+  EXPECT_FALSE(b->armNotice(4 * 100)) << "a position already played arms nothing";
+}
+
+TEST_F(MixerTest, LowerRatesAndMonoEightBitAreResampled) {
+  auto b = SoundBuffer::create(PcmFormat{1, 22050, 8}, 22050);
+  std::vector<uint8_t> ramp(2000);
+  for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<uint8_t>(128 + (i % 2 ? 20 : 10));
+  b->write(ramp.data(), 2000);
+  b->play(true);
+  auto out = pullMixer(2000);
+  // Two output frames per source frame; the second lies halfway to the next source frame.
+  EXPECT_EQ(out[0], 10 * 256);
+  EXPECT_EQ(out[1], 10 * 256);
+  EXPECT_EQ(out[2], 15 * 256);
+  EXPECT_EQ(out[4], 20 * 256);
+  EXPECT_EQ(b->playedTotal(), 1000u);
+}
+
+TEST_F(MixerTest, MasterVolumeScalesTheWholeOutput) {
+  auto b = SoundBuffer::create(PcmFormat{}, 4 * 8192);
+  auto c = constant(8192, 20000, 20000);
+  b->write(c.data(), 8192 * 4);
+  b->play(true);
+  platform::setMasterVolume(platform::kMaxMasterVolume / 2);
+  pullMixer(1024);  // the change glides over one block
+  auto out = pullMixer(1024);
+  EXPECT_NEAR(out[0], 10000, 2);
+  platform::setMasterVolume(0);
+  pullMixer(1024);
+  EXPECT_TRUE(allSilent(pullMixer(1024), 0, 2048));
+}
+
+TEST_F(MixerTest, TheNullOutputWritesWhatItMixesAtTheClocksPace) {
+  auto dir = std::filesystem::temp_directory_path() /
+             ("nvq-audio-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+  std::filesystem::create_directories(dir);
+  auto file = dir / "out.wav";
+  auto b = SoundBuffer::create(PcmFormat{}, 44100 * 4 * 2);
+  auto c = constant(44100 * 2, 1234, -1234);
+  b->write(c.data(), static_cast<uint32_t>(c.size() * 2));
+  b->play(true);
+  platform::setVirtualClock(true);
+  ASSERT_TRUE(platform::setAudioOutputFile(file.string()));
+  std::string note;
+  ASSERT_TRUE(platform::openAudioOutput(true, note));
+  EXPECT_TRUE(platform::audioOutputIsNull());
+  auto size = [&] { return std::filesystem::file_size(file); };
+  // The output starts counting when its thread runs: step the clock until it has written.
+  for (int i = 0; i < 500 && size() <= 44; ++i) {
+    platform::advanceMs(10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  // Once the output has caught up with the clock (it looks every 10 ms), it writes exactly what
+  // the clock's advance asks for.
+  auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(40)); };
+  settle();
+  auto before = size();
+  ASSERT_GT(before, 44u);
+  platform::advanceMs(250);  // a quarter of a second of engine time is 11025 frames
+  for (int i = 0; i < 1000 && size() < before + 11025 * 4; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  settle();
+  EXPECT_EQ(size(), before + 11025 * 4);
+  platform::closeAudioOutput();
+  platform::setVirtualClock(false);
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(platform::readWholeFile(file, bytes));
+  ASSERT_GE(bytes.size(), 44u + 4 * 2001);
+  uint32_t dataSize;
+  std::memcpy(&dataSize, bytes.data() + 40, 4);
+  EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 16), "WAVEfmt ");
+  EXPECT_EQ(dataSize, bytes.size() - 44);
+  int16_t frame[2];  // past the first block, which glides in from the last master volume
+  std::memcpy(frame, bytes.data() + 44 + 4 * 2000, 4);
+  EXPECT_EQ(frame[0], 1234);
+  EXPECT_EQ(frame[1], -1234);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
