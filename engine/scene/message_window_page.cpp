@@ -66,7 +66,8 @@ int32_t tagPage(char* tagText) {
     return 1;
   }
   MessageWindow& w = *gMessageWindow;
-  if (!page.started) beginPage(tagText);
+  bool first = !page.started;
+  if (first) beginPage(tagText);
   InputSnapshot in;
   readInput(in);
   InputFlags flags = inputFlags();
@@ -78,6 +79,7 @@ int32_t tagPage(char* tagText) {
   bool ends = in.click || flags.skipKey || page.ctrlAtStart || (flags.skipMode && page.wasRead) ||
               (page.autoAdvanceMs != 0 && waited >= page.autoAdvanceMs);
   if (!ends) {
+    if (first) return 1;  // show the page and its click mark before the first sleep
     uint32_t ms = kMaxPlayerWaitMs;
     if (w.isOpen()) ms = std::min(ms, w.msUntilClickMark());
     if (page.autoAdvanceMs != 0) ms = std::min(ms, page.autoAdvanceMs - waited);

@@ -190,11 +190,15 @@ int32_t choiceStep(char*) {
   }
 
   if (!click || gChoice.selectedRow < 0 || gChoice.selectedRow >= gChoice.count) {
-    // A click that arrived during this step is left for the next one instead of being cleared
-    // unseen (an auto-click comes while the step glides the pointer).
-    InputSnapshot again;
-    readInput(again);
-    if (!again.click || in.click) clearInput();
+    // Clears the input, except that a click that arrived during this step is left for the next
+    // one instead of being cleared unseen (an auto-click comes while the step glides the pointer).
+    bool seenClick = in.click != 0;
+    changeInput(
+        [](InputFlags& f, void* seen) {
+          bool clickNow = f.click || f.space || f.returnKey;
+          if (!clickNow || *static_cast<bool*>(seen)) f = InputFlags{};
+        },
+        &seenClick);
     waitForPlayer(kPointerPollMs);
     return 1;
   }

@@ -1,6 +1,8 @@
 // Choices: rows from the ALT texts, the pointer rows, the keys, the inverted highlight, the
 // result variable, auto-select and a SELECT with nothing to choose.
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "engine/scene/message_window.h"
 #include "engine/scene/screen_pictures.h"
@@ -96,7 +98,16 @@ TEST_F(ChoiceTest, AnInactiveWindowIgnoresThePointer) {
 
 TEST_F(ChoiceTest, AutoSelectGlidesToItsRowAndClicksByItself) {
   tag("SELECT ALT1=\"A\" ALT2=\"B\" RES=R AUTOSELECT=2 SPEED=1000");
-  steps(1000);
+  steps(1);
+  int32_t x = 0, y = 0;
+  pointerPosition(x, y);
+  EXPECT_EQ(y, 354 + kRowHeight + 18) << "glided to the second row";
+  // The click comes from its own thread: give it time to run (a bound against a hang only).
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (getCommandCode() == code::Choosing && std::chrono::steady_clock::now() < deadline) {
+    steps(1);
+    std::this_thread::yield();
+  }
   stopAutoClicks();
   EXPECT_EQ(getCommandCode(), code::Next);
   EXPECT_EQ(result("R"), 2);

@@ -26,8 +26,9 @@ TEST_F(PageTest, SpeedEndsThePageByItselfAfterItsTimeAndCtrlEndsItAtOnce) {
   EXPECT_EQ(getCommandCode(), code::Next);
   EXPECT_GE(waited, 2000u);
   EXPECT_LT(waited, 2100u);
-  // Waiting sleeps until the next click-mark frame or the end, never in 1 ms polls.
-  EXPECT_LE(steps, 2000 / 100 + 2);
+  // Waiting sleeps until the next click-mark frame (100 ms) or the end, never in 1 ms polls: one
+  // step per frame, plus the first step that shows the page and the last that ends it.
+  EXPECT_LE(steps, 2000 / 100 + 3);
 
   raise([](InputFlags& f) { f.skipKey = 1; });
   t0 = platform::nowMs();
