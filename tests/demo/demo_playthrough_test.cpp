@@ -1,0 +1,106 @@
+// Plays the demo game the build lays out, headless and fast, from its title menu through every
+// chapter and out again, in folder mode and from its package: the run must end cleanly, with no
+// error, no missing file and no trace line of level 2 but the two the end of the script writes,
+// and with the variables that the chapters' choices, input, loops and subroutines leave behind.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "tests/support/game_fixture.h"
+#include "tests/support/run_program.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The built-in window's text rectangle starts 126 pixels above the bottom of the 800 x 600
+// screen, with the default margin of 10; a choice row is as high as the window's font.
+constexpr int kTextTop = 600 - 126, kMargin = 10;
+
+std::string pages(int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += "click\n";
+  return out;
+}
+
+// Points at the row first, so that the choice highlights it, then clicks it.
+std::string choose(int row, int lineHeight) {
+  std::string y = std::to_string(kTextTop + kMargin + row * lineHeight + lineHeight / 2);
+  return "move 400 " + y + "\nwait 200\nclick 400 " + y + "\n";
+}
+
+constexpr int kMenuLine = 22, kTextLine = 26;
+
+// Copies a game folder the build made into the fixture's folder.
+void copyGame(const fs::path& from, GameFixture& to) {
+  ASSERT_TRUE(fs::exists(from / "nvq.ini")) << from << " was not built";
+  fs::copy(from, to.dir(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+}
+
+ProgramRun play(GameFixture& game, const std::string& input) {
+  game.textFile("walkthrough.txt", input);
+  return runGame(game.dir(), {"--autoclick", "--speed", "20", "--exit-on-stop", "--input",
+                              game.path("walkthrough.txt").string()});
+}
+
+// The run ended by itself, and nothing went wrong on the way.
+void expectCleanEnd(const ProgramRun& run) {
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(logLines(run, "E"), std::vector<std::string>{}) << "errors shown to the player";
+  EXPECT_EQ(logLines(run, "1"), std::vector<std::string>{}) << "warnings: missing files, unknown tags or variables";
+  const std::set<std::string> endOfScript{"ﾌｧｲﾙ終端です", "停止します"};
+  for (const std::string& line : logLines(run, "2")) EXPECT_TRUE(endOfScript.count(line)) << line;
+  EXPECT_EQ(varValue(run, "ENDED"), "num\t1") << "the farewell at the end of the title scenario";
+}
+
+bool typed(const ProgramRun& run, const std::string& text) {
+  std::vector<std::string> lines = logLines(run, "T");
+  return std::find(lines.begin(), lines.end(), text) != lines.end();
+}
+
+TEST(DemoGame, EveryChapterPlaysThroughAndTheTitleMenuLeavesTheGame) {
+  GameFixture game;
+  copyGame(fs::path(NVQ_BINARY_DIR) / "demo" / "game", game);
+  // The opening page, then each chapter from the title menu, then the way out.
+  std::string walk = pages(1) + choose(0, kMenuLine) + pages(11);  // backgrounds and transitions
+  walk += choose(1, kMenuLine) + pages(12);                        // sprites and effects
+  walk += choose(2, kMenuLine) + pages(10);                        // text and choices ...
+  walk += choose(1, kTextLine) + pages(1);                         // ... the second drink
+  walk += "key Return\n" + pages(7);                               // ... the name as it is given
+  walk += "click\n" + pages(1);                                    // ... the click interrupt
+  walk += choose(3, kMenuLine) + pages(1);                         // leave
+  ProgramRun run = play(game, walk);
+  expectCleanEnd(run);
+
+  EXPECT_EQ(varValue(run, "VISITS"), "num\t3");
+  EXPECT_EQ(varValue(run, "MENU"), "num\t4");
+  for (const char* name : {"M1", "M2", "M3"})
+    EXPECT_NE(varValue(run, name).find("（済）"), std::string::npos) << name << " was not marked as seen";
+  EXPECT_EQ(varValue(run, "DRINK"), "num\t2");
+  EXPECT_TRUE(typed(run, "ジュースですね。冷たいのをどうぞ。"));
+  EXPECT_FALSE(typed(run, "お茶ですね。温かいのを入れましょう。"));
+  EXPECT_EQ(varValue(run, "NAME"), "str\tあおい");
+  EXPECT_EQ(varValue(run, "X"), "num\t20");
+  EXPECT_EQ(varValue(run, "S"), "str\tnvqのデモ");
+  EXPECT_EQ(varValue(run, "COUNT"), "num\t3");
+  EXPECT_FALSE(typed(run, "この文は出ません。"));
+  // Both subroutines came back, and the interrupt jumped over its page.
+  EXPECT_TRUE(typed(run, "同じファイルのサブルーチンに来ました。"));
+  EXPECT_TRUE(typed(run, "別のファイルのサブルーチンです。今日は晴れ。"));
+  EXPECT_TRUE(typed(run, "サブルーチンから二度戻りました。"));
+  EXPECT_FALSE(typed(run, "この文は、割り込みで飛ばされるので出ません。"));
+  EXPECT_TRUE(typed(run, "割り込みで、ここへ飛んできました。"));
+}
+
+TEST(DemoGame, ThePackedGameFindsEverythingInItsPackage) {
+  GameFixture game;
+  copyGame(fs::path(NVQ_BINARY_DIR) / "demo" / "game-packed", game);
+  ASSERT_FALSE(fs::exists(game.path("MES"))) << "the packed game must not have loose scenarios";
+  ProgramRun run = play(game, pages(1) + choose(3, kMenuLine) + pages(1));
+  expectCleanEnd(run);
+  EXPECT_TRUE(typed(run, "ようこそ、nvq のデモへ。"));
+  EXPECT_EQ(varValue(run, "VISITS"), "num\t0");
+}
+
+}  // namespace
