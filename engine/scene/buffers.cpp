@@ -13,14 +13,9 @@
 
 namespace {
 
-int32_t readNumber(const char* tagText, const char* key, int32_t fallback) {
-  const char* p = findKey(tagText, key);
-  return p != nullptr ? readValue(p, nullptr) : fallback;
-}
-
 // The buffer named by NO=, or null after tracing the range message at `level`.
 Picture* numberedBuffer(const char* tagText, int level) {
-  Picture* buffer = externalBuffer(readNumber(tagText, "NO=", 0));
+  Picture* buffer = externalBuffer(readNumberOr(tagText, "NO=", 0));
   if (buffer == nullptr) trace(level, "%s", sceneMsg::BufferRange);
   return buffer;
 }
@@ -115,8 +110,8 @@ int32_t makeBufTag(char* tagText) {
   Picture* buffer = numberedBuffer(tagText, 2);
   if (buffer == nullptr) return finish(code::Stopped);
   // Without WIDTH= or HEIGHT= a buffer takes the screen's size in that direction.
-  const int32_t width = readNumber(tagText, "WIDTH=", sceneWidth());
-  const int32_t height = readNumber(tagText, "HEIGHT=", sceneHeight());
+  const int32_t width = readNumberOr(tagText, "WIDTH=", sceneWidth());
+  const int32_t height = readNumberOr(tagText, "HEIGHT=", sceneHeight());
   if (buffer->create(width, height, 0) == 0 || buffer->allocAlphaOpaque() == 0) {
     buffer->release();
     trace(2, "%s", sceneMsg::NoMemory);
@@ -159,7 +154,7 @@ int32_t bgCopyTag(char* tagText) {
   if (const char* fade = findKey(tagText, "FADE=")) {
     mode = static_cast<uint32_t>(readValue(fade, nullptr));
     if (mode == 3 && findKey(tagText, "STEP=") != nullptr)
-      mode = blt::Blend + static_cast<uint32_t>(std::clamp(readNumber(tagText, "STEP=", 0), 0, 255));
+      mode = blt::Blend + static_cast<uint32_t>(std::clamp(readNumberOr(tagText, "STEP=", 0), 0, 255));
   }
   const BlitRect screen{0, 0, sceneWidth(), sceneHeight()};
   int32_t v[5] = {};

@@ -58,3 +58,8 @@ SourceValue readSourceValue(const char* tagText, const char* key) {
   }
   return value;
 }
+
+int32_t readNumberOr(const char* tagText, const char* key, int32_t fallback) {
+  const char* p = findKey(tagText, key);
+  return p != nullptr ? readValue(p, nullptr) : fallback;
+}

@@ -1,5 +1,6 @@
 // The colour notation of scenarios: "#RRGGBB", exactly seven characters, held as the integer
-// R × 65536 + G × 256 + B (whose bytes in memory are B, G, R, as in a pixel).
+// R × 65536 + G × 256 + B (whose bytes in memory are B, G, R, as in a pixel); and the readers of
+// the other attribute values the scene's tags take.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -24,3 +25,6 @@ struct SourceValue {
 // variable value is text; a number or numeric expression is a number; an empty string (or an
 // unknown name, which the value reader traces) is Empty.
 SourceValue readSourceValue(const char* tagText, const char* key);
+
+// The number after `key`, or `fallback` when the tag has no such attribute.
+int32_t readNumberOr(const char* tagText, const char* key, int32_t fallback);

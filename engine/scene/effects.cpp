@@ -19,11 +19,6 @@
 
 namespace {
 
-int32_t readNumber(const char* tagText, const char* key, int32_t fallback) {
-  const char* p = findKey(tagText, key);
-  return p != nullptr ? readValue(p, nullptr) : fallback;
-}
-
 int32_t finish(uint16_t next) {
   setCommandCode(next);
   return 1;
@@ -184,10 +179,10 @@ int32_t kickTag(char* tagText) {
   const int32_t w = sceneWidth(), h = sceneHeight();
   switch (kick.state) {
     case 0:
-      kick.dx = readNumber(tagText, "WIDTH=", 0);
-      kick.dy = readNumber(tagText, "HEIGHT=", 0);
+      kick.dx = readNumberOr(tagText, "WIDTH=", 0);
+      kick.dy = readNumberOr(tagText, "HEIGHT=", 0);
       // A count below 1 would never reach the last return and shake for ever.
-      kick.loops = std::max(readNumber(tagText, "LOOP=", 1), 1);
+      kick.loops = std::max(readNumberOr(tagText, "LOOP=", 1), 1);
       kick.sweet = findKey(tagText, "SWEET") != nullptr;
       ensureScreenSize(ScenePicture, 1);
       copyPixels(ScenePicture, ScreenPicture);
@@ -218,7 +213,7 @@ int32_t kickTag(char* tagText) {
 }
 
 int32_t effectTag(char* tagText) {
-  const int32_t type = readNumber(tagText, "TYPE=", 0);
+  const int32_t type = readNumberOr(tagText, "TYPE=", 0);
   overlayOff();
   if (type < 1 || type > 3) return finish(code::Next);
   if (overlay.work.create(sceneWidth(), sceneHeight(), 0) == 0 || overlay.sheet.load("EFFECT.GRD", 1) == 0) {
@@ -227,8 +222,8 @@ int32_t effectTag(char* tagText) {
     return finish(code::Next);
   }
   overlay.type = type;
-  overlay.power = std::clamp(readNumber(tagText, "POWER=", 16), 0, kMaxParticles);
-  overlay.speed = std::max(readNumber(tagText, "SPEED=", 0), 0);
+  overlay.power = std::clamp(readNumberOr(tagText, "POWER=", 16), 0, kMaxParticles);
+  overlay.speed = std::max(readNumberOr(tagText, "SPEED=", 0), 0);
   overlay.lastMove = platform::nowMs();
   for (int32_t i = 0; i < overlay.power; ++i) respawn(overlay.particles[static_cast<size_t>(i)], true);
   return finish(code::Next);

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "engine/graphics/blit.h"
+#include "engine/scene/colour.h"
 #include "engine/scene/screen_pictures.h"
 #include "engine/scene/transitions_run.h"
 #include "engine/script/input.h"
@@ -14,13 +15,6 @@ TransitionSettings gTransitionSettings;
 namespace {
 TransitionRun gRun;
 
-bool readNumber(const char* tagText, const char* key, int32_t& value) {
-  const char* p = findKey(tagText, key);
-  if (p == nullptr) return false;
-  value = readValue(p, nullptr);
-  return true;
-}
-
 bool isTimedType(int32_t type) { return type == 3 || type == 4 || (type >= 16 && type <= 19); }
 }  // namespace
 
@@ -31,14 +25,12 @@ bool skipActive() {
 
 TransitionParams parseTransitionParams(const char* tagText) {
   TransitionParams p;
-  readNumber(tagText, "FADE=", p.type);
-  p.step = p.type == 4 ? 4 : 16;
-  readNumber(tagText, "STEP=", p.step);
-  p.speed = isTimedType(p.type) ? 100 : 1;
-  readNumber(tagText, "SPEED=", p.speed);
+  p.type = readNumberOr(tagText, "FADE=", 0);
+  p.step = readNumberOr(tagText, "STEP=", p.type == 4 ? 4 : 16);
+  p.speed = readNumberOr(tagText, "SPEED=", isTimedType(p.type) ? 100 : 1);
   if (p.speed == 0) p.speed = 1;
-  readNumber(tagText, "FROM=", p.from);
-  readNumber(tagText, "TO=", p.to);
+  p.from = readNumberOr(tagText, "FROM=", 0);
+  p.to = readNumberOr(tagText, "TO=", 0);
 
   const int32_t setting = std::max(gTransitionSettings.user, gTransitionSettings.scenario);
   if (setting <= 0) {

@@ -65,15 +65,19 @@ void stepStaggered(TransitionRun& run) {
   if (run.progress > staggeredLast(run)) endWithCopy(run);
 }
 
+// Groups 7 and 8 move by `step` per step over the height (variants 0 and 1) or the width; false
+// when the move has passed the far edge and the transition ended with the whole scene.
+bool advanceMove(TransitionRun& run) {
+  run.progress += run.params.step;
+  if (run.progress <= (variantOf(run) < 2 ? run.height : run.width) - 1) return true;
+  endWithCopy(run);
+  return false;
+}
+
 // Group 7: the scene slides in over the screen from the top, bottom, left or right.
 void stepSlide(TransitionRun& run) {
-  const int32_t w = run.width, h = run.height, v = variantOf(run);
-  run.progress += run.params.step;
-  const int32_t t = run.progress;
-  if (t > (v < 2 ? h : w) - 1) {
-    endWithCopy(run);
-    return;
-  }
+  if (!advanceMove(run)) return;
+  const int32_t w = run.width, h = run.height, v = variantOf(run), t = run.progress;
   if (v == 0) copyRect(*run.dst, {0, 0, w, t}, *run.src, {0, h - t, w, t});
   else if (v == 1) copyRect(*run.dst, {0, h - t, w, t}, *run.src, {0, 0, w, t});
   else if (v == 2) copyRect(*run.dst, {0, 0, t, h}, *run.src, {w - t, 0, t, h});
@@ -84,13 +88,8 @@ void stepSlide(TransitionRun& run) {
 
 // Group 8: the old picture moves away and uncovers the scene in place.
 void stepPush(TransitionRun& run) {
-  const int32_t w = run.width, h = run.height, v = variantOf(run);
-  run.progress += run.params.step;
-  const int32_t t = run.progress;
-  if (t > (v < 2 ? h : w) - 1) {
-    endWithCopy(run);
-    return;
-  }
+  if (!advanceMove(run)) return;
+  const int32_t w = run.width, h = run.height, v = variantOf(run), t = run.progress;
   const Picture& old = *run.old;
   if (v == 0) {
     copyRect(*run.dst, {0, 0, w, h - t}, old, {0, t, w, h - t});

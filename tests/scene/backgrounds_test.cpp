@@ -16,10 +16,6 @@ namespace {
 
 class BackgroundTest : public SceneTest {};
 
-uint32_t pixelColour(const Picture& p, int32_t x, int32_t y) {
-  const uint8_t* px = p.pixelAt(x, y);
-  return px[0] | (px[1] << 8) | (px[2] << 16);
-}
 
 const char* kBadColourFormat = "ﾌｧｲﾙ[TEST.TXT]で指定された色定義[%s]がおかしいです";
 
@@ -85,15 +81,15 @@ TEST_F(BackgroundTest, FastSettingWithATinySpeedStillEnds) {
   ScreenPicture.clear();
   runTag(code::Background, "BACKGROUND SRC=#102030 FADE=3 SPEED=4");
   EXPECT_EQ(getCommandCode(), code::Next);
-  EXPECT_EQ(pixelColour(ScreenPicture, 0, 0), 0x102030u);
+  EXPECT_EQ(colourAt(ScreenPicture, 0, 0), 0x102030u);
 }
 
 TEST_F(BackgroundTest, ColourFillsTheWholeScene) {
   runTag(code::Background, "BACKGROUND SRC=#FF0000");
   EXPECT_EQ(ScenePicture.width(), 640);
   EXPECT_EQ(ScenePicture.height(), 480);
-  EXPECT_EQ(pixelColour(ScenePicture, 0, 0), 0xFF0000u);
-  EXPECT_EQ(pixelColour(ScenePicture, 639, 479), 0xFF0000u);
+  EXPECT_EQ(colourAt(ScenePicture, 0, 0), 0xFF0000u);
+  EXPECT_EQ(colourAt(ScenePicture, 639, 479), 0xFF0000u);
   EXPECT_TRUE(samePixels(ScreenPicture, ScenePicture));
   EXPECT_TRUE(samePixels(BackLayer, ScreenPicture));
   EXPECT_EQ(currentBackgroundName(), "#FF0000");
@@ -103,16 +99,16 @@ TEST_F(BackgroundTest, ShortColourLeavesTheSceneAndIsTraced) {
   runTag(code::Background, "BACKGROUND SRC=#00FF00");
   runTag(code::Background, "BACKGROUND SRC=#F00");
   EXPECT_TRUE(traced(1, badColourLine("#F00")));
-  EXPECT_EQ(pixelColour(ScenePicture, 3, 3), 0x00FF00u);
+  EXPECT_EQ(colourAt(ScenePicture, 3, 3), 0x00FF00u);
   EXPECT_EQ(currentBackgroundName(), "#00FF00");
 }
 
 TEST_F(BackgroundTest, QuotedColourAndImageFiles) {
   addImage("SKY.BMP", solidBmp(640, 480, 0x2040A0));
   runTag(code::Background, "BACKGROUND SRC=\"#123456\"");
-  EXPECT_EQ(pixelColour(ScreenPicture, 9, 9), 0x123456u);
+  EXPECT_EQ(colourAt(ScreenPicture, 9, 9), 0x123456u);
   runTag(code::Background, "BACKGROUND SRC=\"SKY.BMP\" NOLOOK");
-  EXPECT_EQ(pixelColour(ScreenPicture, 9, 9), 0x2040A0u);
+  EXPECT_EQ(colourAt(ScreenPicture, 9, 9), 0x2040A0u);
   EXPECT_EQ(currentBackgroundName(), "SKY.BMP");
   ASSERT_FALSE(lookups.empty());
   EXPECT_EQ(lookups.back(), (std::pair<std::string, int>{"SKY.BMP", 0}));
@@ -128,19 +124,19 @@ TEST_F(BackgroundTest, ImagesOfOtherSizesKeepTheSceneScreenSized) {
   runTag(code::Background, "BACKGROUND SRC=\"SMALL.BMP\"");
   EXPECT_EQ(ScenePicture.width(), 640);
   EXPECT_EQ(ScenePicture.height(), 480);
-  EXPECT_EQ(pixelColour(ScenePicture, 99, 49), 0x00FF00u);
-  EXPECT_EQ(pixelColour(ScenePicture, 100, 0), 0u);
-  EXPECT_EQ(pixelColour(ScenePicture, 0, 50), 0u);
+  EXPECT_EQ(colourAt(ScenePicture, 99, 49), 0x00FF00u);
+  EXPECT_EQ(colourAt(ScenePicture, 100, 0), 0u);
+  EXPECT_EQ(colourAt(ScenePicture, 0, 50), 0u);
   runTag(code::Background, "BACKGROUND SRC=\"BIG.BMP\"");
   EXPECT_EQ(ScenePicture.width(), 640);
-  EXPECT_EQ(pixelColour(ScenePicture, 639, 479), 0x0000FFu);
+  EXPECT_EQ(colourAt(ScenePicture, 639, 479), 0x0000FFu);
 }
 
 TEST_F(BackgroundTest, MissingImageShowsBlackWithATrace) {
   runTag(code::Background, "BACKGROUND SRC=#FFFFFF");
   runTag(code::Background, "BACKGROUND SRC=\"NONE.JPG\" FADE=2");
   EXPECT_TRUE(traced(1, "ﾌｧｲﾙ[TEST.TXT]から指定されたﾌｧｲﾙ[NONE.JPG]が見つかりません"));
-  EXPECT_EQ(pixelColour(ScreenPicture, 320, 240), 0u);
+  EXPECT_EQ(colourAt(ScreenPicture, 320, 240), 0u);
   EXPECT_EQ(currentBackgroundName(), "NONE.JPG");
 }
 
@@ -150,7 +146,7 @@ TEST_F(BackgroundTest, EmptySourceIsReportedAndShowsBlack) {
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].first, 5);
   EXPECT_EQ(errors[0].second, "ﾌｧｲﾙ[TEST.TXT]から指定されたﾌｧｲﾙが見つかりません");
-  EXPECT_EQ(pixelColour(ScreenPicture, 1, 1), 0u);
+  EXPECT_EQ(colourAt(ScreenPicture, 1, 1), 0u);
   errors.clear();
   runTag(code::Background, "BACKGROUND");
   EXPECT_TRUE(errors.empty());
@@ -173,8 +169,8 @@ TEST_F(BackgroundTest, BufferSourcesOfAnySizeCopyWhatFits) {
     for (int32_t y = 0; y < 480; y += 13)
       for (int32_t x = 0; x < 640; x += 11) {
         const bool inside = x < c.width && y < c.height;
-        const uint32_t expected = inside ? pixelColour(buffer, x, y) : 0;
-        ASSERT_EQ(pixelColour(ScreenPicture, x, y), expected) << x << "," << y;
+        const uint32_t expected = inside ? colourAt(buffer, x, y) : 0;
+        ASSERT_EQ(colourAt(ScreenPicture, x, y), expected) << x << "," << y;
       }
     EXPECT_EQ(currentBackgroundName(), "#FFFFFF");  // a buffer is not remembered
   }
@@ -184,7 +180,7 @@ TEST_F(BackgroundTest, BufferNumberOutOfRangeLeavesTheScene) {
   runTag(code::Background, "BACKGROUND SRC=#0000FF");
   runTag(code::Background, "BACKGROUND SRC=40");
   EXPECT_TRUE(traced(1, "外部ﾊﾞｯﾌｧ番号が範囲外です"));
-  EXPECT_EQ(pixelColour(ScreenPicture, 1, 1), 0x0000FFu);
+  EXPECT_EQ(colourAt(ScreenPicture, 1, 1), 0x0000FFu);
 }
 
 TEST_F(BackgroundTest, RebuildShowsTheBackgroundAndCharactersAtOnce) {
@@ -200,7 +196,7 @@ TEST_F(BackgroundTest, RebuildShowsTheBackgroundAndCharactersAtOnce) {
   BackLayer.fill(nullptr, 0x111111);
   rebuildScene();
   EXPECT_TRUE(samePixels(ScenePicture, expectedScene));
-  EXPECT_EQ(pixelColour(BackLayer, 600, 10), 0x204060u);  // the background, without the character
+  EXPECT_EQ(colourAt(BackLayer, 600, 10), 0x204060u);  // the background, without the character
   EXPECT_TRUE(samePixels(SnapshotPicture, ScreenPicture));
   // The screen got the scene through the alpha blit: (255 × scene + screen) >> 8 with an opaque scene.
   const uint8_t* s = ScenePicture.pixelAt(50, 300);

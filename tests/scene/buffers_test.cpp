@@ -12,10 +12,6 @@ namespace {
 
 class BufferTest : public SceneTest {};
 
-uint32_t colourAt(const Picture& p, int32_t x, int32_t y) {
-  const uint8_t* px = p.pixelAt(x, y);
-  return px[0] | (px[1] << 8) | (px[2] << 16);
-}
 
 const char* kRange = "外部ﾊﾞｯﾌｧ番号が範囲外です";
 

@@ -23,10 +23,6 @@ class EffectTest : public SceneTest {
   }
 };
 
-uint32_t colourAt(const Picture& p, int32_t x, int32_t y) {
-  const uint8_t* px = p.pixelAt(x, y);
-  return px[0] | (px[1] << 8) | (px[2] << 16);
-}
 
 TEST_F(EffectTest, FlashShowsBlackThenTheFlashThenTheSnapshot) {
   fillNoise(SnapshotPicture, 1);

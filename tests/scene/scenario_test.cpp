@@ -27,10 +27,6 @@ void registerAll() {
   registerSceneTags();
 }
 
-uint32_t colourAt(const Picture& p, int32_t x, int32_t y) {
-  const uint8_t* px = p.pixelAt(x, y);
-  return px[0] | (px[1] << 8) | (px[2] << 16);
-}
 
 TEST(SceneScenario, BackgroundCharacterAndBufferFrames) {
   GameFixture game;

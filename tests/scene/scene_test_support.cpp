@@ -97,6 +97,11 @@ void fillNoise(Picture& picture, uint32_t seed) {
   }
 }
 
+uint32_t colourAt(const Picture& picture, int32_t x, int32_t y) {
+  const uint8_t* px = picture.pixelAt(x, y);
+  return px[0] | (px[1] << 8) | (px[2] << 16);
+}
+
 bool samePixels(const Picture& a, const Picture& b) {
   if (a.width() != b.width() || a.height() != b.height()) return false;
   for (int32_t y = 0; y < a.height(); ++y)

@@ -40,6 +40,8 @@ class SceneTest : public ::testing::Test {
 
 // Fills every pixel with pseudo-random bytes.
 void fillNoise(Picture& picture, uint32_t seed);
+// The pixel at (x, y) as 0xRRGGBB.
+uint32_t colourAt(const Picture& picture, int32_t x, int32_t y);
 // Same size and the same pixel bytes (padding aside).
 bool samePixels(const Picture& a, const Picture& b);
 // Holds the skip key down (or releases it).
