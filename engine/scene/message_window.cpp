@@ -179,6 +179,22 @@ void MessageWindow::redrawWindow() {
   redrawPage();
 }
 
+void MessageWindow::clearPage(const BlitRect& closedArea) {
+  resetPageText();
+  cursor_ = TextCursor{};
+  if (open_) {
+    drawFrame(2);
+  } else {
+    restoreFromSnapshot(closedArea);
+  }
+}
+
+uint32_t MessageWindow::partsPixel(int32_t x, int32_t y) const {
+  if (!parts_ || !parts_->valid() || x < 0 || y < 0 || x >= parts_->width() || y >= parts_->height()) return 0;
+  const uint8_t* k = parts_->pixelAt(x, y);
+  return k[0] | (k[1] << 8) | (static_cast<uint32_t>(k[2]) << 16);
+}
+
 void MessageWindow::restoreFromSnapshot(const BlitRect& rect) {
   if (!screen_ || !snapshot_ || !snapshot_->valid()) return;
   BlitRect r = rect;

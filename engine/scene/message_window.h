@@ -154,6 +154,11 @@ class MessageWindow {
   // Keyed copy of a parts-sheet piece: pixels equal to `key` leave the screen as it is.
   void drawPiece(int32_t x, int32_t y, int32_t sx, int32_t sy, int32_t w, int32_t h, uint32_t key);
   void markRect(const BlitRect& rect) const;
+  // clearText of both kinds: the page starts afresh; an open window gets its empty frame back, a
+  // closed one gives `closedArea` back to the scene.
+  void clearPage(const BlitRect& closedArea);
+  // The parts sheet's pixel as 0xRRGGBB (a key colour), 0 without a sheet or outside it.
+  uint32_t partsPixel(int32_t x, int32_t y) const;
 
   int32_t screenWidth_, screenHeight_;
   Picture* screen_ = nullptr;

@@ -94,21 +94,10 @@ class BuiltinWindow final : public MessageWindow {
     markRect(at);
   }
 
-  void clearText() override {
-    resetPageText();
-    cursor_ = TextCursor{};
-    if (open_) {
-      drawFrame(2);
-    } else {
-      restoreFromSnapshot(current_.textRect);
-    }
-  }
+  void clearText() override { clearPage(current_.textRect); }
 
  private:
-  uint32_t keyColour() const {
-    const uint8_t* k = parts_->pixelAt(0, 0);
-    return k[0] | (k[1] << 8) | (static_cast<uint32_t>(k[2]) << 16);
-  }
+  uint32_t keyColour() const { return partsPixel(0, 0); }
 };
 
 }  // namespace

@@ -78,23 +78,14 @@ class SkinnedWindow final : public MessageWindow {
     BlitRect at = clickMarkRect();
     refresh(at);
     if (parts_ && parts_->valid() && parts_->width() > skinMarkKeyX) {
-      const uint8_t* k = parts_->pixelAt(skinMarkKeyX, skinMarkKeyY);
-      uint32_t key = k[0] | (k[1] << 8) | (static_cast<uint32_t>(k[2]) << 16);
+      uint32_t key = partsPixel(skinMarkKeyX, skinMarkKeyY);
       int64_t sx = skinMarkX + static_cast<int64_t>(clickMark_.frame.load()) * at.w;
       if (sx < parts_->width()) drawPiece(at.x, at.y, static_cast<int32_t>(sx), skinMarkY, at.w, at.h, key);
     }
     markRect(at);
   }
 
-  void clearText() override {
-    resetPageText();
-    cursor_ = TextCursor{};
-    if (open_) {
-      drawFrame(2);
-    } else {
-      restoreFromSnapshot(skinRect());
-    }
-  }
+  void clearText() override { clearPage(skinRect()); }
 
   int hitTestSystemButton(int32_t x, int32_t y) const override {
     if (!normal_.valid() || !normal_.hasAlpha()) return 0;
