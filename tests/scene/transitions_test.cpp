@@ -192,6 +192,30 @@ TEST_F(TransitionTest, WipesRunFromTheirSideInStepThickBands) {
   }
 }
 
+// The bands start at the view rectangle's left (top) and, as the engine always drew them, run
+// for its right (bottom) value.
+TEST_F(TransitionTest, BandsSpanTheViewRectangle) {
+  prepareFrames(*this);
+  keepOld();
+  setViewRect(100, 50, 300, 200);
+  runTag(code::Background, backgroundTag(16, " STEP=8"), 0);
+  for (const int32_t y : {0, 240, 479}) {
+    EXPECT_EQ(colourAt(ScreenPicture, 99, y), colourAt(old, 99, y));
+    EXPECT_EQ(colourAt(ScreenPicture, 100, y), colourAt(ScenePicture, 100, y));
+    EXPECT_EQ(colourAt(ScreenPicture, 399, y), colourAt(ScenePicture, 399, y));
+    EXPECT_EQ(colourAt(ScreenPicture, 400, y), colourAt(old, 400, y));
+  }
+  prepareFrames(*this);
+  keepOld();
+  runTag(code::Background, backgroundTag(18, " STEP=8"), 0);
+  for (const int32_t x : {0, 320, 639}) {
+    EXPECT_EQ(colourAt(ScreenPicture, x, 49), colourAt(old, x, 49));
+    EXPECT_EQ(colourAt(ScreenPicture, x, 50), colourAt(ScenePicture, x, 50));
+    EXPECT_EQ(colourAt(ScreenPicture, x, 249), colourAt(ScenePicture, x, 249));
+    EXPECT_EQ(colourAt(ScreenPicture, x, 250), colourAt(old, x, 250));
+  }
+}
+
 TEST_F(TransitionTest, TileDissolveShowsOneDistinctTileEachStep) {
   prepareFrames(*this);
   std::snprintf(gEngine.commandBuffer.data(), gEngine.commandBuffer.size(), "%s", backgroundTag(6, " STEP=40").c_str());
