@@ -38,6 +38,9 @@
 #include "engine/graphics/blit.h"
 #include "engine/graphics/image_loader.h"
 #endif
+#if NVQ_HAVE_SCENE
+#include "engine/scene/screen_pictures.h"
+#endif
 
 namespace {
 
@@ -185,6 +188,9 @@ void installShellHooks() {
 }
 
 void registerSubsystems() {
+#if NVQ_HAVE_SCENE
+  createEnginePictures();
+#endif
   buildTagTable();
 #if NVQ_HAVE_SCRIPT_TAGS
   registerScriptTags();
