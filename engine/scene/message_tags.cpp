@@ -105,7 +105,11 @@ bool hookTypeCharacter(const char* ch, int length, const char*) { return window(
 void hookStoreTextPosition() {}  // the window keeps its text position itself
 void hookResetPageText() { window().resetPageText(); }
 void hookAppendPageText(const char* text) { window().appendPageText(text); }
-void hookRedrawFrame(int part) { window().drawFrame(part); }
+// The interpreter redraws the frame after every step of a background transition and after mode
+// changes; a closed window has no frame, and drawing its background would undo the transition.
+void hookRedrawFrame(int part) {
+  if (window().isOpen()) window().drawFrame(part);
+}
 void hookRedrawText() { window().redrawPage(); }
 void hookAdvanceClickMark() { window().stepClickMark(); }
 void hookSetWindowOpen(bool open) { window().setOpen(open); }

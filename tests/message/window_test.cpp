@@ -6,6 +6,7 @@
 
 #include "engine/scene/message_window.h"
 #include "engine/scene/screen_pictures.h"
+#include "engine/script/hooks.h"
 #include "engine/script/interpreter.h"
 #include "platform/font.h"
 #include "tests/message/message_test_support.h"
@@ -57,6 +58,14 @@ TEST_F(WindowTest, TheBackgroundTintsTheSceneOrFillsItWithTheWindowColour) {
     EXPECT_EQ(pixel(ScreenPicture, 320, 100), 0xFFFFFFu) << "above the window the scene stays";
     EXPECT_EQ(getCommandCode(), code::Next);
   }
+}
+
+TEST_F(WindowTest, AClosedWindowDrawsNoFrameWhenTheInterpreterAsks) {
+  paintScene(0xFFFFFF);
+  gHooks.redrawWindowFrame(2);  // as after every step of a background transition
+  EXPECT_EQ(pixel(ScreenPicture, 300, 400), 0xFFFFFFu);
+  tag("MSGOPEN");
+  EXPECT_NE(pixel(ScreenPicture, 300, 400), 0xFFFFFFu);
 }
 
 TEST_F(WindowTest, ABadColourEndsTheTagWithoutOpeningTheWindow) {
