@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <condition_variable>
 #include <mutex>
 
 #include "platform/clock.h"
@@ -135,8 +136,15 @@ bool outputToGame(const FrameBox& box, int gameW, int gameH, int ox, int oy, int
   return inside;
 }
 
+// Headless windows wait on this condition instead of SDL's event wait, which polls with 1 ms
+// sleeps under the offscreen driver.
+std::condition_variable wakeCondition;
+bool wakeSignalled = false;
+
 void wakeUiThread() {
   std::lock_guard guard(wakeLock);
+  wakeSignalled = true;
+  wakeCondition.notify_all();
   if (wakeEventType == 0 || wakePending.exchange(true)) return;
   SDL_Event event{};
   event.type = wakeEventType;
@@ -419,6 +427,13 @@ void MainWindow::pumpEvents(uint32_t ms, const std::function<void(const WindowEv
     advanceMs(ms);  // the virtual clock stands still unless waits move it
     got = SDL_PollEvent(&ev);
   } else if (ms == 0 || busy) {
+    got = SDL_PollEvent(&ev);
+  } else if (im.options.headless) {
+    {
+      std::unique_lock lock(wakeLock);
+      waitForMs(wakeCondition, lock, ms, [] { return wakeSignalled; });
+      wakeSignalled = false;
+    }
     got = SDL_PollEvent(&ev);
   } else {
     got = SDL_WaitEventTimeout(&ev, static_cast<int>(std::min(std::ceil(wallMsFor(ms)), 2147483647.0)));

@@ -313,7 +313,7 @@ int runEngine(const RunOptions& options) {
   int result = exitcode::Normal;
   bool done = false;
   while (!done) {
-    window.pumpEvents(50, [&](const platform::WindowEvent& event) {
+    window.pumpEvents(100, [&](const platform::WindowEvent& event) {
       if (handleWindowEvent(event)) done = true;
     });
     while (auto message = mainWindowQueue().take(0)) {
