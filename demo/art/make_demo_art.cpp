@@ -168,9 +168,9 @@ Art townAtNight() {
     double b = 120 + 135 * dice.unit();
     put(art, x, y, Rgb{b, b, std::min(255.0, b + 30)});
   }
-  disc(art, 170, 120, 70, 40, Rgb{120, 120, 170}, 0.4);
   disc(art, 170, 120, 42, 1.5, Rgb{250, 245, 200});
-  disc(art, 190, 108, 38, 1.5, mix(top, low, 120 / 470.0));  // the crescent's shadow
+  disc(art, 190, 108, 38, 1.5, mix(top, low, 108 / 470.0));  // the crescent's shadow
+  disc(art, 170, 120, 70, 40, Rgb{120, 120, 170}, 0.3);       // the glow over both
   for (int i = 0; i < 40; ++i) {
     int x = 20 + int(dice.unit() * 760);
     int y = int(ridge(x, 470, 30, 120, 10, 45, 2.0)) + 14 + int(dice.unit() * 90);
@@ -310,7 +310,53 @@ Art balloon() {
   return art;
 }
 
-// The particle sheet: a snow flake at (0, 0), a petal at (0, 16) and a rain streak in column 31.
+// The skin of the skinned message window, 800 x 160 twice over: the upper half is the frame with
+// its alpha plane (the body stays clear), the lower half the mask: white where the window colour
+// goes, and in its alpha plane the values that mark the history and skip buttons (kHistoryButton,
+// kSkipButton, which the skin file names). `state` 0, 1, 2: normal, pointer over, pressed.
+constexpr int kSkinW = 800, kSkinH = 160, kHistoryButton = 200, kSkipButton = 210;
+
+double roundedBoxDistance(double x, double y, double left, double top, double right, double bottom, double r) {
+  double dx = std::max({left + r - x, 0.0, x - (right - r)}), dy = std::max({top + r - y, 0.0, y - (bottom - r)});
+  return std::hypot(dx, dy) - r;  // below 0 inside
+}
+
+Art windowSkin(int state) {
+  Art art(kSkinW, kSkinH * 2, true);
+  const Rgb line{210, 220, 255}, shade{60, 70, 120};
+  const Rgb button = state == 0 ? Rgb{120, 140, 210} : state == 1 ? Rgb{170, 190, 255} : Rgb{90, 100, 160};
+  struct Button {
+    double cx, cy;
+    int value;
+  } buttons[2] = {{766, 44, kHistoryButton}, {766, 84, kSkipButton}};
+  for (int y = 0; y < kSkinH; ++y)
+    for (int x = 0; x < kSkinW; ++x) {
+      double d = roundedBoxDistance(x + 0.5, y + 0.5, 8, 8, 792, 152, 20);
+      double cover = std::clamp(0.5 - std::abs(d + 3) + 2.5, 0.0, 1.0);  // a 5-pixel line along the edge
+      Rgb c = mix(shade, line, std::clamp(-(d + 1) / 4, 0.0, 1.0));
+      for (const Button& b : buttons) {
+        double r = std::hypot(x + 0.5 - b.cx, y + 0.5 - b.cy);
+        if (r < 14) cover = 1, c = r > 11 ? line : mix(button, Rgb{255, 255, 255}, (14 - r) / 40);
+      }
+      // The history button shows two bars, the skip button an arrow.
+      if (std::abs(y - 40.5) < 1.5 || std::abs(y - 47.5) < 1.5)
+        if (std::abs(x - 766) < 7) c = Rgb{255, 255, 255};
+      if (y > 76 && y < 92 && x > 760 && x < 776 && std::abs(y - 84) < (776 - x) / 2.0) c = Rgb{255, 255, 255};
+      put(art, x, y, c);
+      art.alpha[static_cast<size_t>(y) * kSkinW + x] = byteOf(cover * 255);
+      // The mask half.
+      bool body = d < -5 && std::hypot(x + 0.5 - 766, y + 0.5 - 64) > 40;
+      put(art, x, y + kSkinH, body ? Rgb{255, 255, 255} : Rgb{0, 0, 0});
+      int mark = 0;
+      for (const Button& b : buttons)
+        if (std::hypot(x + 0.5 - b.cx, y + 0.5 - b.cy) < 14) mark = b.value;
+      art.alpha[static_cast<size_t>(y + kSkinH) * kSkinW + x] = static_cast<uint8_t>(mark);
+    }
+  return art;
+}
+
+// The particle sheet: a round snow flake at (0, 0), a six-pointed one at (0, 16) and a rain streak
+// in column 31.
 Art particleSheet() {
   Art art(32, 64, true);
   for (int y = 0; y < 64; ++y)
@@ -321,10 +367,14 @@ Art particleSheet() {
         double d = std::hypot(x - 7.5, y - 7.5);
         a = byteOf(255 * std::clamp((6.5 - d) / 3, 0.0, 1.0));
       } else if (x < 16 && y < 32) {
-        double u = (x - 7.5) / 7, v = (y - 23.5) / 4.5;
-        double rot = (u + v) / std::sqrt(2.0), across = (u - v) / std::sqrt(2.0) * 2;
-        a = byteOf(255 * std::clamp((1 - rot * rot - across * across) * 3, 0.0, 1.0));
-        put(art, x, y, Rgb{255, 170, 200});
+        // A six-pointed flake: three crossing bars with a soft centre.
+        double u = x - 7.5, v = y - 23.5, d = std::hypot(u, v);
+        double bar = 9;
+        for (double angle : {0.0, M_PI / 3, 2 * M_PI / 3})
+          bar = std::min(bar, std::abs(u * std::sin(angle) - v * std::cos(angle)));
+        double cover = std::clamp(1.6 - bar, 0.0, 1.0) * std::clamp(7.5 - d, 0.0, 1.0);
+        a = byteOf(255 * std::max(cover, std::clamp((3 - d) / 2, 0.0, 1.0)));
+        put(art, x, y, Rgb{230, 240, 255});
       } else if (x == 31) {
         put(art, x, y, mix(Rgb{120, 150, 210}, Rgb{230, 240, 255}, y / 63.0));
         a = 255;
@@ -359,6 +409,9 @@ int main(int argc, char** argv) {
       {"CH_MIDORI.GRD", encodeGrd(character(midori), 92)},
       {"ST_BALLOON.PDT", encodePdt(balloon())},
       {"EFFECT.GRD", encodeGrd(particleSheet(), 95)},
+      {"WINSKIN.GRD", encodeGrd(windowSkin(0), 95)},
+      {"WINSKIN_O.GRD", encodeGrd(windowSkin(1), 95)},
+      {"WINSKIN_C.GRD", encodeGrd(windowSkin(2), 95)},
   };
   for (const Output& o : outputs) {
     if (!writeBytes(dir + o.name, o.bytes)) {

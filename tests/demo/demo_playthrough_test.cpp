@@ -97,7 +97,11 @@ TEST(DemoGame, ThePackedGameFindsEverythingInItsPackage) {
   GameFixture game;
   copyGame(fs::path(NVQ_BINARY_DIR) / "demo" / "game-packed", game);
   ASSERT_FALSE(fs::exists(game.path("MES"))) << "the packed game must not have loose scenarios";
-  ProgramRun run = play(game, pages(1) + choose(3, kMenuLine) + pages(1));
+  // Its settings ask for the skinned window, whose rows lie elsewhere: the keys choose the last
+  // row from wherever the window puts them (the first Down takes the pointer to the first row).
+  std::string leave;
+  for (int i = 0; i < 4; ++i) leave += "key Down\n";
+  ProgramRun run = play(game, pages(1) + leave + "key Return\n" + pages(1));
   expectCleanEnd(run);
   EXPECT_TRUE(typed(run, "ようこそ、nvq のデモへ。"));
   EXPECT_EQ(varValue(run, "VISITS"), "num\t0");
