@@ -58,7 +58,7 @@ class CdDisc {
   StreamFeeder feeder_;
   std::shared_ptr<SoundBuffer> buffer_;
   float gain_ = 1.0f;
-  uint32_t from_ = 0, to_ = 0, stoppedAt_ = 0;
+  uint32_t from_ = 0, to_ = 0;
   uint64_t samplesLeft_ = 0;
   bool sought_ = false;
 };

@@ -186,7 +186,7 @@ class AdpcmDecoder : public PcmDecoder {
       if (f.extra.size() >= 4) {
         uint16_t perBlock = static_cast<uint16_t>(f.extra[0] | f.extra[1] << 8);
         uint16_t count = static_cast<uint16_t>(f.extra[2] | f.extra[3] << 8);
-        if (perBlock > 0 && perBlock < samplesPerBlock_) samplesPerBlock_ = perBlock;
+        if (perBlock >= 2 && perBlock < samplesPerBlock_) samplesPerBlock_ = perBlock;  // the header holds two
         if (count > 0 && count <= 256 && f.extra.size() >= 4 + 4u * count) {
           coefficients_.clear();
           for (uint32_t i = 0; i < 2u * count; ++i)
