@@ -65,7 +65,9 @@ TEST(DemoGame, EveryChapterPlaysThroughAndTheTitleMenuLeavesTheGame) {
   // The opening page, then each chapter from the title menu, then the way out.
   std::string walk = pages(1) + choose(0, kMenuLine) + pages(11);  // backgrounds and transitions
   walk += choose(1, kMenuLine) + pages(12);                        // sprites and effects
-  walk += choose(2, kMenuLine) + pages(10);                        // text and choices ...
+  // The page that turns by itself gets no click: the automation waits well past its two seconds
+  // (on the same engine clock), so that its turn and the next click cannot race.
+  walk += choose(2, kMenuLine) + pages(5) + "wait 10000\n" + pages(4);  // text and choices ...
   walk += choose(1, kTextLine) + pages(1);                         // ... the second drink
   walk += "key Return\n" + pages(7);                               // ... the name as it is given
   walk += "click\n" + pages(1);                                    // ... the click interrupt
