@@ -1,5 +1,8 @@
 #include "engine/script/input_events.h"
 
+#include "engine/script/choice.h"
+#include "engine/script/text_input.h"
+
 #include "engine/script/engine_state.h"
 #include "engine/script/hooks.h"
 #include "engine/script/input.h"
@@ -114,6 +117,16 @@ void applyWindowEvent(const WindowEvent& event) {
       break;
     case WindowEvent::TextInput:
       typed(event.text);
+      textInputResult(event.text);
+      break;
+    case WindowEvent::TextEditing:
+      textInputComposition(event.text);
+      break;
+    case WindowEvent::FocusGained:
+      gWindowActive.store(1);
+      break;
+    case WindowEvent::FocusLost:
+      gWindowActive.store(0);
       break;
     case WindowEvent::MouseDown:
       if (event.button == 1) {

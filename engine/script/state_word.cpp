@@ -2,6 +2,7 @@
 #include <condition_variable>
 
 #include "engine/script/hooks.h"
+#include "engine/script/input.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/pause.h"
 #include "engine/shell/config.h"
@@ -46,6 +47,8 @@ void setPauseRequest(int32_t value) {
     gEngine.pauseRequest = value;
   }
   pauseChanged.notify_all();
+  // Waits for the player end their turn on a pause request: wake them so that they answer it.
+  if (value != 0) wakeInputWaiters();
 }
 
 void waitPauseChange(uint32_t ms) {

@@ -39,8 +39,11 @@
 #include "engine/graphics/image_loader.h"
 #endif
 #if NVQ_HAVE_SCENE
+#include "engine/scene/message_window.h"
 #include "engine/scene/screen_pictures.h"
+#include "engine/scene/transitions.h"
 #endif
+#include "engine/shell/user_settings.h"
 
 namespace {
 
@@ -93,6 +96,11 @@ bool readInitialisation(IniFile& ini) {
     return false;
   }
   gConfig.packageMode = ini.getInt("Debug", "FilePack", 1) == 1;
+#if NVQ_HAVE_SCENE
+  gClickMarkCount = ini.getInt("GameData", "ClickMarkCount", gClickMarkCount.load());
+  gClickMarkSpeed = ini.getInt("GameData", "ClickMarkSpeed", gClickMarkSpeed.load());
+  gCursorAnime = ini.getInt("GameData", "CursorAnime", gCursorAnime.load());
+#endif
   gTitleScenario = ini.getString("GameData", "Select", "");
   if (gTitleScenario.size() > 31) gTitleScenario.clear();
   return true;
@@ -187,9 +195,36 @@ void installShellHooks() {
   gPointer.click = [] { mainWindowQueue().post({wm::PointerClick, 0, 0}); };
 }
 
+// Hands the user settings to the subsystems that keep them.
+void applyUserSettings() {
+  loadUserSettings(gExtension.registryKey, gExtension.fullScreenMode == 1 ? 1 : 0);
+  const UserSettings& s = gUserSettings;
+  gMsgSkip = static_cast<int32_t>(s.msgSkip);
+  gEngine.messageFont = FontRecord{};
+  std::snprintf(gEngine.messageFont.face.data(), gEngine.messageFont.face.size(), "%s", s.msgFont.c_str());
+  gEngine.messageFont.weight = static_cast<int32_t>(s.msgWidth);
+#if NVQ_HAVE_SCENE
+  gMsgSpeed = static_cast<int32_t>(s.msgSpeed);
+  gMsgTrans = static_cast<int32_t>(s.msgTrans);
+  if (s.msgBkColorGiven) gMsgBkColor = s.msgBkColor;
+  gTransitionSettings.user = s.chgMode;
+#endif
+}
+
+// The message window of the kind MSGWND= chose; without the key a built-in one, after error 1.
+void createWindowOfTheGame() {
+#if NVQ_HAVE_SCENE
+  if (gExtension.messageWindowKind < 0)
+    reportError(1, platform::utf8ToSjis("拡張設定ファイルのウィンドウ種別定義がありません"));
+  createMessageWindow(gExtension.messageWindowKind == 1);
+  gMessageWindow->setBreakLists({gExtension.noLineHead, gExtension.noLineFuta, gExtension.talkStartChar});
+#endif
+}
+
 void registerSubsystems() {
 #if NVQ_HAVE_SCENE
   createEnginePictures();
+  createWindowOfTheGame();
 #endif
   buildTagTable();
 #if NVQ_HAVE_SCRIPT_TAGS
@@ -275,8 +310,10 @@ int runEngine(const RunOptions& options) {
   if (closeRequestedByError()) return failStart();
   if (!readExtensionSettings()) return failStart();
 
+  applyUserSettings();
   platform::MainWindow window;
   platform::WindowOptions windowOptions;
+  windowOptions.fullScreen = !options.headless && gUserSettings.fullScreen == 1;
   windowOptions.titleUtf8 = platform::sjisToUtf8(gConfig.gameTitle);
   windowOptions.width = gConfig.screenWidth;
   windowOptions.height = gConfig.screenHeight;
@@ -341,6 +378,8 @@ int runEngine(const RunOptions& options) {
   bool ended = endGameThread(gameThread);
   showPendingBoxes();
   saveSystemValues();
+  if (!options.headless) gUserSettings.fullScreen = window.fullScreen() ? 1 : 0;
+  saveUserSettings(gExtension.registryKey);
   if (!options.shotFile.empty() && !writeScreenshot(window, options.shotFile))
     std::fprintf(stderr, "nvq: no frame to write to %s\n", options.shotFile.c_str());
   if (!options.varsFile.empty()) writeVariables(options.varsFile);

@@ -11,8 +11,11 @@ platform::MessageQueue& mainWindowQueue() {
 bool handleWindowEvent(const platform::WindowEvent& event) {
   if (event.type == platform::WindowEvent::CloseRequest) return true;
   if (event.type == platform::WindowEvent::MouseMove || event.type == platform::WindowEvent::MouseDown ||
-      event.type == platform::WindowEvent::MouseUp)
+      event.type == platform::WindowEvent::MouseUp) {
     setPointerPosition(event.x, event.y);
+    // A choice highlights the row under the pointer: let a waiting choice see the move at once.
+    if (event.type == platform::WindowEvent::MouseMove) wakeInputWaiters();
+  }
 #if NVQ_HAVE_INPUT_EVENTS
   applyWindowEvent(event);
 #endif

@@ -1,0 +1,60 @@
+#include "engine/shell/user_settings.h"
+
+#include "engine/shell/config.h"
+#include "platform/settings_store.h"
+#include "platform/sjis.h"
+
+UserSettings gUserSettings;
+
+void loadUserSettings(const std::string& registryKey, uint32_t fullScreenDefault) {
+  UserSettings s;
+  s.fullScreen = fullScreenDefault;
+  s.msgFont = platform::utf8ToSjis("ＭＳ ゴシック");
+  if (!registryKey.empty()) {
+    platform::SettingsStore store(registryKey);
+    auto number = [&](const char* name, uint32_t& value) {
+      if (auto v = store.getNumber(name)) value = *v;
+    };
+    number("CDPlay", s.cdPlay);
+    number("FullScreen", s.fullScreen);
+    if (auto v = store.getString("MsgFont"); v && !v->empty() && v->size() < 256) s.msgFont = *v;
+    number("MsgWidth", s.msgWidth);
+    number("MsgSpeed", s.msgSpeed);
+    if (auto v = store.getBinary("WndType"); v && v->size() == 1) s.wndType = (*v)[0];
+    number("MsgSkip", s.msgSkip);
+    number("BGMVol", s.bgmVol);
+    number("EffectVol", s.effectVol);
+    number("TalkVol", s.talkVol);
+    if (auto v = store.getBinary("ChgMode"); v && v->size() == 1) s.chgMode = (*v)[0];
+    if (auto v = store.getBinary("MsgBkColor"); v && v->size() == 4) {
+      // Stored as the colour's four bytes, lowest first: blue, green, red, 0.
+      s.msgBkColor = (*v)[0] | ((*v)[1] << 8) | ((*v)[2] << 16);
+      s.msgBkColorGiven = true;
+    }
+    number("MsgTrans", s.msgTrans);
+  }
+  gUserSettings = s;
+}
+
+bool saveUserSettings(const std::string& registryKey) {
+  if (registryKey.empty()) return false;
+  const UserSettings& s = gUserSettings;
+  platform::SettingsStore store(registryKey);
+  store.setNumber("CDPlay", s.cdPlay);
+  store.setNumber("FullScreen", s.fullScreen);
+  store.setString("MsgFont", s.msgFont);
+  store.setNumber("MsgWidth", s.msgWidth);
+  store.setNumber("MsgSpeed", s.msgSpeed);
+  store.setBinary("WndType", {s.wndType});
+  store.setNumber("MsgSkip", s.msgSkip);
+  store.setNumber("BGMVol", s.bgmVol);
+  store.setNumber("EffectVol", s.effectVol);
+  store.setNumber("TalkVol", s.talkVol);
+  store.setBinary("ChgMode", {s.chgMode});
+  if (s.msgBkColorGiven)
+    store.setBinary("MsgBkColor", {static_cast<uint8_t>(s.msgBkColor), static_cast<uint8_t>(s.msgBkColor >> 8),
+                                   static_cast<uint8_t>(s.msgBkColor >> 16), 0});
+  store.setNumber("MsgTrans", s.msgTrans);
+  store.setString("InstallFolder", platform::utf8ToSjis(gConfig.installFolder.string()));
+  return store.save();
+}

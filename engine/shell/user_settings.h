@@ -1,0 +1,27 @@
+// The per-user settings (the settings store under "Software" + the KEY= value): read once at
+// start-up into the subsystems' settings, written back at exit. Without a KEY= nothing is written.
+#pragma once
+#include <cstdint>
+#include <string>
+
+struct UserSettings {
+  uint32_t cdPlay = 1;
+  uint32_t fullScreen = 1;            // default: FULLSCREENMODE=
+  std::string msgFont;                // CP932 face name; default "ＭＳ ゴシック"
+  uint32_t msgWidth = 400;            // font weight
+  uint32_t msgSpeed = 50;
+  uint8_t wndType = 0;                // written at exit; read but not applied
+  uint32_t msgSkip = 0;
+  uint32_t bgmVol = 100, effectVol = 100, talkVol = 100;
+  uint8_t chgMode = 2;
+  bool msgBkColorGiven = false;
+  uint32_t msgBkColor = 0xA07050;     // 0xRRGGBB
+  uint32_t msgTrans = 1;
+};
+
+extern UserSettings gUserSettings;
+
+// Reads the settings of `registryKey` (may be empty: all defaults).
+void loadUserSettings(const std::string& registryKey, uint32_t fullScreenDefault);
+// Writes them back (with the install folder); false when no key was given or the write failed.
+bool saveUserSettings(const std::string& registryKey);
