@@ -39,13 +39,23 @@ class FlagStream {
   int used_ = 8;
 };
 
-// The longest run (up to maxCount) that repeats the values `distance` places back.
-template <typename T>
-size_t matchLength(const std::vector<T>& v, size_t at, size_t distance, size_t maxCount) {
-  if (distance == 0 || distance > at) return 0;
-  size_t n = 0;
-  while (n < maxCount && at + n < v.size() && v[at + n] == v[at + n - distance]) ++n;
-  return n;
+struct Match {
+  size_t count = 0, distance = 0;
+};
+
+// The longest run (up to maxCount values) that repeats the values one of `distances` places back
+// (up to maxDistance).
+template <typename T, size_t N>
+Match longestMatch(const std::vector<T>& v, size_t at, const size_t (&distances)[N], size_t maxDistance,
+                   size_t maxCount) {
+  Match best;
+  for (size_t d : distances) {
+    if (d == 0 || d > at || d > maxDistance) continue;
+    size_t n = 0;
+    while (n < maxCount && at + n < v.size() && v[at + n] == v[at + n - d]) ++n;
+    if (n > best.count) best = {n, d};
+  }
+  return best;
 }
 
 void encodePdtColour(const Art& art, std::vector<uint8_t>& out) {
@@ -58,16 +68,11 @@ void encodePdtColour(const Art& art, std::vector<uint8_t>& out) {
   FlagStream flags(out);
   const size_t distances[] = {1, 2, 3, 4, w - 1, w, w + 1};
   for (size_t at = 0; at < px.size();) {
-    size_t best = 0, bestDistance = 0;
-    for (size_t d : distances) {
-      if (d > 4096) continue;
-      size_t n = matchLength(px, at, d, 16);
-      if (n > best) best = n, bestDistance = d;
-    }
-    if (best >= 1) {
+    Match m = longestMatch(px, at, distances, 4096, 16);
+    if (m.count >= 1) {
       flags.token(false);
-      appendLe(out, static_cast<uint32_t>(((bestDistance - 1) << 4) | (best - 1)), 2);
-      at += best;
+      appendLe(out, static_cast<uint32_t>(((m.distance - 1) << 4) | (m.count - 1)), 2);
+      at += m.count;
       continue;
     }
     uint32_t c = px[at];
@@ -86,17 +91,12 @@ void encodePdtAlpha(const Art& art, std::vector<uint8_t>& out) {
   FlagStream flags(out);
   const size_t distances[] = {1, 2, w};
   for (size_t at = 0; at < a.size();) {
-    size_t best = 0, bestDistance = 0;
-    for (size_t d : distances) {
-      if (d > 256) continue;
-      size_t n = matchLength(a, at, d, 257);
-      if (n > best) best = n, bestDistance = d;
-    }
-    if (best >= 2) {
+    Match m = longestMatch(a, at, distances, 256, 257);
+    if (m.count >= 2) {
       flags.token(false);
-      out.push_back(static_cast<uint8_t>(best - 2));
-      out.push_back(static_cast<uint8_t>(bestDistance - 1));
-      at += best;
+      out.push_back(static_cast<uint8_t>(m.count - 2));
+      out.push_back(static_cast<uint8_t>(m.distance - 1));
+      at += m.count;
     } else {
       flags.token(true);
       out.push_back(a[at]);
