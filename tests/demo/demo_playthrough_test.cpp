@@ -32,10 +32,15 @@ std::string choose(int row, int lineHeight) {
 
 constexpr int kMenuLine = 22, kTextLine = 26;
 
-// Copies a game folder the build made into the fixture's folder.
+// Copies what the build laid out for a game into the fixture's folder: the initialisation file,
+// packages and resource folders, but no saved values from someone having played it there.
 void copyGame(const fs::path& from, GameFixture& to) {
   ASSERT_TRUE(fs::exists(from / "nvq.ini")) << from << " was not built";
-  fs::copy(from, to.dir(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  for (const fs::directory_entry& entry : fs::directory_iterator(from)) {
+    std::string name = entry.path().filename().string();
+    bool laidOut = entry.is_directory() || name == "nvq.ini" || entry.path().extension() == ".PAK";
+    if (laidOut) fs::copy(entry.path(), to.dir() / name, fs::copy_options::recursive);
+  }
 }
 
 ProgramRun play(GameFixture& game, const std::string& input) {
