@@ -2,6 +2,7 @@
 // scenario text, which always ends with a NUL byte, so every scan stops inside the block.
 #include "engine/script/reader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -47,8 +48,9 @@ size_t limitLength(const char* from, size_t length, size_t limit) {
 
 template <size_t N>
 void copyName(std::array<char, N>& to, const char* from) {
-  std::strncpy(to.data(), from, N - 1);
-  to[N - 1] = 0;
+  size_t n = std::min(std::strlen(from), N - 1);
+  std::memcpy(to.data(), from, n);
+  to[n] = 0;
 }
 
 }  // namespace
