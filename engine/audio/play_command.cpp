@@ -74,7 +74,7 @@ void playFile(const Attributes& a, const std::string& name, std::string alias) {
   } else if (containsAny(upper, {"WAV", "MP3", "RMP", "MP2", "MP1"})) {
     playSoundFile(a, name, alias);
   } else if (containsAny(upper, {"AVI", "WMV", "MPG"})) {
-    trace(0, "%s", gSound.mciPath.c_str());
+    trace(0, "%s", gSound.mciPath.empty() ? name.c_str() : platform::utf8ToSjis(gSound.mciPath).c_str());
     postVideoControl(videoop::Open, videoPathParameter(gSound.mciPath));
     gSound.videoPlaying = true;
   }

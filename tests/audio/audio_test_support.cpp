@@ -5,10 +5,12 @@
 
 #include "engine/audio/cd_player.h"
 #include "engine/audio/midi_player.h"
+#include "engine/audio/play_command.h"
 #include "engine/audio/sound_manager.h"
 #include "engine/audio/sound_threads.h"
 #include "engine/audio/video_player.h"
 #include "engine/script/hooks.h"
+#include "engine/script/interpreter.h"
 #include "engine/shell/config.h"
 #include "engine/shell/report.h"
 #include "engine/storage/resources.h"
@@ -162,6 +164,13 @@ void SoundTest::TearDown() {
   intptr_t device;
   while (takeMciNotice(flags, device)) {
   }
+}
+
+void SoundTest::play(const std::string& tagText) {
+  std::string buffer = tagText;
+  buffer.resize(1024, '\0');
+  playCommand(buffer.data());
+  EXPECT_EQ(getCommandCode(), code::Next);
 }
 
 void SoundTest::sound(const std::string& name, const std::vector<uint8_t>& bytes) { game.file("SND/" + name, bytes); }

@@ -1,9 +1,11 @@
 // Sounds made in code for the sound tests, the mixer pulled directly, and a fixture that gives
 // every test a game folder, collects traces and checks that no sound thread or buffer is left.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -33,6 +35,16 @@ std::vector<int16_t> pullMixer(uint32_t frames);
 double rms(const std::vector<int16_t>& s, size_t from, size_t to);
 bool allSilent(const std::vector<int16_t>& s, size_t from, size_t to);
 
+// Waits (at most two seconds) until `done` holds; threads answer within milliseconds.
+template <class F>
+bool eventually(F done) {
+  for (int i = 0; i < 2000; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return done();
+}
+
 class SoundTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -40,6 +52,8 @@ class SoundTest : public ::testing::Test {
   // A file in SND\.
   void sound(const std::string& name, const std::vector<uint8_t>& bytes);
   bool traced(int level, const std::string& cp932) const;
+  // Runs PLAY on tag text as the loader leaves it (upper case outside quotes).
+  void play(const std::string& tagText);
   // Waits until the sound threads have filled their rings, then pulls.
   std::vector<int16_t> pullFilled(uint32_t frames);
 

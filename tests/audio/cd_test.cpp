@@ -32,11 +32,6 @@ class CdTest : public SoundTest {
     game.file("CD/TRACK03.WAV", steppedTrack(70, 1000));
     registerAudioTags();
   }
-  void play(const std::string& text) {
-    std::string buffer = text;
-    buffer.resize(1024, '\0');
-    playCommand(buffer.data());
-  }
   // The level heard over `frames` frames, once the CD's stream has been written.
   double levelOver(uint32_t frames) {
     auto out = pullFilled(frames);

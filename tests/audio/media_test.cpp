@@ -15,14 +15,7 @@
 
 namespace {
 
-class MediaTest : public SoundTest {
- protected:
-  void play(const std::string& text) {
-    std::string buffer = text;
-    buffer.resize(1024, '\0');
-    playCommand(buffer.data());
-  }
-};
+using MediaTest = SoundTest;
 
 // The loudness of each fifth of a second.
 std::vector<double> fifths(const std::vector<int16_t>& s) {

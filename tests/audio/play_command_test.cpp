@@ -19,28 +19,12 @@
 
 namespace {
 
-template <class F>
-bool eventually(F done) {
-  for (int i = 0; i < 2000; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return done();
-}
-
 class PlayTest : public SoundTest {
  protected:
   void SetUp() override {
     SoundTest::SetUp();
     sound("SE.WAV", pcmWave(patternStereo(44100 * 2), 2, 44100));
     sound("M.WAV", pcmWave(patternStereo(44100 * 2), 2, 44100));
-  }
-  // Runs PLAY on tag text as the loader leaves it (upper case outside quotes).
-  void play(const std::string& text) {
-    std::string buffer = text;
-    buffer.resize(1024, '\0');
-    playCommand(buffer.data());
-    EXPECT_EQ(getCommandCode(), code::Next);
   }
 };
 

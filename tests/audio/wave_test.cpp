@@ -15,16 +15,6 @@ namespace {
 
 constexpr size_t kSecond = 44100;
 
-// Waits (bounded) until `done` holds; the threads answer within milliseconds.
-template <class F>
-bool eventually(F done) {
-  for (int i = 0; i < 2000; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return done();
-}
-
 bool paused(const std::string& alias) {
   for (const auto& s : playingSounds())
     if (s.alias == alias) return s.paused;
@@ -104,6 +94,18 @@ TEST_F(WaveTest, PauseKeepsThePositionAndResumeGoesOnFillingTheRing) {
   resumeWave("BGM");  // resuming a playing sound changes nothing
   auto after = pullFilled(static_cast<uint32_t>(kSecond * 12));
   EXPECT_TRUE(continues(after, 0, kSecond * 12, kSecond / 2, period));
+}
+
+TEST_F(WaveTest, APauseWhileTheRingIsStillFillingDoesNotStopTheRefills) {
+  const size_t period = kSecond * 10;
+  sound("BGM.WAV", pcmWave(patternStereo(period), 2, 44100));
+  ASSERT_EQ(startWave("BGM.WAV", "BGM", true, 100, 3), 0);
+  pauseWave("BGM");  // at once: refills that come while it is paused are dropped
+  ASSERT_TRUE(eventually([] { return paused("BGM"); }));
+  resumeWave("BGM");
+  ASSERT_TRUE(eventually([] { return !paused("BGM"); }));
+  auto out = pullFilled(static_cast<uint32_t>(kSecond * 11));
+  EXPECT_TRUE(continues(out, 0, kSecond * 11, 0, period));
 }
 
 TEST_F(WaveTest, ASoundWhoseDataIsAllWrittenCanStillBePaused) {
