@@ -32,6 +32,13 @@ std::string choose(int row, int lineHeight) {
 
 constexpr int kMenuLine = 22, kTextLine = 26;
 
+// The name field starts with the scenario's name of three characters: each Backspace takes one
+// two-byte character away. Then the input method's result, a Return that confirms it (it does
+// not end the input yet) and the Return that ends it.
+std::string typeName(const std::string& name) {
+  return "key Backspace\nkey Backspace\nkey Backspace\ntext \"" + name + "\"\nwait 200\nkey Return\nkey Return\n";
+}
+
 // Copies what the build laid out for a game into the fixture's folder: the initialisation file,
 // packages and resource folders, but no saved values from someone having played it there.
 void copyGame(const fs::path& from, GameFixture& to) {
@@ -44,7 +51,7 @@ void copyGame(const fs::path& from, GameFixture& to) {
 }
 
 ProgramRun play(GameFixture& game, const std::string& input) {
-  game.textFile("walkthrough.txt", input);
+  game.file("walkthrough.txt", bytesOf(input));  // the player's actions are read as UTF-8
   return runGame(game.dir(), {"--autoclick", "--speed", "20", "--exit-on-stop", "--input",
                               game.path("walkthrough.txt").string()});
 }
@@ -73,8 +80,8 @@ TEST(DemoGame, EveryChapterPlaysThroughAndTheTitleMenuLeavesTheGame) {
   // The page that turns by itself gets no click: the automation waits well past its two seconds
   // (on the same engine clock), so that its turn and the next click cannot race.
   walk += choose(2, kMenuLine) + pages(5) + "wait 10000\n" + pages(4);  // text and choices ...
-  walk += choose(1, kTextLine) + pages(1);                         // ... the second drink
-  walk += "key Return\n" + pages(7);                               // ... the name as it is given
+  walk += choose(1, kTextLine) + pages(2);                         // ... the second drink
+  walk += typeName("ななみ") + pages(7);                           // ... a name of the player's
   walk += "click\n" + pages(1);                                    // ... the click interrupt
   walk += choose(3, kMenuLine) + pages(1);                         // leave
   ProgramRun run = play(game, walk);
@@ -87,7 +94,7 @@ TEST(DemoGame, EveryChapterPlaysThroughAndTheTitleMenuLeavesTheGame) {
   EXPECT_EQ(varValue(run, "DRINK"), "num\t2");
   EXPECT_TRUE(typed(run, "ジュースですね。冷たいのをどうぞ。"));
   EXPECT_FALSE(typed(run, "お茶ですね。温かいのを入れましょう。"));
-  EXPECT_EQ(varValue(run, "NAME"), "str\tあおい");
+  EXPECT_EQ(varValue(run, "NAME"), "str\tななみ");
   EXPECT_EQ(varValue(run, "X"), "num\t20");
   EXPECT_EQ(varValue(run, "S"), "str\tnvqのデモ");
   EXPECT_EQ(varValue(run, "COUNT"), "num\t3");
