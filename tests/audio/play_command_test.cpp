@@ -2,17 +2,22 @@
 // STOP, PAUSE and RESTART, level fades, the fade-out of the whole output, and the playing-media
 // list that saved games record.
 #include <chrono>
+#include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include "engine/audio/audio_texts.h"
 #include "engine/audio/midi_player.h"
 #include "engine/audio/play_command.h"
+#include "engine/audio/sound_device.h"
 #include "engine/audio/sound_manager.h"
 #include "engine/audio/sound_threads.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/registration.h"
+#include "platform/audio_device.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/mixer.h"
 #include "tests/audio/audio_test_support.h"
 #include "tests/support/script_harness.h"
@@ -203,6 +208,86 @@ TEST_F(PlayTest, AScenarioPlaysThroughTheRegisteredTag) {
   for (int i = 0; i < 200 && !isWavePlaying("se"); ++i) gameThreadTurn();
   EXPECT_TRUE(isWavePlaying("se")) << "the alias keeps its case inside quotes";
   stopWave(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The whole headless path: PLAY, the sound thread, the mixer, the null output at the clock's pace
+// and the WAVE file it writes, with the clock stepped by the test.
+class HeadlessOutputTest : public SoundTest {
+ protected:
+  void SetUp() override {
+    SoundTest::SetUp();
+    file = game.path("out.wav");
+    platform::setVirtualClock(true);
+    ASSERT_TRUE(platform::setAudioOutputFile(file.string()));
+    ASSERT_TRUE(initSound(2, 44100, 16));
+    EXPECT_FALSE(initSound(2, 44100, 16)) << "a second call finds the device open";
+    // Until the output's thread has started, advancing the clock gives it nothing to count.
+    for (int i = 0; i < 500 && size() <= 44; ++i) {
+      platform::advanceMs(10);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    settle();
+    frames = (size() - 44) / 4;
+  }
+  void TearDown() override {
+    shutdownSound();
+    platform::setVirtualClock(false);
+    SoundTest::TearDown();
+  }
+  uint64_t size() const {
+    std::error_code ec;
+    auto n = std::filesystem::file_size(file, ec);
+    return ec ? 0 : n;
+  }
+  void settle() const { std::this_thread::sleep_for(std::chrono::milliseconds(30)); }
+  // Moves the clock on by `ms` in steps of 10 ms, each mixed before the next.
+  void run(uint32_t ms) {
+    for (uint32_t done = 0; done < ms; done += 10) {
+      platform::advanceMs(10);
+      frames += 441;
+      for (int i = 0; i < 1000 && size() < 44 + frames * 4; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      ASSERT_EQ(size(), 44 + frames * 4);
+    }
+  }
+  std::vector<int16_t> samples() const {
+    std::vector<uint8_t> bytes;
+    platform::readWholeFile(file, bytes);
+    std::vector<int16_t> s((bytes.size() - 44) / 2);
+    std::memcpy(s.data(), bytes.data() + 44, s.size() * 2);
+    return s;
+  }
+  std::filesystem::path file;
+  uint64_t frames = 0;
+};
+
+TEST_F(HeadlessOutputTest, TheOutputFileHoldsWhatTheScriptPlayed) {
+  const size_t period = 44100 * 3 / 2;
+  sound("LOOP.WAV", pcmWave(patternStereo(period), 2, 44100));
+  const uint64_t start = frames;
+  play("PLAY FILE=\"LOOP.WAV\" ALIAS=\"SE\" LOOP VOLUME=50");
+  run(2500);
+  const uint64_t fade = frames;
+  play("PLAY VOLUME=0 TIME=500 ALIAS=\"SE\"");
+  run(1000);
+  const uint64_t stop = frames;
+  play("PLAY STOP ALIAS=\"SE\"");
+  run(300);
+  platform::closeAudioOutput();
+  auto s = samples();
+  ASSERT_EQ(s.size(), frames * 2);
+  EXPECT_TRUE(allSilent(s, 0, start * 2)) << "nothing before the PLAY";
+  // Past the first block's glide: the file's samples at a quarter, through the loop's restart.
+  for (uint64_t f = start + 1024; f < fade; ++f) {
+    int expect = static_cast<int>(std::nearbyint(patternAt((f - start) % period) * 0.25f));
+    ASSERT_NEAR(s[2 * f], expect, 1) << "frame " << f - start << " of the sound";
+  }
+  EXPECT_GT(rms(s, 2 * fade, 2 * (fade + 2205)), 1000.0) << "the fade has only begun";
+  EXPECT_TRUE(allSilent(s, 2 * (fade + 44100 * 7 / 10), 2 * stop)) << "faded out within about half a second";
+  EXPECT_TRUE(allSilent(s, 2 * stop, s.size()));
 }
 
 }  // namespace
