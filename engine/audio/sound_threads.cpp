@@ -274,15 +274,20 @@ int startWave(const char* fileName, const char* alias, bool loop, int volume, Re
     registry().liveJobs.erase(std::find(registry().liveJobs.begin(), registry().liveJobs.end(), job));
     return -1;
   }
+  bool opened = false;
   for (;;) {
     auto m = job->starter->next(10);
-    if (m && m->id == soundmsg::Opened) break;
+    if (m && m->id == soundmsg::Opened) {
+      opened = m->wparam == soundfail::None;
+      break;
+    }
     if (!m && !job->thread.running()) break;  // ended without a word: cannot happen, but never hang
   }
+  if (!opened) return -1;
+  // A very short sound may already have been heard and left the table: it still ran.
   std::lock_guard guard(gSound.lock);
   auto it = registry().aliasTable.find(key);
-  if (it == registry().aliasTable.end() || it->second != job) return -1;
-  job->handle = &job->thread;
+  if (it != registry().aliasTable.end() && it->second == job) job->handle = &job->thread;
   gSound.soundStarted = true;
   return 0;
 }
