@@ -36,48 +36,43 @@ struct Size {
 // back-reference of the PDT10 alpha stream.
 const Size kSizes[] = {{1, 9}, {13, 7}, {64, 10}, {300, 4}, {801, 3}};
 
-TEST(DemoImageFiles, Pdt10GivesBackEveryPixelAndAlphaValue) {
-  for (Size s : kSizes) {
-    for (bool withAlpha : {false, true}) {
-      Art art = testPicture(s.w, s.h, withAlpha);
-      std::vector<uint8_t> file = encodePdt(art);
+// The lossless writers: PDT10 with and without alpha, BMP without.
+struct Lossless {
+  const char* name;
+  std::vector<uint8_t> (*encode)(const Art&);
+  int (*decode)(Picture&, const uint8_t*, size_t);
+  bool withAlpha;
+} const kLossless[] = {
+    {"PDT10", encodePdt, decodePdt10, false},
+    {"PDT10 with alpha", encodePdt, decodePdt10, true},
+    {"BMP", encodeBmp24, decodeBmp, false},
+};
+
+TEST(DemoImageFiles, LosslessFormatsGiveBackEveryPixelAndAlphaValue) {
+  for (const Lossless& format : kLossless) {
+    for (Size s : kSizes) {
+      SCOPED_TRACE(std::string(format.name) + " " + std::to_string(s.w) + "x" + std::to_string(s.h));
+      Art art = testPicture(s.w, s.h, format.withAlpha);
+      std::vector<uint8_t> file = format.encode(art);
       Picture picture;
-      ASSERT_EQ(decodePdt10(picture, file.data(), file.size()), 1) << s.w << "x" << s.h;
+      ASSERT_EQ(format.decode(picture, file.data(), file.size()), 1);
       ASSERT_EQ(picture.width(), s.w);
       ASSERT_EQ(picture.height(), s.h);
-      ASSERT_EQ(picture.hasAlpha(), withAlpha);
+      ASSERT_EQ(picture.hasAlpha(), format.withAlpha);
       for (int y = 0; y < s.h; ++y)
         for (int x = 0; x < s.w; ++x) {
           const uint8_t* want = art.at(x, y);
           const uint8_t* got = picture.pixelAt(x, y);
           bool black = want[0] == 0 && want[1] == 0 && want[2] == 0;
-          // A black pixel may come back as blue 1 (the writer's way round the reader's fill
-          // colour), never as that fill colour.
-          bool nudged = black && got[0] == 1 && got[1] == 0 && got[2] == 0;
-          EXPECT_TRUE((got[0] == want[2] && got[1] == want[1] && got[2] == want[0]) || nudged)
-              << s.w << "x" << s.h << " at " << x << "," << y;
-          if (withAlpha) {
-            EXPECT_EQ(*picture.alphaAt(x, y), art.alpha[static_cast<size_t>(y) * s.w + x]);
+          // A black pixel may come back from PDT10 as blue 1 (the writer's way round the reader's
+          // fill colour), never as that fill colour.
+          bool nudged = black && got[0] == 1 && got[1] == 0 && got[2] == 0 && format.decode == decodePdt10;
+          EXPECT_TRUE((got[0] == want[2] && got[1] == want[1] && got[2] == want[0]) || nudged) << x << "," << y;
+          if (format.withAlpha) {
+            EXPECT_EQ(*picture.alphaAt(x, y), art.alpha[static_cast<size_t>(y) * s.w + x]) << x << "," << y;
           }
         }
     }
-  }
-}
-
-TEST(DemoImageFiles, BmpGivesBackEveryPixel) {
-  for (Size s : kSizes) {
-    Art art = testPicture(s.w, s.h, false);
-    std::vector<uint8_t> file = encodeBmp24(art);
-    Picture picture;
-    ASSERT_EQ(decodeBmp(picture, file.data(), file.size()), 1) << s.w << "x" << s.h;
-    ASSERT_EQ(picture.width(), s.w);
-    ASSERT_EQ(picture.height(), s.h);
-    for (int y = 0; y < s.h; ++y)
-      for (int x = 0; x < s.w; ++x) {
-        const uint8_t* want = art.at(x, y);
-        const uint8_t* got = picture.pixelAt(x, y);
-        EXPECT_TRUE(got[0] == want[2] && got[1] == want[1] && got[2] == want[0]) << x << "," << y;
-      }
   }
 }
 
