@@ -344,12 +344,12 @@ Art windowSkin(int state) {
       if (y > 76 && y < 92 && x > 760 && x < 776 && std::abs(y - 84) < (776 - x) / 2.0) c = Rgb{255, 255, 255};
       put(art, x, y, c);
       art.alpha[static_cast<size_t>(y) * kSkinW + x] = byteOf(cover * 255);
-      // The mask half.
-      bool body = d < -5 && std::hypot(x + 0.5 - 766, y + 0.5 - 64) > 40;
-      put(art, x, y + kSkinH, body ? Rgb{255, 255, 255} : Rgb{0, 0, 0});
+      // The mask half: the window colour goes inside the frame but not over the buttons.
       int mark = 0;
       for (const Button& b : buttons)
-        if (std::hypot(x + 0.5 - b.cx, y + 0.5 - b.cy) < 14) mark = b.value;
+        if (std::hypot(x + 0.5 - b.cx, y + 0.5 - b.cy) < 15) mark = b.value;
+      bool body = d < -5 && mark == 0;
+      put(art, x, y + kSkinH, body ? Rgb{255, 255, 255} : Rgb{0, 0, 0});
       art.alpha[static_cast<size_t>(y + kSkinH) * kSkinW + x] = static_cast<uint8_t>(mark);
     }
   return art;
