@@ -92,5 +92,6 @@ void waitForPlayer(uint32_t ms) {
 }
 
 bool playerIsWaiting() { return waitingForPlayer.load(); }
+void playerWaitAnswered() { waitingForPlayer.store(false); }
 
 void setPlayerWaitListener(void (*listener)()) { playerWaitListener.store(listener); }

@@ -113,7 +113,13 @@ bool PlayerActionRunner::tick() {
     if (action.kind == PlayerAction::Quit) return true;
     perform(action);
     if (waiting_) return false;
+    // One player action answers one wait; pointer moves and shots leave the wait to the next one.
+    bool answers = action.kind != PlayerAction::Move && action.kind != PlayerAction::Shot;
+    if (answers) playerWaitAnswered();
   }
-  if (next_ >= actions_.size() && autoclick_ && playerIsWaiting()) click(1, nullptr);
+  if (next_ >= actions_.size() && autoclick_ && playerIsWaiting()) {
+    click(1, nullptr);
+    playerWaitAnswered();
+  }
   return false;
 }

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "engine/script/debug_reports.h"
 #include "engine/script/hooks.h"
@@ -44,10 +45,19 @@
 #include "engine/scene/transitions.h"
 #endif
 #include "engine/shell/user_settings.h"
+#if NVQ_HAVE_AUDIO
+#include "engine/audio/audio_texts.h"
+#include "engine/audio/cd_player.h"
+#include "engine/audio/sound_device.h"
+#include "engine/audio/sound_manager.h"
+#include "engine/audio/video_player.h"
+#include "platform/audio_device.h"
+#endif
 
 namespace {
 
 platform::MainWindow* activeWindow = nullptr;
+std::thread::id uiThread;
 // Message boxes wait here for the UI thread, whichever thread reported the error.
 std::mutex pendingBoxLock;
 std::vector<std::string> pendingBoxes;
@@ -185,6 +195,12 @@ void installShellHooks() {
     mainWindowQueue().post({message, wparam, lparam});
   };
   gHooks.sendToMainWindow = [](uint32_t message, uintptr_t wparam, intptr_t lparam) -> intptr_t {
+    // A send from the UI thread itself runs the window procedure at once, as a window system does.
+    if (std::this_thread::get_id() == uiThread) {
+      intptr_t reply = 0;
+      handleMainWindowMessage({message, wparam, lparam}, reply);
+      return reply;
+    }
     return mainWindowQueue().send({message, wparam, lparam}, 0);
   };
   gHooks.fullScreen = [] { return activeWindow && activeWindow->fullScreen(); };
@@ -210,6 +226,48 @@ void applyUserSettings() {
   gTransitionSettings.user = s.chgMode;
 #endif
 }
+
+#if NVQ_HAVE_AUDIO
+// A video's frames are shown over the game picture; when it ends the game picture comes back.
+void showVideoFrame(const uint8_t* bgr, int stride, int width, int height) {
+  if (!activeWindow) return;
+  if (bgr) {
+    activeWindow->present(bgr, stride, width, height, 0, 0, width, height);
+  } else {
+    markDirty(nullptr);
+    requestRedraw(1);
+  }
+}
+
+void showCursor(bool shown) {
+  if (activeWindow) activeWindow->showCursor(shown);
+}
+
+// The sound device, the codecs, the game disc and the volumes. False when start-up must fail.
+bool setUpSound(const RunOptions& options) {
+  if (!options.audioOut.empty() && !platform::setAudioOutputFile(options.audioOut))
+    std::fprintf(stderr, "nvq: cannot write the sound output to %s\n", options.audioOut.c_str());
+  if (!initSound(2, 44100, 16)) {
+    reportError(15, audiomsg::DeviceInitFailed);
+    return false;
+  }
+  if (!checkAudioCodecs()) {
+    reportError(3, "");
+    return false;
+  }
+  openGameDisc(gExtension.cdName);
+  const UserSettings& s = gUserSettings;
+  gSound.cdPlaySetting = s.cdPlay;
+  setMusicVolume(static_cast<int>(s.bgmVol));
+  setEffectVolume(static_cast<int>(s.effectVol));
+  setVoiceVolume(static_cast<int>(s.talkVol));
+  VideoSinks sinks;
+  sinks.frame = showVideoFrame;
+  sinks.showCursor = showCursor;
+  setVideoSinks(sinks);
+  return true;
+}
+#endif
 
 // The message window of the kind MSGWND= chose; without the key a built-in one, after error 1.
 void createWindowOfTheGame() {
@@ -324,6 +382,7 @@ int runEngine(const RunOptions& options) {
     return exitcode::StartFailed;
   }
   activeWindow = &window;
+  uiThread = std::this_thread::get_id();
   mainWindowQueue().bindReceiver();
   mainWindowQueue().setWakeHook(wakeWindow);
   setPlayerWaitListener(wakeWindow);
@@ -331,6 +390,12 @@ int runEngine(const RunOptions& options) {
   setUpGraphics();
 #endif
   installShellHooks();
+#if NVQ_HAVE_AUDIO
+  if (!setUpSound(options)) {
+    activeWindow = nullptr;
+    return failStart();
+  }
+#endif
   registerSubsystems();
   loadSystemValues();
 
@@ -379,6 +444,13 @@ int runEngine(const RunOptions& options) {
   showPendingBoxes();
   saveSystemValues();
   if (!options.headless) gUserSettings.fullScreen = window.fullScreen() ? 1 : 0;
+#if NVQ_HAVE_AUDIO
+  gUserSettings.cdPlay = gSound.cdPlaySetting;
+  gUserSettings.bgmVol = static_cast<uint32_t>(getMusicVolume());
+  gUserSettings.effectVol = static_cast<uint32_t>(getEffectVolume());
+  gUserSettings.talkVol = static_cast<uint32_t>(getVoiceVolume());
+  shutdownSound();
+#endif
   saveUserSettings(gExtension.registryKey);
   if (!options.shotFile.empty() && !writeScreenshot(window, options.shotFile))
     std::fprintf(stderr, "nvq: no frame to write to %s\n", options.shotFile.c_str());

@@ -1,6 +1,10 @@
 #include "engine/shell/window_procedure.h"
 
 #include "engine/script/input.h"
+#if NVQ_HAVE_AUDIO
+#include "engine/audio/cd_player.h"
+#include "engine/audio/video_player.h"
+#endif
 #include "engine/script/input_events.h"
 
 platform::MessageQueue& mainWindowQueue() {
@@ -37,8 +41,19 @@ bool handleMainWindowMessage(const platform::Message& message, intptr_t& reply) 
       handleWindowEvent(event);
       return false;
     }
+#if NVQ_HAVE_AUDIO
+    case wm::CdControl:
+      reply = cdControl(message.wparam, message.lparam);
+      return false;
+    case wm::MediaControl:
+      reply = videoControl(message.wparam, message.lparam);
+      return false;
+    case wm::MciNotify:
+      onMciNotify(message.wparam, message.lparam);
+      return false;
+#endif
     default:
-      // Messages whose subsystems are not connected yet (CD, media, dialogs) are answered with 0.
+      // Messages whose subsystems are not connected yet (dialogs) are answered with 0.
       return false;
   }
 }

@@ -9,6 +9,8 @@
 // Custom messages of the main window (WM_APP + n).
 namespace wm {
 constexpr uint32_t CdControl = 32773, MediaControl = 32774, ValueDialog = 32775, EndRequest = 32777;
+// The media device's notification (the end of a CD range).
+constexpr uint32_t MciNotify = 0x3B9;
 // The engine's own: a left press and release at the pointer, from the auto-click thread.
 constexpr uint32_t PointerClick = 32800;
 }
