@@ -87,6 +87,10 @@ int32_t tagPage(char* tagText) {
     return 1;
   }
   markPositionRead(gEngine.readPos);
+  // The click or key that ended the page is used up here, so that one click is used once: left
+  // pending it would type the next page at once, shorten a following timed wait and fire a click
+  // interrupt on the same click.
+  clearPendingInput();
   w.clearText();
   w.clearVoice();
   gEngine.textSkipFlag.store(0);

@@ -59,6 +59,10 @@ TEST_F(PageTest, AClickEndsThePageAndLeavesHistoryReadMarkAndAnEmptyWindow) {
   EXPECT_EQ(gMessageWindow->pageText(), gMessageWindow->defaultMarkup());
   EXPECT_EQ(gMessageWindow->cursor().x, 0);
   EXPECT_EQ(gEngine.textSkipFlag.load(), 0);
+  InputSnapshot left;
+  readInput(left);
+  EXPECT_EQ(left.click, 0) << "the click that ended the page is used up";
+  EXPECT_EQ(left.advance, 0) << "so the next page is typed at its pace";
 }
 
 TEST_F(PageTest, SkipModePassesOnlyPagesAlreadyRead) {
