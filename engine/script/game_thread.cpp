@@ -4,6 +4,7 @@
 #include "engine/script/interpreter.h"
 #include "engine/script/pause.h"
 #include "engine/script/typing.h"
+#include "engine/script/waits.h"
 #include "engine/shell/config.h"
 #include "platform/clock.h"
 #include "platform/threads.h"
@@ -97,10 +98,12 @@ TurnResult gameThreadTurn() {
       if (input.click) {
         clearInput();
         setMode(mode::Script);
+        resumeAutoClick();
       } else if (input.cancel) {
         clearInput();
         // Without a selection screen the cancel simply brings the script back.
         setMode(gEngine.screenHandlers[0] ? mode::SelectScreen : mode::Script);
+        resumeAutoClick();
       }
       break;
     }

@@ -17,6 +17,7 @@
 #include "engine/script/messages.h"
 #include "engine/script/pause.h"
 #include "engine/script/control_flow.h"
+#include "engine/script/input_events.h"
 #include "engine/script/reader.h"
 #include "engine/script/waits.h"
 #include "engine/script/registration.h"
@@ -50,6 +51,7 @@
 #include "engine/audio/cd_player.h"
 #include "engine/audio/sound_device.h"
 #include "engine/audio/sound_manager.h"
+#include "engine/audio/sound_threads.h"
 #include "engine/audio/video_player.h"
 #include "platform/audio_device.h"
 #endif
@@ -279,6 +281,21 @@ void createWindowOfTheGame() {
 #endif
 }
 
+// Connects the subsystems that meet only through hooks: the skinned window's buttons, the
+// auto-click held while the window is hidden, and the voices of pages.
+void connectSubsystems() {
+  gWindowEventHooks.suspendAutoClick = suspendAutoClick;
+#if NVQ_HAVE_SCENE
+  gWindowEventHooks.windowButtonClick = [](int x, int y) { return messageWindowButtonClick(x, y); };
+#endif
+#if NVQ_HAVE_SCENE && NVQ_HAVE_AUDIO
+  gVoiceHooks.play = [](const char* name, const char* playId) {
+    if (getVoiceVolume() > 0) startWave(name, playId, false, getVoiceVolume(), 4);
+  };
+  gVoiceHooks.stop = [](const char* playId) { stopWave(playId); };
+#endif
+}
+
 void registerSubsystems() {
 #if NVQ_HAVE_SCENE
   createEnginePictures();
@@ -297,6 +314,7 @@ void registerSubsystems() {
 #if NVQ_HAVE_AUDIO_TAGS
   registerAudioTags();
 #endif
+  connectSubsystems();
 }
 
 void writeVariables(const std::string& path) {
