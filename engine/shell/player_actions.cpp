@@ -109,6 +109,20 @@ bool PlayerActionRunner::tick() {
     waiting_ = false;
   }
   while (next_ < actions_.size() && playerIsWaiting()) {
+    const PlayerAction& pending = actions_[next_];
+    if ((pending.kind == PlayerAction::Click || pending.kind == PlayerAction::RightClick) && pending.hasPosition) {
+      // A click elsewhere first moves the pointer there and lets the game see it rest (a choice
+      // highlights the row under the pointer); the click itself answers the following wait.
+      int32_t x, y;
+      pointerPosition(x, y);
+      if (x != pending.x || y != pending.y) {
+        PlayerAction move = pending;
+        move.kind = PlayerAction::Move;
+        perform(move);
+        playerWaitAnswered();
+        return false;
+      }
+    }
     const PlayerAction& action = actions_[next_++];
     if (action.kind == PlayerAction::Quit) return true;
     perform(action);

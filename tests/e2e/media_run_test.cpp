@@ -89,7 +89,7 @@ TEST(MediaRun, AVideosFramesAreShownWhileItPlays) {
   std::string bytes = readText(clip);
   game.file("SND/CLIP.MPG", std::vector<uint8_t>(bytes.begin(), bytes.end()));
   fs::path before = game.path("before.png"), during = game.path("during.png");
-  game.textFile("input.txt", "shot " + before.string() + "\nclick\nwait 300\nshot " + during.string() + "\nclick\n");
+  game.file("input.txt", bytesOf("shot " + before.string() + "\nclick\nwait 300\nshot " + during.string() + "\nclick\n"));
   ProgramRun run = runGame(game.dir(), {"--exit-on-stop", "--input", game.path("input.txt").string()});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   ASSERT_TRUE(fs::exists(before) && fs::exists(during));
