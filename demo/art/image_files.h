@@ -1,6 +1,6 @@
-// Writers for the four image formats the engine reads (JPEG, 24-bit BMP, PDT10 and GRD), used by
-// the demo game's art generator. An `Art` image holds red, green, blue bytes per pixel, rows from
-// the top, and an optional alpha plane (0 transparent, 255 opaque).
+// The demo game's art as files of the four image formats the engine reads (JPEG, 24-bit BMP, PDT10
+// and GRD), through the project's image writers. An `Art` image holds red, green, blue bytes per
+// pixel, rows from the top, and an optional alpha plane (0 transparent, 255 opaque).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -18,7 +18,8 @@ struct Art {
   const uint8_t* at(int x, int y) const { return &rgb[(static_cast<size_t>(y) * w + x) * 3]; }
 };
 
-// Each returns the file's bytes; an empty result means the encoder failed.
+// Each returns the file's bytes; an empty result means the encoder failed. PDT10 writes a black
+// pixel that would open a flag byte as blue 1 (the reader would keep its fill colour there).
 std::vector<uint8_t> encodeJpeg(const Art& art, int quality);
 std::vector<uint8_t> encodeBmp24(const Art& art);
 std::vector<uint8_t> encodePdt(const Art& art);

@@ -66,7 +66,7 @@ TEST_F(LoaderTest, ExtensionChoosesTheDecoder) {
   files["NODOT"] = pdt;
   files["E.GIF"] = jpeg;    // not a PDT10 magic
   files["F.pdt"] = jpeg;
-  files["G.BMP"] = gfx_test::writeBmp(image);
+  files["G.BMP"] = gfx_test::encodeBmp(image);
   files["H.grd"] = gfx_test::writeGrd(jpeg, std::vector<uint8_t>(6 * 4, 0x10));
   const struct {
     const char* name;
@@ -215,7 +215,7 @@ TEST_F(LoaderTest, LoadingAgainAtTheSameSizeLeavesNoOldBytes) {
   const Image image = gfx_test::photoImage(37, 5);
   const auto jpeg = gfx_test::encodeJpeg(image);
   const auto pdt = gfx_test::encodePdt10(image);
-  const auto bmp = gfx_test::writeBmp(image);
+  const auto bmp = gfx_test::encodeBmp(image);
   const struct {
     const char* what;
     int (*decode)(Picture&, const uint8_t*, size_t);
@@ -336,7 +336,7 @@ TEST_F(LoaderTest, BrokenGrdFilesFail) {
 
 TEST_F(LoaderTest, BmpRowsAreStoredBottomUp) {
   const Image image = gfx_test::randomImage(5, 3, 7);
-  const auto bmp = gfx_test::writeBmp(image);
+  const auto bmp = gfx_test::encodeBmp(image);
   Picture p;
   ASSERT_EQ(decodeBmp(p, bmp.data(), bmp.size()), 1);
   expectPixels(p, image);
@@ -345,7 +345,7 @@ TEST_F(LoaderTest, BmpRowsAreStoredBottomUp) {
 
 TEST_F(LoaderTest, BmpIntoAKeptPictureKeepsItsSize) {
   const Image image = gfx_test::randomImage(6, 4, 8);
-  const auto bmp = gfx_test::writeBmp(image);
+  const auto bmp = gfx_test::encodeBmp(image);
   Picture p;
   p.create(3, 2, 1);
   ASSERT_EQ(decodeBmp(p, bmp.data(), bmp.size()), 1);
@@ -365,18 +365,18 @@ TEST_F(LoaderTest, BmpIntoAKeptPictureKeepsItsSize) {
 
 TEST_F(LoaderTest, BrokenBmpFilesFail) {
   const Image image = gfx_test::randomImage(5, 3, 9);
-  auto notB = gfx_test::writeBmp(image);
+  auto notB = gfx_test::encodeBmp(image);
   notB[0] = 'X';
-  auto negative = gfx_test::writeBmp(image);
+  auto negative = gfx_test::encodeBmp(image);
   negative[25] = 0xFF;  // height negative: top-down rows are not handled
   const struct {
     const char* what;
     std::vector<uint8_t> bytes;
     bool marksInvalid;
   } cases[] = {{"first byte not B", notB, true},
-               {"16 bits per pixel", gfx_test::writeBmp(image, 16), true},
-               {"shorter than the header", truncated(gfx_test::writeBmp(image), 20), true},
-               {"rows cut short", truncated(gfx_test::writeBmp(image), 54 + 16 * 2), false},
+               {"16 bits per pixel", gfx_test::encodeBmp(image, 16), true},
+               {"shorter than the header", truncated(gfx_test::encodeBmp(image), 20), true},
+               {"rows cut short", truncated(gfx_test::encodeBmp(image), 54 + 16 * 2), false},
                {"negative height", negative, false}};
   for (const auto& c : cases) {
     Picture p;

@@ -127,7 +127,7 @@ gfx_test::Image solidImage(int32_t width, int32_t height, uint32_t colour) {
 }  // namespace
 
 std::vector<uint8_t> solidBmp(int32_t width, int32_t height, uint32_t colour) {
-  return gfx_test::writeBmp(solidImage(width, height, colour));
+  return gfx_test::encodeBmp(solidImage(width, height, colour));
 }
 
 std::vector<uint8_t> roundGrd(int32_t width, int32_t height, uint32_t colour) {

@@ -143,7 +143,7 @@ TEST_F(SpriteTest, KeyedSpriteDoesNotHideTheOnesInFront) {
   gfx_test::Image keyed{100, 100, std::vector<uint8_t>(100 * 100 * 3, 0), {}};
   for (size_t i = 0; i < keyed.bgr.size(); i += 3) keyed.bgr[i + 2] = 0xFF;  // red
   keyed.bgr[0] = keyed.bgr[1] = keyed.bgr[2] = 0xFF;                        // the key: white at (0, 0)
-  addImage("KEYED.BMP", gfx_test::writeBmp(keyed));
+  addImage("KEYED.BMP", gfx_test::encodeBmp(keyed));
   addCharacter({"BACK", 0, 100, "KEYED.BMP"}, 0);
   addCharacter({"FRONT", 300, 100, "A.GRD"}, 0);
   recomposeScene();

@@ -1,10 +1,9 @@
 #include "tools/parts_sheet/parts_sheet.h"
 
-#include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "engine/scene/message_window_layout.h"
+#include "tools/image_writers/image_writers.h"
 
 namespace {
 
@@ -168,116 +167,11 @@ bool drawPartsSheet(Picture& sheet, SheetLayout layout) {
   return true;
 }
 
-namespace {
-
-void putU32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-// Tokens under flag bytes, bit 7 first: the writer keeps the open flag byte's position.
-struct FlagWriter {
-  std::vector<uint8_t>& out;
-  size_t flagAt = 0;
-  int bit = 8;
-  explicit FlagWriter(std::vector<uint8_t>& o) : out(o) {}
-  void token(bool literal) {
-    if (bit == 8) {
-      flagAt = out.size();
-      out.push_back(0);
-      bit = 0;
-    }
-    if (literal) out[flagAt] |= static_cast<uint8_t>(0x80 >> bit);
-    ++bit;
-  }
-};
-
-}  // namespace
-
+// Black copied from the last black pixel keeps every pixel of the sheet exact (see its black
+// column); single pixels that are not black go out as literals.
 std::vector<uint8_t> encodePdt10(const Picture& picture) {
-  const int32_t w = picture.width(), h = picture.height();
-  std::vector<uint8_t> out(32, 0);
-  std::memcpy(out.data(), "PDT10", 5);
-  putU32(out, 12, static_cast<uint32_t>(w));
-  putU32(out, 16, static_cast<uint32_t>(h));
-  const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
-  std::vector<uint32_t> px(n);
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) {
-      const uint8_t* p = picture.pixelAt(x, y);
-      px[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] =
-          p[0] | (p[1] << 8) | (static_cast<uint32_t>(p[2]) << 16);
-    }
-  FlagWriter colour(out);
-  size_t lastBlack = SIZE_MAX;
-  for (size_t at = 0; at < n;) {
-    const size_t tokenStart = at;
-    // The longest copy from one pixel back, one row back or the last black pixel. Black is always
-    // copied once a black pixel exists, since the reader keeps its fill colour for a black
-    // literal that opens a flag group; only a picture whose first black pixel opens a group
-    // (not the sheet, see its black column) would lose it.
-    size_t bestCount = 0, bestDistance = 0;
-    size_t candidates[3] = {1, static_cast<size_t>(w), lastBlack == SIZE_MAX ? 0 : at - lastBlack};
-    for (size_t d : candidates) {
-      if (d == 0 || d > at || d > 4096) continue;
-      size_t count = 0;
-      while (count < 16 && at + count < n && px[at + count] == px[at + count - d]) ++count;
-      if (count > bestCount) bestCount = count, bestDistance = d;
-    }
-    if (bestCount >= 1 && (bestCount >= 2 || px[at] == 0)) {
-      colour.token(false);
-      uint16_t word = static_cast<uint16_t>(((bestDistance - 1) << 4) | (bestCount - 1));
-      out.push_back(static_cast<uint8_t>(word));
-      out.push_back(static_cast<uint8_t>(word >> 8));
-      at += bestCount;
-    } else {
-      colour.token(true);
-      out.push_back(static_cast<uint8_t>(px[at]));
-      out.push_back(static_cast<uint8_t>(px[at] >> 8));
-      out.push_back(static_cast<uint8_t>(px[at] >> 16));
-      at += 1;
-    }
-    for (size_t i = tokenStart; i < at; ++i)
-      if (px[i] == 0) lastBlack = i;
-  }
-  if (picture.hasAlpha()) {
-    putU32(out, 28, static_cast<uint32_t>(out.size()));
-    FlagWriter alpha(out);
-    const uint8_t* a = picture.alpha();
-    for (size_t at = 0; at < n;) {
-      size_t count = 0;
-      if (at >= 1)
-        while (count < 257 && at + count < n && a[at + count] == a[at + count - 1]) ++count;
-      if (count >= 2) {
-        alpha.token(false);
-        out.push_back(static_cast<uint8_t>(count - 2));
-        out.push_back(0);  // distance 1
-        at += count;
-      } else {
-        alpha.token(true);
-        out.push_back(a[at]);
-        at += 1;
-      }
-    }
-  }
-  return out;
+  return imageWriters::encodePdt10(imageWriters::imageOf(picture),
+                                   {imageWriters::Pdt10Search::Rows, imageWriters::Pdt10Black::CopyLast, 2});
 }
 
-std::vector<uint8_t> encodeBmp(const Picture& picture) {
-  const int32_t w = picture.width(), h = picture.height();
-  const uint32_t stride = static_cast<uint32_t>((3 * w + 3) & ~3);
-  const uint32_t dataSize = stride * static_cast<uint32_t>(h);
-  std::vector<uint8_t> out(54 + dataSize, 0);
-  out[0] = 'B';
-  out[1] = 'M';
-  putU32(out, 2, static_cast<uint32_t>(out.size()));
-  putU32(out, 10, 54);
-  putU32(out, 14, 40);
-  putU32(out, 18, static_cast<uint32_t>(w));
-  putU32(out, 22, static_cast<uint32_t>(h));
-  out[26] = 1;
-  out[28] = 24;
-  putU32(out, 34, dataSize);
-  for (int32_t y = 0; y < h; ++y)
-    std::memcpy(out.data() + 54 + static_cast<size_t>(h - 1 - y) * stride, picture.pixelAt(0, y), static_cast<size_t>(3 * w));
-  return out;
-}
+std::vector<uint8_t> encodeBmp(const Picture& picture) { return imageWriters::encodeBmp(imageWriters::imageOf(picture)); }

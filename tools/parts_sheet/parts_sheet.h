@@ -1,6 +1,6 @@
 // The project's own parts sheet GRDAT: frame pieces of the four built-in window styles, click-mark
-// frames and mouse cursors, drawn at the places the message window reads them from, plus the
-// image writers the generator and the tests use (PDT10 and 24-bit BMP).
+// frames and mouse cursors, drawn at the places the message window reads them from, and the sheet's
+// two files (PDT10 and 24-bit BMP, through the project's image writers).
 #pragma once
 #include <cstdint>
 #include <vector>
