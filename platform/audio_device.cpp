@@ -133,7 +133,8 @@ class NullOutput {
         produced += n;
       }
       guard.lock();
-      waitForMixer(wake_, guard, 10, [this] { return stopping_; });
+      // About one block of 1024 frames a turn: nobody listens, so fewer wake-ups cost less.
+      waitForMixer(wake_, guard, 25, [this] { return stopping_; });
     }
     return 0;
   }

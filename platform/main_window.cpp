@@ -461,7 +461,14 @@ void MainWindow::pumpEvents(uint32_t ms, const std::function<void(const WindowEv
     std::lock_guard guard(im.frameLock);
     dirty = im.dirty;
   }
-  if (dirty || im.needsRender) im.render();
+  // Nobody sees an offscreen window: headless runs keep the frame copy (for screenshots) and skip
+  // the upload and the drawing.
+  if (im.options.headless) {
+    std::lock_guard guard(im.frameLock);
+    im.dirty = false;
+  } else if (dirty || im.needsRender) {
+    im.render();
+  }
 }
 
 void MainWindow::wake() { wakeUiThread(); }
