@@ -66,6 +66,7 @@ std::vector<std::string> pendingBoxes;
 std::atomic<bool> stopTraced{false};
 RunOptions runOptions;
 std::string startScenario;
+bool gVectorBlend = true;
 
 void wakeWindow() {
   if (activeWindow) activeWindow->wake();
@@ -113,6 +114,7 @@ bool readInitialisation(IniFile& ini) {
   gClickMarkSpeed = ini.getInt("GameData", "ClickMarkSpeed", gClickMarkSpeed.load());
   gCursorAnime = ini.getInt("GameData", "CursorAnime", gCursorAnime.load());
 #endif
+  gVectorBlend = ini.getInt("GameData", "MMXCPU", 1) != 0;
   gTitleScenario = ini.getString("GameData", "Select", "");
   if (gTitleScenario.size() > 31) gTitleScenario.clear();
   return true;
@@ -172,7 +174,8 @@ void setWindowFullScreen(bool on) {
 }
 
 void setUpGraphics() {
-  initLibrary(true, gConfig.screenWidth, gConfig.screenHeight);
+  // MMXCPU=0 turns the vector row blend off; it is used only when the processor has it.
+  initLibrary(gVectorBlend, gConfig.screenWidth, gConfig.screenHeight);
   setImageLookup(lookupImage, reinterpret_cast<void*>(intptr_t{2}), gConfig.installFolder.string());
   PresentTarget target;
   target.present = presentToWindow;
