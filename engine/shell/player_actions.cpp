@@ -96,11 +96,17 @@ void PlayerActionRunner::perform(const PlayerAction& action) {
         writeRunLog("W", platform::utf8ToSjis("shot " + action.text + ": no frame was written"));
       break;
     case PlayerAction::Button:
-      // No dialog is open at a wait for the player: the action is noted and dropped.
+      // Reached at a wait for the player, when no dialog is open: noted and dropped.
       writeRunLog("W", platform::utf8ToSjis("button " + action.text + ": no dialog is open"));
       break;
     case PlayerAction::Quit: break;
   }
+}
+
+std::string PlayerActionRunner::pressButton() {
+  size_t at = next_.load();
+  if (at >= actions_.size() || actions_[at].kind != PlayerAction::Button) return "";
+  return next_.compare_exchange_strong(at, at + 1) ? actions_[at].text : "";
 }
 
 bool PlayerActionRunner::tick() {
@@ -108,8 +114,8 @@ bool PlayerActionRunner::tick() {
     if (static_cast<int32_t>(platform::nowMs() - waitUntil_) < 0) return false;
     waiting_ = false;
   }
-  while (next_ < actions_.size() && playerIsWaiting()) {
-    const PlayerAction& pending = actions_[next_];
+  for (size_t at = next_.load(); at < actions_.size() && playerIsWaiting(); at = next_.load()) {
+    const PlayerAction& pending = actions_[at];
     if ((pending.kind == PlayerAction::Click || pending.kind == PlayerAction::RightClick) && pending.hasPosition) {
       // A click elsewhere first moves the pointer there and lets the game see it rest (a choice
       // highlights the row under the pointer); the click itself answers the following wait.
@@ -123,7 +129,8 @@ bool PlayerActionRunner::tick() {
         return false;
       }
     }
-    const PlayerAction& action = actions_[next_++];
+    if (!next_.compare_exchange_strong(at, at + 1)) continue;  // a box took it meanwhile
+    const PlayerAction& action = actions_[at];
     if (action.kind == PlayerAction::Quit) return true;
     perform(action);
     if (waiting_) return false;

@@ -1,5 +1,7 @@
 // Performs the automated player actions whenever the game waits for the player. UI thread.
 #pragma once
+#include <atomic>
+#include <string>
 #include <vector>
 
 #include "engine/shell/automation.h"
@@ -12,10 +14,15 @@ class PlayerActionRunner {
 
   // Performs what is due; returns true when a `quit` action asks to end the run.
   bool tick();
+  // A message box or dialog is open (headless: it never blocks): takes the next action when it is
+  // a `button`, and gives its label; empty when the box keeps its default button. Any thread.
+  std::string pressButton();
 
  private:
   std::vector<PlayerAction> actions_;
-  size_t next_ = 0;
+  // The next action. Atomic, not locked: a box is answered on whichever thread reports it, and
+  // that thread may hold the report lock that the UI thread's actions also take.
+  std::atomic<size_t> next_{0};
   bool autoclick_ = false;
   platform::MainWindow& window_;
   bool waiting_ = false;

@@ -60,6 +60,7 @@ namespace {
 
 platform::MainWindow* activeWindow = nullptr;
 std::thread::id uiThread;
+class PlayerActionRunner* activeRunner = nullptr;  // the automation, while a run is going
 // Message boxes wait here for the UI thread, whichever thread reported the error.
 std::mutex pendingBoxLock;
 std::vector<std::string> pendingBoxes;
@@ -85,7 +86,12 @@ void installReportSinks() {
     writeRunLog("E", text);
     std::string utf8 = platform::sjisToUtf8(text);
     if (errorClosesProgram(code)) std::fprintf(stderr, "nvq: error %d: %s\n", code, utf8.c_str());
-    if (!runOptions.headless) {
+    if (runOptions.headless) {
+      // Headless, a box never blocks: it takes the next `button` action, or else its default (OK).
+      // Answered here, on the reporting thread, so that the log keeps its order.
+      std::string label = activeRunner ? activeRunner->pressButton() : "";
+      if (!label.empty()) writeRunLog("W", platform::utf8ToSjis("message box answered with " + label));
+    } else {
       std::lock_guard guard(pendingBoxLock);
       pendingBoxes.push_back(utf8);
     }
@@ -432,6 +438,7 @@ int runEngine(const RunOptions& options) {
   gameThread.resume();
 
   PlayerActionRunner runner(std::move(actions), options.autoclick, window);
+  activeRunner = &runner;
   auto wallStart = std::chrono::steady_clock::now();
   int result = exitcode::Normal;
   bool done = false;
@@ -463,6 +470,7 @@ int runEngine(const RunOptions& options) {
 
   bool ended = endGameThread(gameThread);
   showPendingBoxes();
+  activeRunner = nullptr;
   saveSystemValues();
   if (!options.headless) gUserSettings.fullScreen = window.fullScreen() ? 1 : 0;
 #if NVQ_HAVE_AUDIO

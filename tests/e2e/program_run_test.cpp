@@ -73,6 +73,18 @@ TEST(ProgramRun, AMissingScenarioIsReportedAndTheScriptStops) {
   EXPECT_EQ(run.log.back(), "2\t停止します");
 }
 
+TEST(ProgramRun, AHeadlessMessageBoxTakesTheNextButtonAction) {
+  GameFixture game;
+  GameFixture::simple(game, "<BR>x<A HREF=\"NOWHERE.TXT\">");
+  game.file("input.txt", bytesOf("button OK\n"));
+  ProgramRun run = runGame(game.dir(), {"--exit-on-stop", "--input", game.path("input.txt").string()});
+  EXPECT_EQ(run.exitCode, 0);
+  std::vector<std::string> expected{"E\tﾌｧｲﾙ[START.TXT]から指定されたﾌｧｲﾙ[NOWHERE.TXT]が見つかりません",
+                                    "W\tmessage box answered with OK", "2\t停止します"};
+  ASSERT_GE(run.log.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(run.log.end() - 3, run.log.end()), expected);
+}
+
 TEST(ProgramRun, AnUnclosedQuoteEndsTheProgramWithError11) {
   GameFixture game;
   GameFixture::simple(game, "<BR>text\n<SELECT ALT1=\"yes>\nmore <BR>\n");
