@@ -1,15 +1,33 @@
 #include "engine/shell/window_procedure.h"
 
-#include "engine/script/input.h"
-#if NVQ_HAVE_AUDIO
+#include <atomic>
+#include <thread>
+
 #include "engine/audio/cd_player.h"
 #include "engine/audio/video_player.h"
-#endif
+#include "engine/script/input.h"
 #include "engine/script/input_events.h"
+
+namespace {
+std::atomic<platform::MainWindow*> window{nullptr};
+std::thread::id uiThread;
+}  // namespace
 
 platform::MessageQueue& mainWindowQueue() {
   static platform::MessageQueue queue;
   return queue;
+}
+
+void setMainWindow(platform::MainWindow* mainWindow) {
+  uiThread = std::this_thread::get_id();
+  window.store(mainWindow);
+}
+
+platform::MainWindow* mainWindow() { return window.load(); }
+bool onUiThread() { return std::this_thread::get_id() == uiThread; }
+
+void wakeMainWindow() {
+  if (platform::MainWindow* w = window.load()) w->wake();
 }
 
 bool handleWindowEvent(const platform::WindowEvent& event) {
@@ -20,9 +38,7 @@ bool handleWindowEvent(const platform::WindowEvent& event) {
     // A choice highlights the row under the pointer: let a waiting choice see the move at once.
     if (event.type == platform::WindowEvent::MouseMove) wakeInputWaiters();
   }
-#if NVQ_HAVE_INPUT_EVENTS
   applyWindowEvent(event);
-#endif
   return false;
 }
 
@@ -41,7 +57,6 @@ bool handleMainWindowMessage(const platform::Message& message, intptr_t& reply) 
       handleWindowEvent(event);
       return false;
     }
-#if NVQ_HAVE_AUDIO
     case wm::CdControl:
       reply = cdControl(message.wparam, message.lparam);
       return false;
@@ -51,7 +66,6 @@ bool handleMainWindowMessage(const platform::Message& message, intptr_t& reply) 
     case wm::MciNotify:
       onMciNotify(message.wparam, message.lparam);
       return false;
-#endif
     default:
       // Messages whose subsystems are not connected yet (dialogs) are answered with 0.
       return false;

@@ -18,6 +18,14 @@ constexpr uint32_t PointerClick = 32800;
 // The main window's queue: posted and sent messages wait here for the UI thread.
 platform::MessageQueue& mainWindowQueue();
 
+// The main window while a game runs (null before and after); the thread that sets it is the UI
+// thread.
+void setMainWindow(platform::MainWindow* window);
+platform::MainWindow* mainWindow();
+bool onUiThread();
+// Any thread: wakes the UI thread's event wait.
+void wakeMainWindow();
+
 // UI thread. Both return true when the run must end.
 bool handleWindowEvent(const platform::WindowEvent& event);
 bool handleMainWindowMessage(const platform::Message& message, intptr_t& reply);

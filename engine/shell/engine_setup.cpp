@@ -1,0 +1,160 @@
+#include "engine/shell/engine_setup.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "engine/audio/audio_texts.h"
+#include "engine/audio/cd_player.h"
+#include "engine/audio/sound_device.h"
+#include "engine/audio/sound_manager.h"
+#include "engine/audio/sound_threads.h"
+#include "engine/audio/video_player.h"
+#include "engine/graphics/blit.h"
+#include "engine/graphics/image_loader.h"
+#include "engine/scene/message_window.h"
+#include "engine/scene/screen_pictures.h"
+#include "engine/script/hooks.h"
+#include "engine/script/input_events.h"
+#include "engine/script/interpreter.h"
+#include "engine/script/registration.h"
+#include "engine/script/waits.h"
+#include "engine/shell/config.h"
+#include "engine/shell/extension_settings.h"
+#include "engine/shell/report.h"
+#include "engine/shell/user_settings.h"
+#include "engine/shell/window_procedure.h"
+#include "engine/storage/resources.h"
+#include "platform/audio_device.h"
+#include "platform/sjis.h"
+
+namespace {
+
+bool lookupImage(const char* name, void* context, int record, std::vector<uint8_t>& out) {
+  auto block = readResourceBlock(name, static_cast<ResourceKind>(reinterpret_cast<intptr_t>(context)), record != 0);
+  if (!block) return false;
+  out.assign(block->bytes.begin(), block->bytes.begin() + static_cast<long>(block->size));
+  return true;
+}
+
+void setUpGraphics(bool vectorBlend) {
+  // MMXCPU=0 turns the vector row blend off; it is used only when the processor has it.
+  initLibrary(vectorBlend, gConfig.screenWidth, gConfig.screenHeight);
+  setImageLookup(lookupImage, reinterpret_cast<void*>(intptr_t{2}), gConfig.installFolder.string());
+  PresentTarget target;
+  target.present = [](const uint8_t* pixels, int32_t stride, int32_t width, int32_t height, int32_t x, int32_t y,
+                      int32_t w, int32_t h) {
+    if (platform::MainWindow* window = mainWindow()) window->present(pixels, stride, width, height, x, y, w, h);
+  };
+  target.setFullScreen = [](bool on) {
+    if (platform::MainWindow* window = mainWindow()) window->setFullScreen(on);
+  };
+  setPresentTarget(target);
+}
+
+// How the game thread, the sound threads and the module reach the UI thread.
+void installShellHooks() {
+  gHooks.postToMainWindow = [](uint32_t message, uintptr_t wparam, intptr_t lparam) {
+    mainWindowQueue().post({message, wparam, lparam});
+  };
+  gHooks.sendToMainWindow = [](uint32_t message, uintptr_t wparam, intptr_t lparam) -> intptr_t {
+    // A send from the UI thread itself runs the window procedure at once, as a window system does.
+    if (onUiThread()) {
+      intptr_t reply = 0;
+      handleMainWindowMessage({message, wparam, lparam}, reply);
+      return reply;
+    }
+    return mainWindowQueue().send({message, wparam, lparam}, 0);
+  };
+  gHooks.fullScreen = [] {
+    platform::MainWindow* window = mainWindow();
+    return window && window->fullScreen();
+  };
+  // The window procedure turns the pointer's clicks into input; a glide moves the window's pointer.
+  gPointer.warp = [](int32_t x, int32_t y) {
+    if (platform::MainWindow* window = mainWindow()) window->warpPointer(x, y);
+  };
+  gPointer.click = [] { mainWindowQueue().post({wm::PointerClick, 0, 0}); };
+}
+
+// A video's frames are shown over the game picture; when it ends the game picture comes back.
+void showVideoFrame(const uint8_t* bgr, int stride, int width, int height) {
+  platform::MainWindow* window = mainWindow();
+  if (!window) return;
+  if (bgr) {
+    window->present(bgr, stride, width, height, 0, 0, width, height);
+  } else {
+    markDirty(nullptr);
+    requestRedraw(1);
+  }
+}
+
+// The sound device, the codecs, the game disc and the volumes. False when start-up must fail.
+bool setUpSound(const std::string& audioOut) {
+  if (!audioOut.empty() && !platform::setAudioOutputFile(audioOut))
+    std::fprintf(stderr, "nvq: cannot write the sound output to %s\n", audioOut.c_str());
+  if (!initSound(2, 44100, 16)) {
+    reportError(15, audiomsg::DeviceInitFailed);
+    return false;
+  }
+  if (!checkAudioCodecs()) {
+    reportError(3, "");
+    return false;
+  }
+  openGameDisc(gExtension.cdName);
+  const UserSettings& s = gUserSettings;
+  gSound.cdPlaySetting = s.cdPlay;
+  setMusicVolume(static_cast<int>(s.bgmVol));
+  setEffectVolume(static_cast<int>(s.effectVol));
+  setVoiceVolume(static_cast<int>(s.talkVol));
+  VideoSinks sinks;
+  sinks.frame = showVideoFrame;
+  sinks.showCursor = [](bool shown) {
+    if (platform::MainWindow* window = mainWindow()) window->showCursor(shown);
+  };
+  setVideoSinks(sinks);
+  return true;
+}
+
+// The message window of the kind MSGWND= chose; without the key a built-in one, after error 1.
+void createWindowOfTheGame() {
+  if (gExtension.messageWindowKind < 0)
+    reportError(1, platform::utf8ToSjis("拡張設定ファイルのウィンドウ種別定義がありません"));
+  createMessageWindow(gExtension.messageWindowKind == 1);
+  gMessageWindow->setBreakLists({gExtension.noLineHead, gExtension.noLineFuta, gExtension.talkStartChar});
+}
+
+// Connects the subsystems that meet only through hooks: the skinned window's buttons, the
+// auto-click held while the window is hidden, and the voices of pages.
+void connectSubsystems() {
+  gWindowEventHooks.suspendAutoClick = suspendAutoClick;
+  gWindowEventHooks.windowButtonClick = [](int x, int y) { return messageWindowButtonClick(x, y); };
+  gVoiceHooks.play = [](const char* name, const char* playId) {
+    if (getVoiceVolume() > 0) startWave(name, playId, false, getVoiceVolume(), 4);
+  };
+  gVoiceHooks.stop = [](const char* playId) { stopWave(playId); };
+}
+
+}  // namespace
+
+bool setUpSubsystems(bool vectorBlend, const std::string& audioOut) {
+  setUpGraphics(vectorBlend);
+  installShellHooks();
+  if (!setUpSound(audioOut)) return false;
+  createEnginePictures();
+  createWindowOfTheGame();
+  buildTagTable();
+  registerScriptTags();
+  registerSceneTags();
+  registerMessageTags();
+  registerAudioTags();
+  connectSubsystems();
+  return true;
+}
+
+void shutDownSubsystems() {
+  gUserSettings.cdPlay = gSound.cdPlaySetting;
+  gUserSettings.bgmVol = static_cast<uint32_t>(getMusicVolume());
+  gUserSettings.effectVol = static_cast<uint32_t>(getEffectVolume());
+  gUserSettings.talkVol = static_cast<uint32_t>(getVoiceVolume());
+  shutdownSound();
+}
