@@ -176,10 +176,9 @@ void buildLabelIndex() {
   const char* hit = std::strstr(t, "<A ");
   while (hit) {
     const char* name = std::strstr(hit, "NAME=\"");
-    if (!name) {
-      hit = std::strstr(hit + 1, "<A ");
-      continue;
-    }
+    // No NAME=" after this hit means none after any later hit either: the search ends here
+    // instead of scanning the rest of the file once per remaining "<A ".
+    if (!name) break;
     const char* labelStart = name + 6;
     const char* close = std::strchr(labelStart, '"');
     if (!close) break;  // an unclosed label cannot be a jump target
