@@ -135,6 +135,22 @@ void runAlphaByRows(const Job& job) {
   }
 }
 
+// BLT_KEY between two pictures: each run of pixels that are not the key colour is one copy, so
+// the opaque parts of a sprite move at the speed of memcpy.
+void copyKeyedRuns(const Job& job) {
+  for (int32_t i = 0; i < job.h; ++i) {
+    uint8_t* d = job.dst->pixelAt(job.dx, job.dy + i);
+    const uint8_t* s = job.src->pixelAt(job.sx, job.sy + i);
+    int32_t j = 0;
+    while (j < job.w) {
+      while (j < job.w && isKey(s + 3 * j, job.key)) ++j;
+      const int32_t start = j;
+      while (j < job.w && !isKey(s + 3 * j, job.key)) ++j;
+      if (j > start) std::memcpy(d + 3 * start, s + 3 * start, 3 * static_cast<size_t>(j - start));
+    }
+  }
+}
+
 void runJob(Op op, const Job& job) {
   const uint32_t key = job.key, a = job.a;
   // The vector routines read sixteen bytes ahead of their writes: within one picture the plain
@@ -148,6 +164,10 @@ void runJob(Op op, const Job& job) {
                      3 * static_cast<size_t>(job.w));
       break;
     case Op::Key:
+      if (job.dst != job.src) {
+        copyKeyedRuns(job);
+        break;
+      }
       eachPixel(job, [=](uint8_t* d, const uint8_t* s, const uint8_t*, int32_t, int32_t) {
         if (!isKey(s, key)) copyPixel(d, s);
       });
