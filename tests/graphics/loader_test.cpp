@@ -2,6 +2,8 @@
 // the lookup hook, the PDT10 fallback to the installation folder, and broken files.
 #include <gtest/gtest.h>
 
+#include "tests/support/game_fixture.h"
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +13,7 @@
 #include "engine/graphics/image_loader.h"
 #include "tests/graphics/image_fixtures.h"
 #include "tests/graphics/picture_test_support.h"
+#include "tests/support/game_fixture.h"
 
 namespace {
 
@@ -175,7 +178,8 @@ TEST_F(LoaderTest, BrokenPdt10FilesFail) {
 }
 
 TEST_F(LoaderTest, Pdt10FallsBackToTheInstallFolder) {
-  const auto dir = std::filesystem::temp_directory_path() / ("nvq_graphics_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  GameFixture game;  // a folder of its own; "outside.pdt" lies beside the install folder
+  const auto dir = game.dir() / "install";
   std::filesystem::create_directories(dir / "GRD");
   const Image image = gfx_test::randomImage(4, 4, 6);
   const auto file = gfx_test::encodePdt10(image);
@@ -192,8 +196,6 @@ TEST_F(LoaderTest, Pdt10FallsBackToTheInstallFolder) {
   Picture j;
   std::ofstream(dir / "A.JPG", std::ios::binary).write(reinterpret_cast<const char*>(file.data()), 4);
   EXPECT_EQ(j.load("A.JPG", 1), 0) << "only PDT10 is read from the folder";
-  std::filesystem::remove_all(dir);
-  std::filesystem::remove(dir.parent_path() / "outside.pdt");
 }
 
 TEST_F(LoaderTest, JpegDecodesLikeLibjpegWithoutAlpha) {

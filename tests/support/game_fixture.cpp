@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <random>
 #include <fstream>
 #include <sstream>
 
@@ -44,12 +46,22 @@ void writeBytes(const fs::path& path, const std::string& bytes) {
 }  // namespace
 
 GameFixture::GameFixture() {
-  static std::atomic<int> counter{0};
-  dir_ = fs::temp_directory_path() /
-         ("nvq-test-" + std::to_string(::testing::UnitTest::GetInstance() ? counter.fetch_add(1) : 0) + "-" +
-          std::to_string(std::hash<std::string>{}(fs::current_path().string() + std::to_string(reinterpret_cast<uintptr_t>(this)))));
-  fs::remove_all(dir_);
-  fs::create_directories(dir_);
+  // A fresh folder that no other test, in this process or another, can share: create_directory
+  // succeeds only for the one that made it.
+  static std::random_device entropy;
+  static std::atomic<uint64_t> counter{0};
+  for (;;) {
+    uint64_t id = (uint64_t{entropy()} << 32) ^ entropy() ^ counter.fetch_add(1);
+    char name[40];
+    std::snprintf(name, sizeof name, "nvq-test-%016llx", static_cast<unsigned long long>(id));
+    dir_ = fs::temp_directory_path() / name;
+    std::error_code error;
+    if (fs::create_directory(dir_, error)) break;
+    if (error && error != std::errc::file_exists) {
+      ADD_FAILURE() << "cannot create " << dir_ << ": " << error.message();
+      break;
+    }
+  }
 }
 
 GameFixture::~GameFixture() {
