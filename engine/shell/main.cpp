@@ -29,6 +29,7 @@ const char* kUsage =
     "  --exit-on-stop    end with exit code 0 when the script stops\n"
     "  --timeout MS      end with exit code 3 after MS milliseconds of wall time\n"
     "  --speed N         run the engine's clock N times faster\n"
+    "  --seed N          seed the random generator with N (default: the time), so that runs repeat\n"
     "  --help            this text\n"
     "\n"
     "Exit codes: 0 normal end, 1 start-up failure, 2 bad usage, 3 time-out.\n";
@@ -78,6 +79,14 @@ int main(int argc, char** argv) {
       char* end = nullptr;
       if (!value(v) || (options.speed = std::strtod(v.c_str(), &end), *end != 0) || options.speed <= 0)
         return usageError("--speed needs a positive number");
+    } else if (arg == "--seed") {
+      char* end = nullptr;
+      unsigned long seed = 0;
+      if (!value(v) || (seed = std::strtoul(v.c_str(), &end, 10), *end != 0) || v.empty() || v[0] == '-' ||
+          seed > 0xFFFFFFFFul)
+        return usageError("--seed needs a number from 0 to 4294967295");
+      options.seed = static_cast<uint32_t>(seed);
+      options.seedGiven = true;
     } else if (!arg.empty() && arg[0] == '-') {
       return usageError("unknown option " + arg);
     } else if (gameDir.empty()) {

@@ -15,6 +15,7 @@
 #include "engine/script/interpreter.h"
 #include "engine/script/messages.h"
 #include "engine/script/pause.h"
+#include "engine/script/random.h"
 #include "engine/script/reader.h"
 #include "engine/shell/automation.h"
 #include "engine/shell/config.h"
@@ -169,6 +170,7 @@ int runEngine(const RunOptions& options) {
     return failStart();
   }
   loadSystemValues();
+  if (options.seedGiven) seedRandom(options.seed);
 
   resetInterpreter();
   setScenarioRef(configuration.startScenario);

@@ -17,6 +17,8 @@ struct RunOptions {
   bool exitOnStop = false;
   int64_t timeoutMs = -1;  // wall time; -1 none
   double speed = 1.0;
+  bool seedGiven = false;  // --seed: the random generator's seed, for runs that repeat exactly
+  uint32_t seed = 0;
 };
 
 // Exit codes of a run.

@@ -116,6 +116,20 @@ TEST(ProgramRun, StartUpFailuresAndBadUsageGiveTheirExitCodes) {
   EXPECT_NE(help.out.find("--exit-on-stop"), std::string::npos);
 }
 
+TEST(ProgramRun, ASeedMakesRandomNumbersRepeat) {
+  GameFixture game;
+  GameFixture::simple(game, "<SET _SYS_RANDMAX=1000000><SET A=_SYS_RAND><SET B=_SYS_RAND><SET C=_SYS_RAND>");
+  auto values = [&](const std::vector<std::string>& extra) {
+    ProgramRun run = runGame(game.dir(), extra);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    return varValue(run, "A") + varValue(run, "B") + varValue(run, "C");
+  };
+  std::string first = values({"--exit-on-stop", "--seed", "12345"});
+  EXPECT_EQ(values({"--exit-on-stop", "--seed", "12345"}), first);
+  EXPECT_NE(values({"--exit-on-stop", "--seed", "54321"}), first);
+  EXPECT_EQ(runProgram(builtProgram("nvq"), {"--seed", "-1", game.dir().string()}).exitCode, 2);
+}
+
 TEST(ProgramRun, ATimeOutEndsTheRunWithExitCode3) {
   GameFixture game;
   GameFixture::simple(game, "<BR>text<TEST>");
