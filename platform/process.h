@@ -13,7 +13,9 @@ struct ProcessResult {
 };
 
 // Runs `argv[0]` with the arguments, waits for it and collects its standard output and error.
-// `input` is written to its standard input.
-ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& input = "");
+// `input` is written to its standard input; `environment` entries ("NAME=VALUE") replace or add
+// to this process's environment for the program.
+ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& input = "",
+                         const std::vector<std::string>& environment = {});
 
 }  // namespace platform

@@ -16,10 +16,11 @@ fs::path builtProgram(const std::string& name) {
   return fs::path(NVQ_BINARY_DIR) / name;
 }
 
-ProgramRun runProgram(const fs::path& program, const std::vector<std::string>& args) {
+ProgramRun runProgram(const fs::path& program, const std::vector<std::string>& args,
+                      const std::vector<std::string>& environment) {
   std::vector<std::string> argv{program.string()};
   argv.insert(argv.end(), args.begin(), args.end());
-  platform::ProcessResult r = platform::runProcess(argv);
+  platform::ProcessResult r = platform::runProcess(argv, "", environment);
   ProgramRun run;
   run.exitCode = r.started ? r.exitCode : -1;
   run.out = r.out;
@@ -35,7 +36,7 @@ ProgramRun runGame(const fs::path& gameDir, const std::vector<std::string>& extr
   std::vector<std::string> args{"--headless", "--log", log.string(), "--vars", vars.string(), "--timeout", "60000"};
   args.insert(args.end(), extraArgs.begin(), extraArgs.end());
   args.push_back(gameDir.string());
-  ProgramRun run = runProgram(builtProgram("nvq"), args);
+  ProgramRun run = runProgram(builtProgram("nvq"), args, {"XDG_CONFIG_HOME=" + (gameDir / "settings").string()});
   std::istringstream lines(readText(log));
   for (std::string line; std::getline(lines, line);) run.log.push_back(line);
   run.vars = readText(vars);

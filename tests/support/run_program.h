@@ -14,10 +14,13 @@ struct ProgramRun {
 // The path of a program built in this build tree ("nvq", "nvq-pack").
 std::filesystem::path builtProgram(const std::string& name);
 
-// Runs `program` with `args` (no shell) and waits for it. `workDir` receives temporary files.
-ProgramRun runProgram(const std::filesystem::path& program, const std::vector<std::string>& args);
+// Runs `program` with `args` (no shell) and waits for it; `environment` entries ("NAME=VALUE")
+// are added to the environment.
+ProgramRun runProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
+                      const std::vector<std::string>& environment = {});
 
-// Runs nvq --headless on `gameDir` with a log and a vars file, plus `extraArgs`.
+// Runs nvq --headless on `gameDir` with a log and a vars file, plus `extraArgs`. The user settings
+// live in the game folder's "settings" folder, so that no run sees another's or the user's.
 ProgramRun runGame(const std::filesystem::path& gameDir, const std::vector<std::string>& extraArgs = {});
 
 // Log lines that start with `level` + TAB, without that prefix.
