@@ -12,5 +12,8 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec "$build/engine/shell/nvq" "$game"
 fi
 shot="$build/demo-screenshot.png"
-"$build/engine/shell/nvq" --headless --autoclick --speed 4 --timeout 6000 --shot "$shot" "$game" || true
+# A short tour: past the opening page, into the first chapter from the title menu, then clicks.
+tour="$build/demo-tour.txt"
+printf 'click\nclick 400 496\n' > "$tour"
+"$build/engine/shell/nvq" --headless --input "$tour" --autoclick --speed 3 --timeout 6000 --shot "$shot" "$game" || true
 echo "No display: the demo ran headless for a few seconds; its last frame is in $shot"
