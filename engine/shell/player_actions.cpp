@@ -1,5 +1,7 @@
 #include "engine/shell/player_actions.h"
 
+#include <algorithm>
+
 #include "engine/script/input.h"
 #include "engine/shell/report.h"
 #include "engine/shell/run_log.h"
@@ -62,8 +64,14 @@ void PlayerActionRunner::perform(const PlayerAction& action) {
     case PlayerAction::Click: click(1, &action); break;
     case PlayerAction::RightClick: click(2, &action); break;
     case PlayerAction::Key: key(action.key, true, true); break;
-    case PlayerAction::KeyDown: key(action.key, true, false); break;
-    case PlayerAction::KeyUp: key(action.key, false, true); break;
+    case PlayerAction::KeyDown:
+      key(action.key, true, false);
+      if (std::find(held_.begin(), held_.end(), action.key) == held_.end()) held_.push_back(action.key);
+      break;
+    case PlayerAction::KeyUp:
+      key(action.key, false, true);
+      held_.erase(std::remove(held_.begin(), held_.end(), action.key), held_.end());
+      break;
     case PlayerAction::Text: {
       WindowEvent event;
       event.type = WindowEvent::TextInput;
@@ -110,6 +118,15 @@ std::string PlayerActionRunner::pressButton() {
 }
 
 bool PlayerActionRunner::tick() {
+  // A held Ctrl is the skip key. A keyboard repeats its key-down while it is held, so the skip
+  // survives the waits that clear the input flags: the same is done here whenever it was cleared.
+  if (std::find(held_.begin(), held_.end(), platform::vk::Control) != held_.end() && !inputFlags().skipKey) {
+    WindowEvent event;
+    event.type = WindowEvent::KeyDown;
+    event.key = platform::vk::Control;
+    event.repeat = true;
+    send(event);
+  }
   if (waiting_) {
     if (static_cast<int32_t>(platform::nowMs() - waitUntil_) < 0) return false;
     waiting_ = false;

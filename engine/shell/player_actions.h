@@ -27,6 +27,7 @@ class PlayerActionRunner {
   platform::MainWindow& window_;
   bool waiting_ = false;
   uint32_t waitUntil_ = 0;
+  std::vector<int> held_;  // keys pressed with `key+` and not yet released
 
   void perform(const PlayerAction& action);
   void click(int button, const PlayerAction* at);

@@ -38,4 +38,19 @@ TEST(ChoiceRun, TypedTextIsStoredByInput) {
   EXPECT_EQ(varValue(run, "NAME"), "str\tななみ");
 }
 
+TEST(ChoiceRun, AHeldCtrlPassesPagesUntilAChoiceAndIsReleasedThere) {
+  GameFixture game;
+  GameFixture::simple(game,
+                      "<MSGOPEN><WAIT CLICK>一ページ目の文章です。<P>二ページ目。<P>"
+                      "<SELECT ALT1=\"はい\" ALT2=\"いいえ\" RES=R>三ページ目。<P>");
+  // Ctrl is pressed at the click wait and held: the click passes the wait, and the held key
+  // passes both pages by itself. A choice does not give way to Ctrl: there the key is released
+  // and a row chosen, and the last page waits for its click.
+  game.file("input.txt", bytesOf("key+ Left Ctrl\nclick\nkey- Left Ctrl\nkey Down\nkey Return\nclick\n"));
+  ProgramRun run = runGame(game.dir(), {"--exit-on-stop", "--input", game.path("input.txt").string()});
+  EXPECT_EQ(run.exitCode, 0) << "a wait was left for a click that never came";
+  EXPECT_EQ(logLines(run, "T"), (std::vector<std::string>{"一ページ目の文章です。", "二ページ目。", "三ページ目。"}));
+  EXPECT_EQ(varValue(run, "R"), "num\t1");
+}
+
 }  // namespace
