@@ -37,6 +37,7 @@ bool readInitialisation(IniFile& ini, GameConfiguration& out) {
   gClickMarkSpeed = ini.getInt("GameData", "ClickMarkSpeed", gClickMarkSpeed.load());
   gCursorAnime = ini.getInt("GameData", "CursorAnime", gCursorAnime.load());
   out.vectorBlend = ini.getInt("GameData", "MMXCPU", 1) != 0;
+  setMmxAllowed(out.vectorBlend);
   gTitleScenario = ini.getString("GameData", "Select", "");
   if (gTitleScenario.size() > 31) gTitleScenario.clear();
   return true;

@@ -87,8 +87,11 @@ uint8_t cpuVendorCode(const std::string& vendor) {
   return 0;
 }
 
-const HardwareRecord& hardwareRecord() {
-  static const HardwareRecord record = [] {
+namespace {
+
+// The record, made from the probe on first use; only start-up changes it afterwards.
+HardwareRecord& record() {
+  static HardwareRecord made = [] {
     const platform::HardwareInfo& info = platform::probeHardware();
     HardwareRecord r;
     r.vendorCode = cpuVendorCode(info.vendor);
@@ -102,8 +105,14 @@ const HardwareRecord& hardwareRecord() {
     r.simd = info.sse;
     return r;
   }();
-  return record;
+  return made;
 }
+
+}  // namespace
+
+const HardwareRecord& hardwareRecord() { return record(); }
+
+void setMmxAllowed(bool allowed) { record().mmx = platform::probeHardware().mmx && allowed; }
 
 std::vector<uint8_t> buildSystemValuesPayload(const SystemValuesContent& content, const HardwareRecord& hardware) {
   const auto& numbers = content.variables.numbers;

@@ -38,6 +38,8 @@ struct HardwareRecord {
   bool mmx = false, simd = false;
 };
 const HardwareRecord& hardwareRecord();
+// The "MMXCPU" setting: 0 clears the record's MMX flag (start-up, before the game thread).
+void setMmxAllowed(bool allowed);
 uint8_t cpuVendorCode(const std::string& vendor);
 
 // Set when the game runs from a CD (the settings' "CANRUNFROMCD=1"): write failures are silent.

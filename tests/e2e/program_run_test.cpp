@@ -130,6 +130,15 @@ TEST(ProgramRun, ASeedMakesRandomNumbersRepeat) {
   EXPECT_EQ(runProgram(builtProgram("nvq"), {"--seed", "-1", game.dir().string()}).exitCode, 2);
 }
 
+TEST(ProgramRun, TheMmxSettingClearsTheProcessorsMmxFlag) {
+  GameFixture game;
+  GameFixture::simple(game, "<SET M=_SYS_CPUMMX>");
+  game.ini("START.TXT", false, "MMXCPU=0");
+  ProgramRun run = runGame(game.dir(), {"--exit-on-stop"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(varValue(run, "M"), "num\t0");
+}
+
 TEST(ProgramRun, ATimeOutEndsTheRunWithExitCode3) {
   GameFixture game;
   GameFixture::simple(game, "<BR>text<TEST>");
