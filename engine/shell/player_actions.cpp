@@ -25,20 +25,19 @@ bool writeScreenshot(platform::MainWindow& window, const std::string& path) {
   return platform::writePng(path, bgr.data(), width, height);
 }
 
-void PlayerActionRunner::click(int button, const PlayerAction* at) {
+void PlayerActionRunner::movePointer(int x, int y) {
   WindowEvent event;
-  if (at && at->hasPosition) {
-    event.type = WindowEvent::MouseMove;
-    event.x = at->x;
-    event.y = at->y;
-    window_.warpPointer(at->x, at->y);
-    send(event);
-  } else {
-    int32_t x, y;
-    pointerPosition(x, y);
-    event.x = x;
-    event.y = y;
-  }
+  event.type = WindowEvent::MouseMove;
+  event.x = x;
+  event.y = y;
+  window_.warpPointer(x, y);
+  send(event);
+}
+
+void PlayerActionRunner::click(int button, const PlayerAction* at) {
+  if (at && at->hasPosition) movePointer(at->x, at->y);
+  WindowEvent event;
+  pointerPosition(event.x, event.y);
   event.button = button;
   event.type = WindowEvent::MouseDown;
   send(event);
@@ -79,15 +78,9 @@ void PlayerActionRunner::perform(const PlayerAction& action) {
       send(event);
       break;
     }
-    case PlayerAction::Move: {
-      WindowEvent event;
-      event.type = WindowEvent::MouseMove;
-      event.x = action.x;
-      event.y = action.y;
-      window_.warpPointer(action.x, action.y);
-      send(event);
+    case PlayerAction::Move:
+      movePointer(action.x, action.y);
       break;
-    }
     case PlayerAction::Wheel: {
       WindowEvent event;
       event.type = WindowEvent::Wheel;
@@ -120,13 +113,8 @@ std::string PlayerActionRunner::pressButton() {
 bool PlayerActionRunner::tick() {
   // A held Ctrl is the skip key. A keyboard repeats its key-down while it is held, so the skip
   // survives the waits that clear the input flags: the same is done here whenever it was cleared.
-  if (std::find(held_.begin(), held_.end(), platform::vk::Control) != held_.end() && !inputFlags().skipKey) {
-    WindowEvent event;
-    event.type = WindowEvent::KeyDown;
-    event.key = platform::vk::Control;
-    event.repeat = true;
-    send(event);
-  }
+  if (std::find(held_.begin(), held_.end(), platform::vk::Control) != held_.end() && !inputFlags().skipKey)
+    key(platform::vk::Control, true, false);
   if (waiting_) {
     if (static_cast<int32_t>(platform::nowMs() - waitUntil_) < 0) return false;
     waiting_ = false;
@@ -139,9 +127,7 @@ bool PlayerActionRunner::tick() {
       int32_t x, y;
       pointerPosition(x, y);
       if (x != pending.x || y != pending.y) {
-        PlayerAction move = pending;
-        move.kind = PlayerAction::Move;
-        perform(move);
+        movePointer(pending.x, pending.y);
         playerWaitAnswered();
         return false;
       }

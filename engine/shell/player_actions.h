@@ -30,6 +30,7 @@ class PlayerActionRunner {
   std::vector<int> held_;  // keys pressed with `key+` and not yet released
 
   void perform(const PlayerAction& action);
+  void movePointer(int x, int y);
   void click(int button, const PlayerAction* at);
   void key(int key, bool down, bool up);
 };
