@@ -12,8 +12,8 @@
 #include "engine/scene/screen_pictures.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/registration.h"
-#include "engine/shell/config.h"
-#include "engine/shell/report.h"
+#include "engine/core/config.h"
+#include "engine/core/report.h"
 #include "platform/clock.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "engine/audio/sound_file.h"
 #include "engine/audio/sound_threads.h"
-#include "engine/shell/config.h"
+#include "engine/core/config.h"
 #include "engine/storage/resources.h"
 #include "platform/codecs.h"
 #include "platform/files.h"

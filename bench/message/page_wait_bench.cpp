@@ -16,7 +16,7 @@
 #include "engine/script/input.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/registration.h"
-#include "engine/shell/config.h"
+#include "engine/core/config.h"
 #include "engine/storage/message_history.h"
 #include "platform/clock.h"
 #include "tools/parts_sheet/parts_sheet.h"

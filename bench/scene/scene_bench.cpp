@@ -13,7 +13,7 @@
 #include "engine/scene/screen_pictures.h"
 #include "engine/scene/sprites.h"
 #include "engine/scene/transitions.h"
-#include "engine/shell/config.h"
+#include "engine/core/config.h"
 #include "platform/clock.h"
 #include "tests/graphics/image_fixtures.h"
 

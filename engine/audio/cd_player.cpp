@@ -8,7 +8,7 @@
 
 #include "engine/audio/sound_manager.h"
 #include "engine/script/hooks.h"
-#include "engine/shell/config.h"
+#include "engine/core/config.h"
 #include "platform/cd_audio.h"
 #include "platform/files.h"
 #include "platform/mixer.h"

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "engine/audio/sound_manager.h"
-#include "engine/shell/config.h"
+#include "engine/core/config.h"
 #include "platform/files.h"
 #include "platform/midi.h"
 

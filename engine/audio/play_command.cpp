@@ -12,7 +12,7 @@
 #include "engine/audio/video_player.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/reader.h"
-#include "engine/shell/report.h"
+#include "engine/core/report.h"
 #include "platform/clock.h"
 #include "platform/sjis.h"
 

@@ -8,7 +8,7 @@
 #include "engine/audio/midi_player.h"
 #include "engine/audio/play_command.h"
 #include "engine/audio/sound_threads.h"
-#include "engine/shell/report.h"
+#include "engine/core/report.h"
 #include "platform/clock.h"
 #include "platform/mixer.h"
 

@@ -14,7 +14,7 @@
 #include "engine/audio/sound_manager.h"
 #include "engine/audio/wave_player.h"
 #include "engine/script/engine_state.h"
-#include "engine/shell/report.h"
+#include "engine/core/report.h"
 #include "platform/message_queue.h"
 #include "platform/mixer.h"
 #include "platform/threads.h"

@@ -5,7 +5,7 @@
 
 #include "engine/audio/sound_manager.h"
 #include "engine/script/hooks.h"
-#include "engine/shell/config.h"
+#include "engine/core/config.h"
 #include "platform/video.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "engine/audio/wave_player.h"
 
 #include "engine/audio/audio_texts.h"
-#include "engine/shell/config.h"
-#include "engine/shell/report.h"
+#include "engine/core/config.h"
+#include "engine/core/report.h"
 #include "platform/main_window.h"
 #include "platform/sjis.h"
 

@@ -9,7 +9,7 @@
 #include "engine/scene/screen_pictures.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/reader.h"
-#include "engine/shell/report.h"
+#include "engine/core/report.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "engine/script/interpreter.h"
 #include "engine/script/random.h"
 #include "engine/script/reader.h"
-#include "engine/shell/report.h"
+#include "engine/core/report.h"
 #include "platform/clock.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "engine/script/registration.h"
 #include "engine/script/text_input.h"
 #include "engine/script/waits.h"
-#include "engine/shell/report.h"
+#include "engine/core/report.h"
 #include "engine/storage/message_history.h"
 #include "platform/clock.h"
 

@@ -10,7 +10,7 @@
 #include "engine/scene/screen_pictures.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/reader.h"
-#include "engine/shell/config.h"
+#include "engine/core/config.h"
 #include "platform/clock.h"
 #include "platform/font.h"
 

@@ -7,7 +7,7 @@
 #include "engine/scene/message_window.h"
 #include "engine/scene/message_window_layout.h"
 #include "engine/scene/message_window_texts.h"
-#include "engine/shell/report.h"
+#include "engine/core/report.h"
 #include "engine/storage/resources.h"
 #include "platform/clock.h"
 

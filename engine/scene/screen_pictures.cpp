@@ -7,7 +7,7 @@
 
 #include "engine/script/engine_state.h"
 #include "engine/script/interpreter.h"
-#include "engine/shell/config.h"
+#include "engine/core/config.h"
 
 Picture ScreenPicture;
 Picture BackLayer;

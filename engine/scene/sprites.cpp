@@ -13,7 +13,7 @@
 #include "engine/scene/transitions.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/reader.h"
-#include "engine/shell/report.h"
+#include "engine/core/report.h"
 
 void (*gCharacterListChanged)() = nullptr;
 

@@ -9,8 +9,8 @@
 #include "engine/script/reader.h"
 #include "engine/script/variables.h"
 #include "engine/script/waits.h"
-#include "engine/shell/config.h"
-#include "engine/shell/report.h"
+#include "engine/core/config.h"
+#include "engine/core/report.h"
 #include "engine/storage/message_history.h"
 #include "platform/clock.h"
 

@@ -9,7 +9,7 @@
 #include "engine/script/language_texts.h"
 #include "engine/script/reader.h"
 #include "engine/script/variables.h"
-#include "engine/shell/report.h"
+#include "engine/core/report.h"
 #include "platform/sjis.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include "engine/script/reader.h"
 #include "engine/script/tag_results.h"
 #include "engine/script/typing.h"
-#include "engine/shell/config.h"
-#include "engine/shell/report.h"
+#include "engine/core/config.h"
+#include "engine/core/report.h"
 
 #include <string>
 

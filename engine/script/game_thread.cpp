@@ -5,7 +5,7 @@
 #include "engine/script/pause.h"
 #include "engine/script/typing.h"
 #include "engine/script/waits.h"
-#include "engine/shell/config.h"
+#include "engine/core/config.h"
 #include "platform/clock.h"
 #include "platform/threads.h"
 

@@ -10,7 +10,7 @@
 #include "engine/script/engine_state.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/messages.h"
-#include "engine/shell/report.h"
+#include "engine/core/report.h"
 #include "engine/storage/scenario_file.h"
 #include "platform/sjis.h"
 

@@ -5,7 +5,7 @@
 #include "engine/script/input.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/pause.h"
-#include "engine/shell/config.h"
+#include "engine/core/config.h"
 
 namespace {
 std::condition_variable pauseChanged;

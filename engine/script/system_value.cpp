@@ -8,7 +8,7 @@
 #include "engine/script/hooks.h"
 #include "engine/script/random.h"
 #include "engine/script/variables.h"
-#include "engine/shell/config.h"
+#include "engine/core/config.h"
 #include "engine/storage/system_values.h"
 #include "platform/clock.h"
 

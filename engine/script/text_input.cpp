@@ -10,7 +10,7 @@
 #include "engine/script/interpreter.h"
 #include "engine/script/reader.h"
 #include "engine/script/variables.h"
-#include "engine/shell/report.h"
+#include "engine/core/report.h"
 #include "platform/clock.h"
 #include "platform/sjis.h"
 

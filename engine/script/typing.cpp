@@ -5,7 +5,7 @@
 #include "engine/script/input.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/messages.h"
-#include "engine/shell/report.h"
+#include "engine/core/report.h"
 #include "platform/clock.h"
 #include "platform/sjis.h"
 

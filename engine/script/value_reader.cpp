@@ -8,7 +8,7 @@
 #include "engine/script/reader.h"
 #include "engine/script/system_value.h"
 #include "engine/script/variables.h"
-#include "engine/shell/report.h"
+#include "engine/core/report.h"
 
 namespace {
 

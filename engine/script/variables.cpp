@@ -8,7 +8,7 @@
 #include "engine/script/interpreter.h"
 #include "engine/script/language_texts.h"
 #include "engine/script/reader.h"
-#include "engine/shell/report.h"
+#include "engine/core/report.h"
 #include "platform/sjis.h"
 
 VariableStores gVariables;

@@ -16,7 +16,7 @@
 #include "engine/script/pause.h"
 #include "engine/script/reader.h"
 #include "engine/script/system_value.h"
-#include "engine/shell/report.h"
+#include "engine/core/report.h"
 #include "engine/storage/read_text_registry.h"
 #include "platform/clock.h"
 #include "platform/threads.h"

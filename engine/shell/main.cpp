@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/shell/config.h"
+#include "engine/core/config.h"
 #include "engine/shell/startup.h"
 #include "platform/files.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/script/input.h"
-#include "engine/shell/report.h"
+#include "engine/core/report.h"
 #include "engine/shell/run_log.h"
 #include "engine/shell/window_procedure.h"
 #include "platform/clock.h"

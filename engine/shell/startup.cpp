@@ -18,12 +18,13 @@
 #include "engine/script/random.h"
 #include "engine/script/reader.h"
 #include "engine/shell/automation.h"
-#include "engine/shell/config.h"
+#include "engine/core/config.h"
+#include "engine/engine.h"
 #include "engine/shell/configuration.h"
 #include "engine/shell/engine_setup.h"
 #include "engine/shell/extension_settings.h"
 #include "engine/shell/player_actions.h"
-#include "engine/shell/report.h"
+#include "engine/core/report.h"
 #include "engine/shell/run_log.h"
 #include "engine/shell/user_settings.h"
 #include "engine/shell/window_procedure.h"
@@ -119,6 +120,7 @@ bool endGameThread(platform::EngineThread& thread) {
 }  // namespace
 
 int runEngine(const RunOptions& options) {
+  Engine owner;
   runOptions = options;
   platform::setSpeedFactor(options.speed);
   gConfig.installFolder = options.gameDir;

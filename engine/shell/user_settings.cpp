@@ -1,6 +1,6 @@
 #include "engine/shell/user_settings.h"
 
-#include "engine/shell/config.h"
+#include "engine/core/config.h"
 #include "platform/settings_store.h"
 #include "platform/sjis.h"
 

@@ -4,8 +4,8 @@
 #include <set>
 #include <unordered_map>
 
-#include "engine/shell/config.h"
-#include "engine/shell/report.h"
+#include "engine/core/config.h"
+#include "engine/core/report.h"
 #include "engine/storage/package_file.h"
 #include "platform/files.h"
 #include "platform/sjis.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/shell/report.h"
+#include "engine/core/report.h"
 #include "platform/sjis.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/shell/config.h"
-#include "engine/shell/report.h"
+#include "engine/core/config.h"
+#include "engine/core/report.h"
 #include "engine/storage/read_text_registry.h"
 #include "engine/storage/resources.h"
 #include "engine/storage/zlib_blocks.h"

@@ -8,7 +8,7 @@
 #include "engine/audio/play_command.h"
 #include "engine/audio/sound_manager.h"
 #include "engine/audio/video_player.h"
-#include "engine/shell/config.h"
+#include "engine/core/config.h"
 #include "platform/clock.h"
 #include "platform/midi.h"
 #include "tests/audio/audio_test_support.h"

@@ -9,7 +9,7 @@
 #include "engine/script/random.h"
 #include "engine/script/reader.h"
 #include "engine/script/system_value.h"
-#include "engine/shell/config.h"
+#include "engine/core/config.h"
 #include "platform/clock.h"
 #include "tests/language/language_test_support.h"
 

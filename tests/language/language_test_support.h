@@ -11,7 +11,7 @@
 #include "engine/script/interpreter.h"
 #include "engine/script/script_tags.h"
 #include "engine/script/variables.h"
-#include "engine/shell/report.h"
+#include "engine/core/report.h"
 #include "engine/storage/read_text_registry.h"
 #include "tests/support/script_harness.h"
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "engine/script/registration.h"
-#include "engine/shell/config.h"
+#include "engine/core/config.h"
 #include "engine/storage/resources.h"
 #include "engine/storage/system_values.h"
 #include "engine/storage/zlib_blocks.h"

@@ -7,7 +7,7 @@
 #include "engine/scene/screen_pictures.h"
 #include "engine/scene/sprites.h"
 #include "engine/script/registration.h"
-#include "engine/shell/config.h"
+#include "engine/core/config.h"
 #include "engine/storage/resources.h"
 #include "tests/scene/scene_test_support.h"
 #include "tests/support/script_harness.h"

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/shell/config.h"
-#include "engine/shell/report.h"
+#include "engine/core/config.h"
+#include "engine/core/report.h"
 #include "engine/storage/package_writer.h"
 #include "engine/storage/resources.h"
 #include "tests/support/game_fixture.h"

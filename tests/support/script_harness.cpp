@@ -4,8 +4,8 @@
 #include "engine/script/hooks.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/reader.h"
-#include "engine/shell/config.h"
-#include "engine/shell/report.h"
+#include "engine/core/config.h"
+#include "engine/core/report.h"
 #include "engine/storage/resources.h"
 #include "platform/clock.h"
 

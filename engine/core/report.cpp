@@ -1,4 +1,4 @@
-#include "engine/shell/report.h"
+#include "engine/core/report.h"
 
 #include <atomic>
 #include <cstdio>

@@ -1,0 +1,3 @@
+#include "engine/core/config.h"
+
+Config gConfig;

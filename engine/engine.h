@@ -1,0 +1,28 @@
+// The engine: the one owner of every subsystem's state. The start-up makes one, the game thread and
+// the UI thread work on it by reference, and a test makes its own and throws it away. What must stay
+// process-wide (the audio device, the font library, the main window) belongs to platform objects.
+#pragma once
+
+#include "engine/core/current_engine.h"
+
+class Engine {
+ public:
+  // Becomes the running engine; there is one at a time.
+  Engine();
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // --- script engine (engine/script) ---
+
+  // --- storage (engine/storage) ---
+
+  // --- scene (engine/scene, engine/graphics) ---
+
+  // --- audio (engine/audio) ---
+
+  // --- shell (engine/shell, engine/core) ---
+};
+
+// The running engine (see current_engine.h).
+inline Engine& engine() { return *current_engine::running; }

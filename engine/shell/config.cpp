@@ -1,3 +1,0 @@
-#include "engine/shell/config.h"
-
-Config gConfig;
