@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-Engine::Engine() {
+Engine::Registration::Registration(Engine* engine) {
   if (current_engine::running) std::abort();  // two engines at once would share nothing safely
-  current_engine::running = this;
+  current_engine::running = engine;
 }
 
-Engine::~Engine() { current_engine::running = nullptr; }
+Engine::Registration::~Registration() { current_engine::running = nullptr; }

@@ -6,10 +6,15 @@
 #include "engine/core/current_engine.h"
 
 class Engine {
+  // The first member, so that the engine is the running one while the subsystems are made and
+  // until the last of them is gone.
+  struct Registration {
+    explicit Registration(Engine* engine);
+    ~Registration();
+  } registration_{this};
+
  public:
-  // Becomes the running engine; there is one at a time.
-  Engine();
-  ~Engine();
+  Engine() = default;
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
