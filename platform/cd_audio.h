@@ -2,6 +2,8 @@
 // a real drive (digital audio read with libcdio) or from ripped tracks in a folder ("Track02.ogg",
 // ".wav", ".flac" ...) for players without a drive. Positions count CD frames (75 a second) from
 // the start of the disc, as a drive does: the first track of a pressed disc begins at frame 150.
+// Drives are read in cd_drive.cpp; a build without libcdio has cd_drive_unavailable.cpp, which
+// finds no drive. Ripped tracks decode through the media files of video.h.
 #pragma once
 #include <cstdint>
 #include <filesystem>
@@ -63,9 +65,15 @@ class CdDisc {
   bool sought_ = false;
 };
 
+// False in a build without libcdio: then no drive opens.
+bool cdDrivesAvailable();
 // The disc in a drive (`device` such as "/dev/sr0"; empty: the default drive). Null when there is
 // no drive or no disc.
 std::unique_ptr<CdDisc> openCdDrive(const std::string& device);
+// Says once, through the notices of unavailable.h, which parts this build leaves out that CD
+// audio needs (a drive without libcdio, ripped tracks without FFmpeg). For a CD track that could
+// not play; nothing when the build has them all.
+void explainSilentCd();
 // The ripped tracks in `folder`: files named TrackNN with a sound extension, NN from 01 to 99,
 // compared case-insensitively. The tracks follow each other as on a disc; a missing number is an
 // empty data track. Null when the folder holds no track.

@@ -48,6 +48,8 @@ constexpr uint32_t kTailFrames = kMixRate * 2;
 
 }  // namespace
 
+bool midiAvailable() { return true; }
+
 std::filesystem::path midiSoundfont() {
   for (const char* p : {"/usr/share/sounds/sf2/FluidR3_GM.sf2", "/usr/share/sounds/sf2/default-GM.sf2"}) {
     std::error_code ec;

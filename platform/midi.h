@@ -1,5 +1,6 @@
 // MIDI files played through FluidSynth with the General MIDI soundfont, rendered into the mixer.
-// The soundfont is loaded once per process, on first use, on the song's own thread.
+// The soundfont is loaded once per process, on first use, on the song's own thread. A build
+// without FluidSynth has a stand-in whose songs never open (midi_unavailable.cpp).
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -10,6 +11,9 @@
 #include "platform/stream_feed.h"
 
 namespace platform {
+
+// False in a build without FluidSynth.
+bool midiAvailable();
 
 class MidiSong {
  public:
@@ -39,7 +43,7 @@ class MidiSong {
   float gain_ = 1.0f;
 };
 
-// The soundfont used, or an empty path when none is installed.
+// The soundfont used, or an empty path when none is installed (or MIDI is not in the build).
 std::filesystem::path midiSoundfont();
 
 }  // namespace platform

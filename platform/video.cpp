@@ -113,6 +113,8 @@ class SoundConverter {
 
 }  // namespace
 
+bool mediaFilesAvailable() { return true; }
+
 // ---- Sound files ----
 
 struct MediaAudioFile::State {

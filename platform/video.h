@@ -1,6 +1,7 @@
 // Media files through FFmpeg: the sound of a file decoded to the mixer's format (the CD player's
 // ripped tracks), and video playback whose pictures are handed over as BGR24 frames of the game
-// screen's size and whose sound goes through the mixer.
+// screen's size and whose sound goes through the mixer. A build without FFmpeg has stand-ins
+// whose files never open (video_unavailable.cpp).
 #pragma once
 #include <cstdint>
 #include <filesystem>
@@ -8,6 +9,9 @@
 #include <memory>
 
 namespace platform {
+
+// False in a build without FFmpeg.
+bool mediaFilesAvailable();
 
 // The sound of a media file (Ogg, WAVE, FLAC, MP3 ...) as 44100 Hz stereo 16-bit frames.
 class MediaAudioFile {

@@ -148,11 +148,15 @@ intptr_t cdControl(uintptr_t operation, intptr_t argument) {
     case cdop::Open: return openLocked(gCd.drive);
     case cdop::Close: closeLocked(); return 0;
     case cdop::Play: {
-      if (!gCd.open && openLocked(gCd.drive) != 0) return kNotOpen;
-      gCd.loop = gSound.cdMidiLoop;
-      if (argument == 0) return playTrackLocked(gSound.cdTrack);
-      uint32_t a = static_cast<uint32_t>(argument);
-      return playRangeLocked(gSound.cdTrack, a & 0xffff, a >> 16);
+      int result = kNotOpen;
+      if (gCd.open || openLocked(gCd.drive) == 0) {
+        gCd.loop = gSound.cdMidiLoop;
+        uint32_t a = static_cast<uint32_t>(argument);
+        result = argument == 0 ? playTrackLocked(gSound.cdTrack)
+                               : playRangeLocked(gSound.cdTrack, a & 0xffff, a >> 16);
+      }
+      if (result != 0) platform::explainSilentCd();  // a build without what CD audio needs says so
+      return result;
     }
     case cdop::Stop:
       ++gPlaySerial;

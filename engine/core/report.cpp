@@ -6,12 +6,16 @@
 #include <vector>
 
 #include "platform/sjis.h"
+#include "platform/unavailable.h"
 
 namespace {
 
 std::mutex sinkLock;
 ReportSinks sinks;
 std::atomic<bool> closeRequested{false};
+
+// A media part that this build leaves out, asked for the first time (the text is ASCII).
+void traceUnavailable(const std::string& text) { trace(1, "%s", text.c_str()); }
 
 }  // namespace
 
@@ -25,8 +29,12 @@ bool errorClosesProgram(int code) {
 }
 
 void setReportSinks(ReportSinks newSinks) {
-  std::lock_guard guard(sinkLock);
-  sinks = std::move(newSinks);
+  {
+    std::lock_guard guard(sinkLock);
+    sinks = std::move(newSinks);
+  }
+  // New sinks hear each missing part once more.
+  platform::setUnavailableNoticeSink(traceUnavailable);
 }
 
 std::string errorMessage(int code, const std::string& text) {

@@ -10,6 +10,7 @@
 #include "engine/script/registration.h"
 #include "engine/script/system_value.h"
 #include "platform/stream_feed.h"
+#include "platform/video.h"
 #include "tests/audio/audio_test_support.h"
 
 namespace {
@@ -27,6 +28,7 @@ class CdTest : public SoundTest {
  protected:
   void SetUp() override {
     SoundTest::SetUp();
+    if (!platform::mediaFilesAvailable()) GTEST_SKIP() << "built without FFmpeg, which decodes ripped tracks";
     // Track 1 is the data track, which a player's copy does not have.
     game.file("CD/Track02.wav", steppedTrack(3, 500));
     game.file("CD/TRACK03.WAV", steppedTrack(70, 1000));

@@ -11,6 +11,7 @@
 #include "engine/core/config.h"
 #include "platform/clock.h"
 #include "platform/midi.h"
+#include "platform/video.h"
 #include "tests/audio/audio_test_support.h"
 
 namespace {
@@ -25,6 +26,7 @@ std::vector<double> fifths(const std::vector<int16_t>& s) {
 }
 
 TEST_F(MediaTest, AMidiFileSoundsAndALoopingOneStartsAgain) {
+  if (!platform::midiAvailable()) GTEST_SKIP() << "built without FluidSynth";
   if (platform::midiSoundfont().empty()) GTEST_SKIP() << "no General MIDI soundfont installed";
   sound("SONG.MID", oneNoteMidi());
   for (bool loop : {false, true}) {
@@ -76,6 +78,7 @@ void onFrame(const uint8_t* bgr, int stride, int width, int height) {
 void onCursor(bool shown) { (shown ? gLog->cursorShown : gLog->cursorHidden)++; }
 
 TEST_F(MediaTest, AVideoShowsItsFramesOverTheGamePictureAndEnds) {
+  if (!platform::mediaFilesAvailable()) GTEST_SKIP() << "built without FFmpeg";
   auto clip = builtFixture("clip.mpg");
   if (clip.empty()) GTEST_SKIP() << "no ffmpeg at build time";
   sound("CLIP.MPG", clip);
@@ -122,6 +125,7 @@ TEST_F(MediaTest, AVideoShowsItsFramesOverTheGamePictureAndEnds) {
 }
 
 TEST_F(MediaTest, StopEndsAVideoAtOnce) {
+  if (!platform::mediaFilesAvailable()) GTEST_SKIP() << "built without FFmpeg";
   auto clip = builtFixture("clip.mpg");
   if (clip.empty()) GTEST_SKIP() << "no ffmpeg at build time";
   sound("CLIP.MPG", clip);

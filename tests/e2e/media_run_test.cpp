@@ -2,10 +2,14 @@
 // video's frames in a screenshot taken while it plays.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 
+#include "platform/cd_audio.h"
+#include "platform/midi.h"
+#include "platform/video.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/run_program.h"
 
@@ -82,6 +86,7 @@ TEST(MediaRun, PlayWritesTheSoundAndStopSilencesIt) {
 }
 
 TEST(MediaRun, AVideosFramesAreShownWhileItPlays) {
+  if (!platform::mediaFilesAvailable()) GTEST_SKIP() << "built without FFmpeg";
   fs::path clip = fs::path(NVQ_BINARY_DIR) / "tests/audio/fixtures/clip.mpg";
   if (!fs::exists(clip)) GTEST_SKIP() << "the video fixture is made by the audio tests' build";
   GameFixture game;
@@ -96,6 +101,42 @@ TEST(MediaRun, AVideosFramesAreShownWhileItPlays) {
   // Before the video the screen is black and its picture compresses to almost nothing; the
   // clip's colour test picture does not.
   EXPECT_GT(readText(during).size(), 5 * readText(before).size());
+}
+
+// A build without FFmpeg, FluidSynth or libcdio runs a game that asks for them: each missing part
+// is named once in the log, when first asked for, and the script goes on to its end.
+TEST(MediaRun, APartLeftOutOfTheBuildIsNamedOnceAndTheScriptGoesOn) {
+  struct Part {
+    bool available;
+    std::string notice;
+  };
+  const Part parts[] = {{platform::mediaFilesAvailable(), "video: not available"},
+                        {platform::midiAvailable(), "MIDI: not available"},
+                        {platform::cdDrivesAvailable(), "CD drive: not available"},
+                        {platform::mediaFilesAvailable(), "ripped CD tracks: not available"}};
+  if (std::all_of(std::begin(parts), std::end(parts), [](const Part& p) { return p.available; }))
+    GTEST_SKIP() << "built with every media library";
+  GameFixture game;
+  GameFixture::simple(game,
+                      "<BR>start<PLAY FILE=\"SONG.MID\" LOOP>midi<PLAY FILE=\"CLIP.MPG\">video<PLAY CD=2 WAIT>cd"
+                      "<PLAY FILE=\"SONG.MID\"><PLAY FILE=\"CLIP.MPG\"><PLAY CD=3 WAIT>after");
+  game.file("SND/SONG.MID", {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 0x60});  // a song without tracks
+  game.file("SND/CLIP.MPG", std::vector<uint8_t>(4096, 0));
+  ProgramRun run = runGame(game.dir(), {"--exit-on-stop", "--timeout", "20000"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(logLines(run, "E"), std::vector<std::string>{});
+  EXPECT_EQ(logLines(run, "T"), (std::vector<std::string>{"start", "midi", "video", "cd", "after"}));
+  std::vector<std::string> warnings = logLines(run, "1");
+  for (const Part& part : parts) {
+    auto named = std::count_if(warnings.begin(), warnings.end(),
+                               [&](const std::string& line) { return line.rfind(part.notice, 0) == 0; });
+    EXPECT_EQ(named, part.available ? 0 : 1) << part.notice;
+  }
+  // The notices come when the parts are asked for, not at start-up: the first follows "start".
+  auto first = std::find_if(run.log.begin(), run.log.end(),
+                            [](const std::string& line) { return line.find("not available") != std::string::npos; });
+  auto start = std::find(run.log.begin(), run.log.end(), "T\tstart");
+  EXPECT_LT(start - run.log.begin(), first - run.log.begin());
 }
 
 }  // namespace
