@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <thread>
 
 namespace platform {
@@ -42,5 +43,24 @@ void setVirtualClock(bool on) {
 void advanceMs(uint32_t ms) { virtualNow.fetch_add(ms); }
 
 double wallMsFor(uint32_t ms) { return ms / speed.load(); }
+
+uint64_t wallMs() {
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now() - startTime).count());
+}
+
+uint64_t epochMs() {
+  auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(sinceEpoch).count());
+}
+
+LocalTime localTimeAt(int64_t secondsSince1970) {
+  std::time_t when = static_cast<std::time_t>(secondsSince1970);
+  std::tm fields{};
+  if (!::localtime_r(&when, &fields)) return LocalTime{};
+  return {fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday, fields.tm_wday,
+          fields.tm_hour,        fields.tm_min,     fields.tm_sec};
+}
+
+LocalTime localNow() { return localTimeAt(std::chrono::system_clock::to_time_t(std::chrono::system_clock::now())); }
 
 }  // namespace platform

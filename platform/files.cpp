@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fstream>
 
 #include "platform/sjis.h"
 
@@ -179,6 +180,16 @@ bool readWholeFile(const fs::path& path, std::vector<uint8_t>& out, size_t extra
   return true;
 }
 
+std::unique_ptr<std::istream> openInputStream(const fs::path& path, uint64_t& size) {
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return nullptr;
+  size = fs::file_size(path, ec);
+  if (ec) return nullptr;
+  auto in = std::make_unique<std::ifstream>(path, std::ios::binary);
+  if (!in->is_open()) return nullptr;
+  return in;
+}
+
 bool writeFileSafely(const fs::path& target, const void* data, size_t size, std::string_view tempName) {
   if (target.filename().empty()) return false;
   std::string temp(tempName);
@@ -210,6 +221,26 @@ bool writeFileSafely(const fs::path& target, const void* data, size_t size, std:
     ::close(dir);
   }
   return true;
+}
+
+bool OutputFile::open(const fs::path& path) {
+  close();
+  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  return fd_ >= 0;
+}
+
+bool OutputFile::write(std::string_view data) {
+  if (fd_ < 0) return false;
+  if (writeAll(fd_, reinterpret_cast<const uint8_t*>(data.data()), data.size())) return true;
+  close();
+  return false;
+}
+
+bool OutputFile::close() {
+  if (fd_ < 0) return true;
+  bool ok = ::close(fd_) == 0;
+  fd_ = -1;
+  return ok;
 }
 
 fs::path executableFolder() {

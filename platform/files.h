@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <istream>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -23,10 +25,36 @@ std::optional<std::filesystem::path> resolveGamePathForWrite(const std::filesyst
 // Reads a whole file. `extra` zero bytes are appended behind the data (for NUL-terminated text).
 bool readWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& out, size_t extra = 0);
 
+// Opens a regular file for reading in binary and sets `size` to its size; nothing when `path`
+// is not a regular file or cannot be opened. For files read in parts (packages).
+std::unique_ptr<std::istream> openInputStream(const std::filesystem::path& path, uint64_t& size);
+
 // Writes `data` to a temporary file beside `target`, flushes it to disk, then renames it over
 // `target`, so that a crash never leaves a half-written file. `tempName` is the temporary's name.
 bool writeFileSafely(const std::filesystem::path& target, const void* data, size_t size,
                      std::string_view tempName);
+
+// A file written piece by piece while a run goes on (logs, dumps). Opening creates it or empties
+// it; each write goes to the system at once, so a crash loses nothing already written. One
+// writer at a time: callers that share one lock it themselves.
+class OutputFile {
+ public:
+  OutputFile() = default;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  ~OutputFile() { close(); }
+
+  // Closes what was open, then creates or empties `path`. False when it cannot be written.
+  bool open(const std::filesystem::path& path);
+  // Writes all of `data`; false (and nothing more is written) after a failed write.
+  bool write(std::string_view data);
+  // Closes the file; false when the system reports that data was lost.
+  bool close();
+  bool isOpen() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
 
 // The entry of `folder` whose name equals `nameUtf8` ignoring case (ASCII, full-width Latin,
 // Greek, Cyrillic), the exact name first; nothing when there is none. Any thread.

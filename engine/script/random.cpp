@@ -1,8 +1,9 @@
 #include "engine/script/random.h"
 
 #include <array>
-#include <chrono>
 #include <mutex>
+
+#include "platform/clock.h"
 
 namespace {
 
@@ -52,6 +53,5 @@ uint32_t nextRandom() {
 }
 
 void seedRandomFromTime() {
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch());
-  seedRandom(static_cast<uint32_t>(ms.count()));
+  seedRandom(static_cast<uint32_t>(platform::epochMs()));
 }

@@ -1,9 +1,6 @@
 #include "engine/script/system_value.h"
 
-#include <chrono>
 #include <cstring>
-#include <ctime>
-#include <mutex>
 
 #include "engine/script/hooks.h"
 #include "engine/script/random.h"
@@ -17,14 +14,6 @@ SoundValueHooks gSoundValues;
 namespace {
 
 int32_t callOrZero(int32_t (*f)()) { return f ? f() : 0; }
-
-// Fields of the local time, read in one go.
-std::tm localNow() {
-  static std::mutex lock;  // std::localtime shares one buffer
-  std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  std::lock_guard guard(lock);
-  return *std::localtime(&now);
-}
 
 }  // namespace
 
@@ -46,14 +35,14 @@ int32_t systemValue(const char* name) {
   if (is("CDVOLUMEFLAG")) return callOrZero(gSoundValues.cdVolumeFlag);
   if (is("CDTRACKMAX")) return callOrZero(gSoundValues.cdTrackMax);
   if (is("YEAR") || is("MONTH") || is("DAY") || is("WEEKDAY") || is("HOUR") || is("MIN") || is("SEC")) {
-    std::tm t = localNow();
-    if (is("YEAR")) return t.tm_year + 1900;
-    if (is("MONTH")) return t.tm_mon + 1;
-    if (is("DAY")) return t.tm_mday;
-    if (is("WEEKDAY")) return t.tm_wday;  // 0 is Sunday
-    if (is("HOUR")) return t.tm_hour;
-    if (is("MIN")) return t.tm_min;
-    return t.tm_sec;
+    platform::LocalTime t = platform::localNow();  // all fields from one reading
+    if (is("YEAR")) return t.year;
+    if (is("MONTH")) return t.month;
+    if (is("DAY")) return t.day;
+    if (is("WEEKDAY")) return t.weekday;  // 0 is Sunday
+    if (is("HOUR")) return t.hour;
+    if (is("MIN")) return t.minute;
+    return t.second;
   }
   if (is("OSTYPE")) return hw.osType;
   if (is("RAMSIZE")) return static_cast<uint16_t>(hw.memoryMb);

@@ -1,24 +1,23 @@
 #include "engine/shell/run_log.h"
 
-#include <cstdio>
 #include <mutex>
 
+#include "platform/files.h"
 #include "platform/sjis.h"
 
 namespace {
 std::mutex logLock;
-std::FILE* logFile = nullptr;
+platform::OutputFile logFile;
 }  // namespace
 
 bool openRunLog(const std::string& path) {
   std::lock_guard guard(logLock);
-  logFile = std::fopen(path.c_str(), "w");
-  return logFile != nullptr;
+  return logFile.open(path);
 }
 
 void writeRunLog(const std::string& level, const std::string& sjisText) {
   std::lock_guard guard(logLock);
-  if (!logFile) return;
+  if (!logFile.isOpen()) return;
   std::string text = platform::sjisToUtf8(sjisText);
   // One entry per line: line breaks inside a message are written as the two characters \n.
   std::string escaped;
@@ -29,12 +28,10 @@ void writeRunLog(const std::string& level, const std::string& sjisText) {
       escaped += c;
     }
   }
-  std::fprintf(logFile, "%s\t%s\n", level.c_str(), escaped.c_str());
-  std::fflush(logFile);
+  logFile.write(level + '\t' + escaped + '\n');
 }
 
 void closeRunLog() {
   std::lock_guard guard(logLock);
-  if (logFile) std::fclose(logFile);
-  logFile = nullptr;
+  logFile.close();
 }

@@ -1,10 +1,8 @@
 #include "engine/shell/startup.h"
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -84,13 +82,13 @@ void showPendingBoxes() {
 }
 
 void writeVariables(const std::string& path) {
-  std::ofstream out(path, std::ios::binary);
-  if (!gHooks.forEachVariable) return;
+  platform::OutputFile out;
+  if (!out.open(path) || !gHooks.forEachVariable) return;
   gHooks.forEachVariable(
       [](void* context, const char* name, bool isString, int32_t number, const char* text) {
-        auto& stream = *static_cast<std::ofstream*>(context);
-        stream << platform::sjisToUtf8(name) << '\t' << (isString ? "str" : "num") << '\t'
-               << (isString ? platform::sjisToUtf8(text) : std::to_string(number)) << '\n';
+        static_cast<platform::OutputFile*>(context)->write(
+            platform::sjisToUtf8(name) + '\t' + (isString ? "str" : "num") + '\t' +
+            (isString ? platform::sjisToUtf8(text) : std::to_string(number)) + '\n');
       },
       &out);
 }
@@ -187,7 +185,7 @@ int runEngine(const RunOptions& options) {
 
   PlayerActionRunner runner(std::move(actions), options.autoclick, window);
   activeRunner = &runner;
-  auto wallStart = std::chrono::steady_clock::now();
+  uint64_t wallStart = platform::wallMs();
   int result = exitcode::Normal;
   bool done = false;
   while (!done) {
@@ -208,8 +206,7 @@ int runEngine(const RunOptions& options) {
     }
     if (!gameThread.running()) done = true;
     if (options.timeoutMs >= 0) {
-      auto elapsed = std::chrono::steady_clock::now() - wallStart;
-      if (std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() >= options.timeoutMs) {
+      if (platform::wallMs() - wallStart >= static_cast<uint64_t>(options.timeoutMs)) {
         result = exitcode::TimedOut;
         done = true;
       }

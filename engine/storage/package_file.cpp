@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 
 #include "engine/storage/zlib_blocks.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -44,15 +44,6 @@ bool skipBanner(std::istream& in) {
 // The largest output one zlib stream of `packed` bytes can give (deflate peaks near 1032:1); a
 // stated size beyond it is a lie, and refusing it keeps a forged size from sizing the allocation.
 uint64_t largestInflatedSize(uint32_t packed) { return static_cast<uint64_t>(packed) * 1040 + 64; }
-
-bool openPackage(const std::filesystem::path& path, std::ifstream& in, uint64_t& fileSize) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return false;
-  fileSize = std::filesystem::file_size(path, error);
-  if (error) return false;
-  in.open(path, std::ios::binary);
-  return in.is_open();
-}
 
 }  // namespace
 
@@ -115,13 +106,13 @@ PackageReadStatus readPackageDirectory(std::istream& in, uint64_t fileSize, Pack
 }
 
 PackageReadStatus readPackageDirectory(const std::filesystem::path& path, PackageDirectory& out) {
-  std::ifstream in;
   uint64_t fileSize = 0;
-  if (!openPackage(path, in, fileSize)) {
+  auto in = platform::openInputStream(path, fileSize);
+  if (!in) {
     out = PackageDirectory{};
     return PackageReadStatus::cannotOpen;
   }
-  return readPackageDirectory(in, fileSize, out);
+  return readPackageDirectory(*in, fileSize, out);
 }
 
 bool readPackageEntrySizes(std::istream& in, uint64_t fileSize, uint32_t offset, uint32_t& unpacked,
@@ -150,8 +141,8 @@ std::unique_ptr<ResourceBlock> readPackageEntry(std::istream& in, uint64_t fileS
 }
 
 std::unique_ptr<ResourceBlock> readPackageEntry(const std::filesystem::path& path, uint32_t offset) {
-  std::ifstream in;
   uint64_t fileSize = 0;
-  if (!openPackage(path, in, fileSize)) return nullptr;
-  return readPackageEntry(in, fileSize, offset);
+  auto in = platform::openInputStream(path, fileSize);
+  if (!in) return nullptr;
+  return readPackageEntry(*in, fileSize, offset);
 }

@@ -121,6 +121,53 @@ TEST(SafeWrite, FailsWhenTheFolderIsMissing) {
   EXPECT_FALSE(platform::writeFileSafely(game.dir() / "none" / "a.dat", "x", 1, "a.tmp"));
 }
 
+TEST(OutputFile, EmptiesTheFileAndEachWriteReachesItBeforeTheClose) {
+  GameFixture game;
+  fs::path log = game.dir() / "run.log";
+  touch(log, "an older and longer run");
+  platform::OutputFile out;
+  ASSERT_TRUE(out.open(log));
+  EXPECT_EQ(readText(log), "") << "opening empties what was there";
+  ASSERT_TRUE(out.write("I\tfirst\n"));
+  EXPECT_EQ(readText(log), "I\tfirst\n") << "a crash after a write must not lose it";
+  ASSERT_TRUE(out.write(std::string("E\t\0x\n", 5)));
+  EXPECT_TRUE(out.close());
+  EXPECT_FALSE(out.isOpen());
+  EXPECT_EQ(readText(log), std::string("I\tfirst\nE\t\0x\n", 13)) << "bytes after a NUL are written too";
+  EXPECT_FALSE(out.write("late")) << "a closed file takes nothing";
+
+  // Opening another file closes the first: writes go to the new one only.
+  ASSERT_TRUE(out.open(log));
+  ASSERT_TRUE(out.open(game.dir() / "second.log"));
+  ASSERT_TRUE(out.write("2"));
+  EXPECT_EQ(readText(log), "");
+  EXPECT_EQ(readText(game.dir() / "second.log"), "2");
+}
+
+TEST(OutputFile, FailsCleanlyWhereNothingCanBeWritten) {
+  GameFixture game;
+  platform::OutputFile out;
+  EXPECT_FALSE(out.open(game.dir() / "none" / "run.log"));
+  EXPECT_FALSE(out.isOpen());
+  EXPECT_FALSE(out.write("x"));
+  EXPECT_FALSE(out.open(game.dir())) << "a folder is no file";
+}
+
+TEST(InputStream, ReadsARegularFileAndTellsItsSize) {
+  GameFixture game;
+  touch(game.dir() / "DATA.PAK", std::string("pack\0age", 8));
+  uint64_t size = 0;
+  auto in = platform::openInputStream(game.dir() / "DATA.PAK", size);
+  ASSERT_TRUE(in);
+  EXPECT_EQ(size, 8u);
+  in->seekg(5);
+  std::string tail(3, '?');
+  in->read(tail.data(), 3);
+  EXPECT_EQ(tail, "age") << "the stream is binary and seeks";
+  EXPECT_FALSE(platform::openInputStream(game.dir(), size)) << "a folder is no file";
+  EXPECT_FALSE(platform::openInputStream(game.dir() / "missing.pak", size));
+}
+
 TEST(ExecutableFolder, HoldsTheRunningProgram) {
   EXPECT_TRUE(fs::exists(platform::executableFolder() / "platform_tests"));
 }
