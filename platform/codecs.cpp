@@ -229,12 +229,17 @@ class AdpcmDecoder : public PcmDecoder {
  private:
   static constexpr int16_t kMsCoefficients[14] = {256, 0, 512, -256, 0, 0, 192, 64, 240, 0, 460, -208, 392, -232};
 
+  // The largest step a stream reaches while its step products fit 32 bits: valid streams never
+  // pass it, and a damaged one that keeps raising its step stops growing there.
+  static constexpr int64_t kMaxMsDelta = INT32_MAX >> 8;
+
   static int16_t clamp16(int v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767)); }
   static int16_t read16(const uint8_t* p) { return static_cast<int16_t>(p[0] | p[1] << 8); }
 
   uint32_t decodeMs(const uint8_t* b) {
     static constexpr int kAdapt[16] = {230, 230, 230, 230, 307, 409, 512, 614, 768, 614, 512, 409, 307, 230, 230, 230};
-    int c1[2], c2[2], delta[2], s1[2], s2[2];
+    int c1[2], c2[2], s1[2], s2[2];
+    int64_t delta[2];
     const size_t pairs = coefficients_.size() / 2;
     for (int ch = 0; ch < channels_; ++ch) {
       size_t index = std::min<size_t>(b[ch], pairs - 1);
@@ -254,11 +259,12 @@ class AdpcmDecoder : public PcmDecoder {
       for (int shift = 4; shift >= 0 && out < total; shift -= 4) {
         int nibble = (*p >> shift) & 15;
         int signedNibble = nibble >= 8 ? nibble - 16 : nibble;
-        int predicted = ((s1[ch] * c1[ch] + s2[ch] * c2[ch]) >> 8) + signedNibble * delta[ch];
-        int16_t sample = clamp16(predicted);
+        // In 64 bits: a damaged block's coefficients and steps can pass the int range.
+        int64_t predicted = ((int64_t{s1[ch]} * c1[ch] + int64_t{s2[ch]} * c2[ch]) >> 8) + signedNibble * delta[ch];
+        auto sample = static_cast<int16_t>(std::clamp<int64_t>(predicted, -32768, 32767));
         s2[ch] = s1[ch];
         s1[ch] = sample;
-        delta[ch] = std::max(16, (kAdapt[nibble] * delta[ch]) >> 8);
+        delta[ch] = std::clamp<int64_t>((kAdapt[nibble] * delta[ch]) >> 8, 16, kMaxMsDelta);
         block_[out++] = sample;
         ch = (ch + 1) % channels_;
       }

@@ -63,7 +63,10 @@ void markAll() { markDirty(nullptr); }
 
 void markBox(int32_t x, int32_t y, int32_t w, int32_t h) {
   if (w <= 0 || h <= 0) return;
-  const CornerRect box{std::max(x, 0), std::max(y, 0), std::min(x + w, madeWidth), std::min(y + h, madeHeight)};
+  // The far edges in 64 bits: a scenario's position plus size may pass the 32-bit range.
+  const auto right = static_cast<int32_t>(std::min<int64_t>(int64_t{x} + w, madeWidth));
+  const auto bottom = static_cast<int32_t>(std::min<int64_t>(int64_t{y} + h, madeHeight));
+  const CornerRect box{std::max(x, 0), std::max(y, 0), right, bottom};
   if (!box.empty()) markDirty(&box);
 }
 

@@ -196,6 +196,28 @@ TEST(Codecs, AdpcmMatchesTheReferenceDecoder) {
   }
 }
 
+// A damaged Microsoft ADPCM block that keeps raising its step (found by fuzzing): the step stops
+// at the largest size a valid stream can reach instead of overflowing, so small steps after it
+// still swing to the ends of the range rather than creeping from where the samples were.
+TEST(Codecs, AnEverGrowingMsAdpcmStepStopsAtItsLargestSize) {
+  const std::vector<uint8_t> block = {
+      0, 16, 0, 0, 0, 0, 0,                // coefficient pair 0, step 16, both header samples 0
+      0x88, 0x88, 0x88, 0x88, 0x88, 0x88,  // twelve steps down: each triples the step
+      0x11, 0x11, 0xFF, 0xFF};             // four small steps up, four down
+  platform::WaveFormat f;
+  f.tag = platform::wave_tag::MsAdpcm;
+  f.channels = 1;
+  f.rate = 22050;
+  f.bits = 4;
+  f.blockAlign = static_cast<uint16_t>(block.size());
+  auto decoder = platform::openDecoder(f, block.data(), block.size());
+  ASSERT_TRUE(decoder);
+  const std::vector<int16_t> expected = {0,      0,      -128,   -512,   -1664,  -5120,  -15488, -32768,
+                                         -32768, -32768, -32768, -32768, -32768, -32768, 32767,  32767,
+                                         32767,  32767,  -32768, -32768, -32768, -32768};
+  EXPECT_EQ(decodeAll(*decoder), expected);
+}
+
 TEST(Codecs, DataThatDoesNotDecodeGivesNoDecoder) {
   std::vector<uint8_t> junk(5000, 0x37);
   platform::WaveFormat vorbis;

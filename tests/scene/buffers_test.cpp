@@ -101,6 +101,20 @@ TEST_F(BufferTest, BgCopyBlendsPartOfABufferHalfWayOverTheScreen) {
   EXPECT_EQ(box.bottom, 250);
 }
 
+// A size read from a damaged list can be the largest number: the marked box still ends at the
+// screen's edge (found by fuzzing; the far edge used to overflow and mark nothing).
+TEST_F(BufferTest, BgCopyOfAHugeSizeMarksUpToTheScreenEdge) {
+  runTag(code::MakeBuf, "MAKEBUF NO=1");
+  gEngine.updateRegion.clear();
+  runTag(code::BgCopy, "BGCOPY DST=0,10,10,(0,15 SRC=1,0,0 FADE=3 STEP=128");
+  EXPECT_EQ(getCommandCode(), code::Next);
+  const CornerRect& box = gEngine.updateRegion.box;
+  EXPECT_EQ(box.left, 10);
+  EXPECT_EQ(box.top, 10);
+  EXPECT_EQ(box.right, 640);
+  EXPECT_EQ(box.bottom, 25);
+}
+
 TEST_F(BufferTest, BgCopyBetweenBuffersAndToBothScreenPictures) {
   runTag(code::MakeBuf, "MAKEBUF NO=1 WIDTH=60 HEIGHT=60");
   fillNoise(*externalBuffer(1), 9);
