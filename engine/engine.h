@@ -4,6 +4,12 @@
 #pragma once
 
 #include "engine/core/current_engine.h"
+// scene
+#include "engine/scene/backgrounds.h"
+#include "engine/scene/effects.h"
+#include "engine/scene/screen_pictures.h"
+#include "engine/scene/sprites.h"
+#include "engine/scene/transitions.h"
 
 class Engine {
   // The first member, so that the engine is the running one while the subsystems are made and
@@ -23,6 +29,12 @@ class Engine {
   // --- storage (engine/storage) ---
 
   // --- scene (engine/scene, engine/graphics) ---
+  // The graphics library keeps its own process-wide state (see engine/graphics/library_state.h).
+  ScreenPictures pictures;
+  Backgrounds backgrounds;
+  Sprites sprites;
+  Effects effects;
+  Transitions transitions;
 
   // --- audio (engine/audio) ---
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/engine.h"
 #include "engine/scene/colour.h"
 #include "engine/scene/history_view.h"
 #include "engine/scene/message_window.h"
@@ -63,7 +64,7 @@ int32_t tagMsgClose(char*) {
   trace(0, msgwin::WindowTrace, msgwin::Closed);
   MessageWindow& w = window();
   w.setOpen(false);
-  copyPixels(ScreenPicture, SnapshotPicture);
+  copyPixels(engine().pictures.ScreenPicture, engine().pictures.SnapshotPicture);
   w.resetPageText();
   w.cursor() = TextCursor{};
   markDirty(nullptr);
@@ -141,7 +142,7 @@ void accessSetPageText(const char* text) { window().setPageText(text); }
 void accessInvert(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t mask) {
   if (w <= 0 || h <= 0 || x + w <= 0 || y + h <= 0) return;  // nothing of it lies on the screen
   BlitRect r{x, y, w, h};
-  ScreenPicture.invert(&r, mask);
+  engine().pictures.ScreenPicture.invert(&r, mask);
 }
 
 void raiseFlag(int32_t InputFlags::*flag) {
@@ -204,9 +205,9 @@ bool messageWindowButtonClick(int32_t x, int32_t y) {
 void registerMessageTags() {
   // Start-up normally has made the pictures and the window of the kind MSGWND= chose by now; a
   // start without them gets the screen pictures and a built-in window with the project's sheet.
-  if (!ScreenPicture.valid()) createEnginePictures();
+  if (!engine().pictures.ScreenPicture.valid()) createEnginePictures();
   if (!gMessageWindow) createMessageWindow(false);
-  if (!PartsSheet.valid()) loadPartsSheet(gMessageWindow->isSkinned());
+  if (!engine().pictures.PartsSheet.valid()) loadPartsSheet(gMessageWindow->isSkinned());
 
   setTagHandler(code::MsgOpen, tagMsgOpen);
   setTagHandler(code::MsgClose, tagMsgClose);

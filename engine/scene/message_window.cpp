@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/engine.h"
 #include "engine/scene/message_window_markup.h"
 #include "engine/scene/screen_pictures.h"
 #include "engine/script/interpreter.h"
@@ -303,16 +304,17 @@ void MessageWindow::drawPiece(int32_t x, int32_t y, int32_t sx, int32_t sy, int3
 }
 
 int createMessageWindow(bool skinned) {
+  ScreenPictures& pictures = engine().pictures;
   int32_t w = gConfig.screenWidth, h = gConfig.screenHeight;
   int status = 1;
   if (skinned) {
     gMessageWindow = makeSkinnedWindow(w, h);
-    gMessageWindow->attach(&ScreenPicture, &SnapshotPicture, &PartsSheet);
+    gMessageWindow->attach(&pictures.ScreenPicture, &pictures.SnapshotPicture, &pictures.PartsSheet);
     status = gMessageWindow->loadSettings();
   }
   if (!skinned || status == 0) {
     gMessageWindow = makeBuiltinWindow(w, h);
-    gMessageWindow->attach(&ScreenPicture, &SnapshotPicture, &PartsSheet);
+    gMessageWindow->attach(&pictures.ScreenPicture, &pictures.SnapshotPicture, &pictures.PartsSheet);
   }
   gMessageWindow->applyUserSettings();
   gMessageWindow->setFontRecord(gEngine.messageFont);
@@ -325,7 +327,8 @@ int loadPartsSheet(bool skinned) {
   bool loaded = skinned ? work.load("GRDAT.BMP", 1) != 0
                         : (work.load("GRDAT.PDT", 1) != 0 || work.load("GRDAT.BMP", 1) != 0);
   if (!loaded || !work.valid()) return 0;
-  if (PartsSheet.create(work.width(), work.height(), 0) == 0) return 0;
-  copyPixels(PartsSheet, work);
+  Picture& sheet = engine().pictures.PartsSheet;
+  if (sheet.create(work.width(), work.height(), 0) == 0) return 0;
+  copyPixels(sheet, work);
   return 1;
 }

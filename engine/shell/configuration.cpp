@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "engine/engine.h"
 #include "engine/scene/message_window.h"
 #include "engine/scene/transitions.h"
 #include "engine/script/control_flow.h"
@@ -99,5 +100,5 @@ void applyUserSettings() {
   gMsgSpeed = static_cast<int32_t>(s.msgSpeed);
   gMsgTrans = static_cast<int32_t>(s.msgTrans);
   if (s.msgBkColorGiven) gMsgBkColor = s.msgBkColor;
-  gTransitionSettings.user = s.chgMode;
+  engine().transitions.settings.user = s.chgMode;
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/engine.h"
 #include "engine/graphics/blit.h"
 #include "engine/scene/history_view.h"
 #include "engine/scene/message_window.h"
@@ -17,7 +18,7 @@ void MessageTest::SetUp() {
   script = std::make_unique<ScriptHarness>(game, [] {
     initLibrary(false, 640, 480);
     createEnginePictures();
-    drawPartsSheet(PartsSheet, SheetLayout::Builtin);
+    drawPartsSheet(engine().pictures.PartsSheet, SheetLayout::Builtin);
     gMessageWindow.reset();
     registerMessageTags();
   });
@@ -72,8 +73,8 @@ void MessageTest::type(const std::string& utf8Run) {
 }
 
 void MessageTest::paintScene(uint32_t colour) {
-  ScreenPicture.fill(nullptr, colour);
-  SnapshotPicture.fill(nullptr, colour);
+  engine().pictures.ScreenPicture.fill(nullptr, colour);
+  engine().pictures.SnapshotPicture.fill(nullptr, colour);
 }
 
 void MessageTest::raise(void (*change)(InputFlags&)) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine.h"
 #include "engine/scene/message_window.h"
 #include "engine/scene/screen_pictures.h"
 #include "engine/script/interpreter.h"
@@ -92,7 +93,7 @@ TEST_F(PageTest, TheClickMarkAnimatesWhileThePageWaits) {
   auto square = [&] {
     std::vector<uint32_t> px;
     for (int32_t y = mark.y; y < mark.y + mark.h; ++y)
-      for (int32_t x = mark.x; x < mark.x + mark.w; ++x) px.push_back(pixel(ScreenPicture, x, y));
+      for (int32_t x = mark.x; x < mark.x + mark.w; ++x) px.push_back(pixel(engine().pictures.ScreenPicture, x, y));
     return px;
   };
   std::set<std::vector<uint32_t>> seen;

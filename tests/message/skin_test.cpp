@@ -2,6 +2,7 @@
 // background, the system button hit test, and the missing skin file.
 #include <vector>
 
+#include "engine/engine.h"
 #include "engine/graphics/image_loader.h"
 #include "engine/scene/message_window.h"
 #include "engine/scene/screen_pictures.h"
@@ -138,9 +139,9 @@ TEST_F(SkinnedWindowTest, TheBackgroundGoesOnlyWhereTheMaskIsMarked) {
     gMsgTrans = trans;
     gMessageWindow->drawFrame(2);
     gMessageWindow->drawFrame(2);  // drawing again gives the same picture, not a darker one
-    EXPECT_EQ(pixel(ScreenPicture, 110, 205), trans ? 0xFE0000u : 0xFF0000u) << "mask 255";
-    EXPECT_EQ(pixel(ScreenPicture, 140, 205), trans ? 0xFFFFFFu : 0xFF0000u) << "mask 100";
-    EXPECT_EQ(pixel(ScreenPicture, 155, 205), 0xFFFFFFu) << "mask 0: the scene shows";
+    EXPECT_EQ(pixel(engine().pictures.ScreenPicture, 110, 205), trans ? 0xFE0000u : 0xFF0000u) << "mask 255";
+    EXPECT_EQ(pixel(engine().pictures.ScreenPicture, 140, 205), trans ? 0xFFFFFFu : 0xFF0000u) << "mask 100";
+    EXPECT_EQ(pixel(engine().pictures.ScreenPicture, 155, 205), 0xFFFFFFu) << "mask 0: the scene shows";
   }
 }
 

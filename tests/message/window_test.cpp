@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine.h"
 #include "engine/scene/message_window.h"
 #include "engine/scene/screen_pictures.h"
 #include "engine/script/hooks.h"
@@ -53,9 +54,9 @@ TEST_F(WindowTest, TheBackgroundTintsTheSceneOrFillsItWithTheWindowColour) {
     BlitRect r = gMessageWindow->textRect();
     EXPECT_EQ(r.x, 26);
     EXPECT_EQ(r.y, 354);
-    EXPECT_EQ(pixel(ScreenPicture, r.x + r.w / 2, r.y + r.h / 2), c.inside) << c.tag << " trans " << c.trans;
-    EXPECT_EQ(pixel(ScreenPicture, r.x + 6, r.y + r.h - 30), c.inside) << "near the left edge, inside the frame";
-    EXPECT_EQ(pixel(ScreenPicture, 320, 100), 0xFFFFFFu) << "above the window the scene stays";
+    EXPECT_EQ(pixel(engine().pictures.ScreenPicture, r.x + r.w / 2, r.y + r.h / 2), c.inside) << c.tag << " trans " << c.trans;
+    EXPECT_EQ(pixel(engine().pictures.ScreenPicture, r.x + 6, r.y + r.h - 30), c.inside) << "near the left edge, inside the frame";
+    EXPECT_EQ(pixel(engine().pictures.ScreenPicture, 320, 100), 0xFFFFFFu) << "above the window the scene stays";
     EXPECT_EQ(getCommandCode(), code::Next);
   }
 }
@@ -63,9 +64,9 @@ TEST_F(WindowTest, TheBackgroundTintsTheSceneOrFillsItWithTheWindowColour) {
 TEST_F(WindowTest, AClosedWindowDrawsNoFrameWhenTheInterpreterAsks) {
   paintScene(0xFFFFFF);
   gHooks.redrawWindowFrame(2);  // as after every step of a background transition
-  EXPECT_EQ(pixel(ScreenPicture, 300, 400), 0xFFFFFFu);
+  EXPECT_EQ(pixel(engine().pictures.ScreenPicture, 300, 400), 0xFFFFFFu);
   tag("MSGOPEN");
-  EXPECT_NE(pixel(ScreenPicture, 300, 400), 0xFFFFFFu);
+  EXPECT_NE(pixel(engine().pictures.ScreenPicture, 300, 400), 0xFFFFFFu);
 }
 
 TEST_F(WindowTest, ABadColourEndsTheTagWithoutOpeningTheWindow) {
@@ -82,13 +83,13 @@ TEST_F(WindowTest, TheFramePiecesLineUpAroundTheTextRectangleInTheChosenStyle) {
   tag("MSGOPEN");
   BlitRect r = gMessageWindow->textRect();
   // Style 0 draws a light line two pixels outside the rectangle on every side.
-  EXPECT_EQ(pixel(ScreenPicture, r.x - 2, r.y + 40), 0xE8E8F4u) << "left edge";
-  EXPECT_EQ(pixel(ScreenPicture, r.x + r.w + 1, r.y + 40), 0xE8E8F4u) << "right edge";
-  EXPECT_EQ(pixel(ScreenPicture, r.x + 200, r.y - 2), 0xE8E8F4u) << "top edge";
-  EXPECT_EQ(pixel(ScreenPicture, r.x + 200, r.y + r.h + 1), 0xE8E8F4u) << "bottom edge";
-  EXPECT_EQ(pixel(ScreenPicture, r.x - 4, r.y + 40), 0x000000u) << "key pixels leave the scene";
+  EXPECT_EQ(pixel(engine().pictures.ScreenPicture, r.x - 2, r.y + 40), 0xE8E8F4u) << "left edge";
+  EXPECT_EQ(pixel(engine().pictures.ScreenPicture, r.x + r.w + 1, r.y + 40), 0xE8E8F4u) << "right edge";
+  EXPECT_EQ(pixel(engine().pictures.ScreenPicture, r.x + 200, r.y - 2), 0xE8E8F4u) << "top edge";
+  EXPECT_EQ(pixel(engine().pictures.ScreenPicture, r.x + 200, r.y + r.h + 1), 0xE8E8F4u) << "bottom edge";
+  EXPECT_EQ(pixel(engine().pictures.ScreenPicture, r.x - 4, r.y + 40), 0x000000u) << "key pixels leave the scene";
   tag("MSGOPEN TYPE=2");
-  EXPECT_EQ(pixel(ScreenPicture, r.x - 2, r.y + 40), 0x80BCFFu) << "style 2 is blue";
+  EXPECT_EQ(pixel(engine().pictures.ScreenPicture, r.x - 2, r.y + 40), 0x80BCFFu) << "style 2 is blue";
   tag("MSGOPEN TYPE=7");
   EXPECT_EQ(gMessageWindow->typeNumber(), 2) << "an undefined type keeps the previous one";
   EXPECT_TRUE(script->traced(2, "指定されたｳｨﾝﾄﾞｳ番号は定義されていません"));
@@ -109,8 +110,8 @@ TEST_F(WindowTest, JapaneseTextIsTypedOnTheGridWithAShadow) {
   EXPECT_EQ(gMessageWindow->pageText(), gMessageWindow->defaultMarkup() + sjis("あa"));
   // The first cell starts at the text rectangle plus two margins across and one down.
   BlitRect cell{26 + 20, 354 + 10, 24, 27};
-  EXPECT_GT(countPixels(ScreenPicture, cell, [](uint32_t p) { return p == 0xFFFFFF; }), 15) << "white strokes";
-  EXPECT_GT(countPixels(ScreenPicture, cell, [](uint32_t p) { return (p & 0xC0C0C0) == 0; }), 5) << "its dark shadow";
+  EXPECT_GT(countPixels(engine().pictures.ScreenPicture, cell, [](uint32_t p) { return p == 0xFFFFFF; }), 15) << "white strokes";
+  EXPECT_GT(countPixels(engine().pictures.ScreenPicture, cell, [](uint32_t p) { return (p & 0xC0C0C0) == 0; }), 5) << "its dark shadow";
 }
 
 TEST_F(WindowTest, FontChangesColourAndDelayAndTheDefaultFontUndoesThem) {
@@ -142,14 +143,14 @@ TEST_F(WindowTest, ThePageRedrawReplaysTextBreaksLocatesAndFonts) {
   type("ち");
   EXPECT_TRUE(script->traced(0, "文字描画位置移動:(300,52)"));
   std::string page = gMessageWindow->pageText();
-  std::vector<uint8_t> typed(ScreenPicture.pixels(), ScreenPicture.pixels() + ScreenPicture.byteSize());
+  std::vector<uint8_t> typed(engine().pictures.ScreenPicture.pixels(), engine().pictures.ScreenPicture.pixels() + engine().pictures.ScreenPicture.byteSize());
 
   // Lose the screen and the colour, then redraw as the loop does after restoring the snapshot.
-  copyPixels(ScreenPicture, SnapshotPicture);
+  copyPixels(engine().pictures.ScreenPicture, engine().pictures.SnapshotPicture);
   gMessageWindow->setTextColour(0xFFFFFF);
   gMessageWindow->drawFrame(2);
   gMessageWindow->redrawPage();
-  EXPECT_EQ(std::memcmp(ScreenPicture.pixels(), typed.data(), typed.size()), 0);
+  EXPECT_EQ(std::memcmp(engine().pictures.ScreenPicture.pixels(), typed.data(), typed.size()), 0);
   EXPECT_EQ(gMessageWindow->pageText(), page) << "replaying appends nothing";
   EXPECT_EQ(gMessageWindow->cursor().x, 300 + 24);
 }
@@ -157,15 +158,15 @@ TEST_F(WindowTest, ThePageRedrawReplaysTextBreaksLocatesAndFonts) {
 TEST_F(WindowTest, ClosingRestoresExactlyTheScreenOfTheLastTransition) {
   for (int32_t y = 0; y < 480; ++y)
     for (int32_t x = 0; x < 640; ++x) {
-      uint8_t* p = SnapshotPicture.pixelAt(x, y);
+      uint8_t* p = engine().pictures.SnapshotPicture.pixelAt(x, y);
       p[0] = static_cast<uint8_t>(x), p[1] = static_cast<uint8_t>(y), p[2] = static_cast<uint8_t>(x ^ y);
     }
-  copyPixels(ScreenPicture, SnapshotPicture);
+  copyPixels(engine().pictures.ScreenPicture, engine().pictures.SnapshotPicture);
   tag("MSGOPEN");
   type("さようなら");
-  ASSERT_FALSE(sameScreen(ScreenPicture, SnapshotPicture));
+  ASSERT_FALSE(sameScreen(engine().pictures.ScreenPicture, engine().pictures.SnapshotPicture));
   tag("MSGCLOSE");
-  EXPECT_TRUE(sameScreen(ScreenPicture, SnapshotPicture));
+  EXPECT_TRUE(sameScreen(engine().pictures.ScreenPicture, engine().pictures.SnapshotPicture));
   EXPECT_FALSE(gMessageWindow->isOpen());
   EXPECT_EQ(gMessageWindow->pageText(), gMessageWindow->defaultMarkup());
   EXPECT_TRUE(script->traced(0, "ﾒｯｾｰｼﾞｳｨﾝﾄﾞｳｸﾛｰｽﾞ"));
