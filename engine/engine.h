@@ -3,10 +3,14 @@
 // process-wide (the audio device, the font library, the main window) belongs to platform objects.
 #pragma once
 
+#include <memory>
+
 #include "engine/core/current_engine.h"
 // scene
 #include "engine/scene/backgrounds.h"
 #include "engine/scene/effects.h"
+#include "engine/scene/history_view.h"
+#include "engine/scene/message_window.h"
 #include "engine/scene/screen_pictures.h"
 #include "engine/scene/sprites.h"
 #include "engine/scene/transitions.h"
@@ -35,6 +39,10 @@ class Engine {
   Sprites sprites;
   Effects effects;
   Transitions transitions;
+  MessageSettings messageSettings;
+  std::unique_ptr<MessageWindow> messageWindow;  // null until start-up makes it
+  PageWait pageWait;
+  HistoryView historyView;
 
   // --- audio (engine/audio) ---
 

@@ -67,7 +67,7 @@ void idle(benchmark::State& state, const char* tagText, uint16_t waitingCode) {
     state.counters["cpu_share_%"] = 100.0 * cpu / wall;
     state.counters["wakes_per_s"] = static_cast<double>(steps) / wall;
     resetChoice();
-    resetPageWait();
+    engine().pageWait.forget();
   }
 }
 

@@ -27,7 +27,8 @@
 
 namespace {
 
-MessageWindow& window() { return *gMessageWindow; }
+MessageWindow& window() { return *engine().messageWindow; }
+bool haveWindow() { return engine().messageWindow != nullptr; }
 
 int32_t next() {
   setCommandCode(code::Next);
@@ -53,7 +54,7 @@ int32_t tagMsgOpen(char* tagText) {
       if (!parseColour(text, colour)) return next();  // a bad colour ends the tag
       w.setColour(colour);
     } else {
-      w.setColour(gMsgBkColor.load());
+      w.setColour(engine().messageSettings.msgBkColor.load());
     }
   }
   w.setOpen(true);
@@ -68,7 +69,7 @@ int32_t tagMsgClose(char*) {
   w.resetPageText();
   w.cursor() = TextCursor{};
   markDirty(nullptr);
-  resetPageWait();
+  engine().pageWait.forget();
   return next();
 }
 
@@ -100,8 +101,8 @@ int32_t tagLocate(char* tagText) {
 }
 
 // Interpreter hooks.
-bool hookWindowIsOpen() { return gMessageWindow && window().isOpen(); }
-uint32_t hookCharDelay() { return gMessageWindow ? window().charDelay() : 0; }
+bool hookWindowIsOpen() { return haveWindow() && window().isOpen(); }
+uint32_t hookCharDelay() { return haveWindow() ? window().charDelay() : 0; }
 bool hookTypeCharacter(const char* ch, int length, const char*) { return window().typeCharacter(ch, length); }
 void hookStoreTextPosition() {}  // the window keeps its text position itself
 void hookResetPageText() { window().resetPageText(); }
@@ -166,9 +167,9 @@ void leaveHistoryFromUi() {
 SystemButtonHooks gSystemButtonHooks;
 
 bool messageWindowButtonClick(int32_t x, int32_t y) {
-  if (!gMessageWindow || !gMessageWindow->isSkinned() || !gMessageWindow->isOpen()) return false;
+  if (!haveWindow() || !window().isSkinned() || !window().isOpen()) return false;
   bool history = getMode() == mode::History;
-  switch (gMessageWindow->hitTestSystemButton(x, y)) {
+  switch (window().hitTestSystemButton(x, y)) {
     case SysMenu:
       if (history) leaveHistoryFromUi();
       call(gSystemButtonHooks.systemMenu);
@@ -206,8 +207,8 @@ void registerMessageTags() {
   // Start-up normally has made the pictures and the window of the kind MSGWND= chose by now; a
   // start without them gets the screen pictures and a built-in window with the project's sheet.
   if (!engine().pictures.ScreenPicture.valid()) createEnginePictures();
-  if (!gMessageWindow) createMessageWindow(false);
-  if (!engine().pictures.PartsSheet.valid()) loadPartsSheet(gMessageWindow->isSkinned());
+  if (!haveWindow()) createMessageWindow(false);
+  if (!engine().pictures.PartsSheet.valid()) loadPartsSheet(window().isSkinned());
 
   setTagHandler(code::MsgOpen, tagMsgOpen);
   setTagHandler(code::MsgClose, tagMsgClose);

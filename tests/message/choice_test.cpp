@@ -36,7 +36,7 @@ TEST_F(ChoiceTest, ClickingTheSecondRowOfTwoStoresTwo) {
   tag("SELECT ALT1=\"はい\" ALT3=\"いいえ\" RES=R");
   ASSERT_EQ(getCommandCode(), code::Choosing);
   EXPECT_EQ(gChoice.count, 2) << "ALT2= is missing, so ALT3= is the second row";
-  EXPECT_EQ(gMessageWindow->pageText(), gMessageWindow->defaultMarkup() + sjis("はい<BR>いいえ<BR>"));
+  EXPECT_EQ(engine().messageWindow->pageText(), engine().messageWindow->defaultMarkup() + sjis("はい<BR>いいえ<BR>"));
 
   uint32_t before = pixel(engine().pictures.ScreenPicture, 300, kRowTop + kRowHeight + 3);
   setPointerPosition(300, kRowTop + kRowHeight + 5);

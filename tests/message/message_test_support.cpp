@@ -19,26 +19,24 @@ void MessageTest::SetUp() {
     initLibrary(false, 640, 480);
     createEnginePictures();
     drawPartsSheet(engine().pictures.PartsSheet, SheetLayout::Builtin);
-    gMessageWindow.reset();
+    engine().messageWindow.reset();
     registerMessageTags();
   });
   clearHistory();
   clearInput();
   setPointerPosition(0, 0);
   resetChoice();
-  resetPageWait();
   gWindowActive = 1;
   gHistoryViewEnabled = 1;
-  gMsgTrans = 1;
+  engine().messageSettings.msgTrans = 1;
   setState(code::Next, 4);
 }
 
 void MessageTest::TearDown() {
-  resetPageWait();
   if (historyViewActive()) leaveHistoryView();
   clearInput();
   clearHistory();
-  gMessageWindow.reset();
+  engine().messageWindow.reset();
   script.reset();
 }
 
