@@ -57,6 +57,8 @@ struct Pacer {
   void afterStep(uint32_t done) const;
 };
 
+// The running transition's record; the files that implement the transition kinds work on it
+// (transitions_run.h).
 struct TransitionRun {
   TransitionParams params;
   Picture* dst = nullptr;        // ScreenPicture
