@@ -3,7 +3,17 @@
 // process-wide (the audio device, the font library, the main window) belongs to platform objects.
 #pragma once
 
+#include <memory>
+
 #include "engine/core/current_engine.h"
+// scene
+#include "engine/scene/backgrounds.h"
+#include "engine/scene/effects.h"
+#include "engine/scene/history_view.h"
+#include "engine/scene/message_window.h"
+#include "engine/scene/screen_pictures.h"
+#include "engine/scene/sprites.h"
+#include "engine/scene/transitions.h"
 
 class Engine {
   // The first member, so that the engine is the running one while the subsystems are made and
@@ -23,6 +33,16 @@ class Engine {
   // --- storage (engine/storage) ---
 
   // --- scene (engine/scene, engine/graphics) ---
+  // The graphics library keeps its own process-wide state (see engine/graphics/library_state.h).
+  ScreenPictures pictures;
+  Backgrounds backgrounds;
+  Sprites sprites;
+  Effects effects;
+  Transitions transitions;
+  MessageSettings messageSettings;
+  std::unique_ptr<MessageWindow> messageWindow;  // null until start-up makes it
+  PageWait pageWait;
+  HistoryView historyView;
 
   // --- audio (engine/audio) ---
 

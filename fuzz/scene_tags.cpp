@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine.h"
 #include "engine/graphics/blit.h"
 #include "engine/graphics/image_loader.h"
 #include "engine/graphics/picture_limits.h"
@@ -34,29 +35,35 @@ bool serve(const char* name, void*, int, std::vector<uint8_t>& out) {
   return true;
 }
 
-bool setUp() {
+// What the process keeps for every input: the clock and the graphics library's settings.
+bool setUpProcess() {
   platform::setVirtualClock(true);
   setPictureSizeLimit(128 * 128);
+  initLibrary(false, 48, 36);
+  setImageLookup(serve, nullptr, "");
+  return true;
+}
+
+// What every input's engine starts with.
+void setUpEngine() {
   gConfig.screenWidth = 48;
   gConfig.screenHeight = 36;
-  initLibrary(false, 48, 36);
   createEnginePictures();
-  setImageLookup(serve, nullptr, "");
   ReportSinks quiet;
   quiet.traceLine = [](int, const std::string&) {};
   quiet.error = [](int, const std::string&) {};
   setReportSinks(quiet);
   buildTagTable();
   registerSceneTags();
-  return true;
 }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool ready = setUp();
+  static const bool ready = setUpProcess();
   (void)ready;
   if (size < 1) return 0;
-  createEnginePictures();  // every input starts from empty buffers
+  Engine running;  // every input starts from a fresh scene
+  setUpEngine();
   const size_t tag = data[0] % (sizeof kCodes / sizeof kCodes[0]);
   std::string text = std::string(kTags[tag]) + " " + std::string(reinterpret_cast<const char*>(data + 1), size - 1);
   text = text.substr(0, std::min<size_t>(text.find('\0'), gEngine.commandBuffer.size() - 1));
@@ -68,7 +75,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (now == code::Next || now == code::Stopped) break;
     platform::advanceMs(7);
   }
-  resetScene();
   setState(code::Next, mode::Script);
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <string>
 
+#include "engine/engine.h"
 #include "engine/graphics/blit.h"
 #include "engine/scene/message_window.h"
 #include "engine/scene/screen_pictures.h"
@@ -33,7 +34,7 @@ void setUpWindow() {
   gConfig.screenHeight = 480;
   initLibrary(false, 640, 480);
   createEnginePictures();
-  drawPartsSheet(PartsSheet, SheetLayout::Builtin);
+  drawPartsSheet(engine().pictures.PartsSheet, SheetLayout::Builtin);
   buildTagTable();
   registerMessageTags();
 }
@@ -66,7 +67,7 @@ void idle(benchmark::State& state, const char* tagText, uint16_t waitingCode) {
     state.counters["cpu_share_%"] = 100.0 * cpu / wall;
     state.counters["wakes_per_s"] = static_cast<double>(steps) / wall;
     resetChoice();
-    resetPageWait();
+    engine().pageWait.forget();
   }
 }
 
@@ -94,4 +95,12 @@ void BM_OneMillisecondPoll(benchmark::State& state) {
 BENCHMARK(BM_IdlePageWait)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdleChoice)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneMillisecondPoll)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+// The benchmarks run one after another on one engine.
+int main(int argc, char** argv) {
+  Engine running;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "engine/engine.h"
 #include "engine/graphics/blit.h"
 #include "engine/graphics/image_loader.h"
 #include "engine/scene/screen_pictures.h"
@@ -36,10 +37,10 @@ void setUpScreen() {
   gConfig.screenHeight = 600;
   initLibrary(true, 800, 600);
   createEnginePictures();
-  fillNoise(ScreenPicture, 1);
-  copyPixels(BackLayer, ScreenPicture);
-  copyPixels(SnapshotPicture, ScreenPicture);
-  fillNoise(ScenePicture, 2);
+  fillNoise(engine().pictures.ScreenPicture, 1);
+  copyPixels(engine().pictures.BackLayer, engine().pictures.ScreenPicture);
+  copyPixels(engine().pictures.SnapshotPicture, engine().pictures.ScreenPicture);
+  fillNoise(engine().pictures.ScenePicture, 2);
 }
 
 TransitionParams paramsFor(int32_t type) {
@@ -56,19 +57,19 @@ TransitionParams paramsFor(int32_t type) {
 void transitionStepCost(benchmark::State& state, int32_t type) {
   setUpScreen();
   const bool charTransition = type >= 0x800;
-  if (charTransition) ScenePicture.allocAlphaOpaque();
+  if (charTransition) engine().pictures.ScenePicture.allocAlphaOpaque();
   const TransitionParams params = paramsFor(type);
-  cancelTransition();
-  startTransition(params, ScreenPicture, ScenePicture, BackLayer, !charTransition);
+  engine().transitions.cancel();
+  engine().transitions.start(params, engine().pictures.ScreenPicture, engine().pictures.ScenePicture, engine().pictures.BackLayer, !charTransition);
   for (auto _ : state) {
-    transitionStep();
-    if (!transitionRunning()) {
+    engine().transitions.step();
+    if (!engine().transitions.running()) {
       state.PauseTiming();
-      startTransition(params, ScreenPicture, ScenePicture, BackLayer, !charTransition);
+      engine().transitions.start(params, engine().pictures.ScreenPicture, engine().pictures.ScenePicture, engine().pictures.BackLayer, !charTransition);
       state.ResumeTiming();
     }
   }
-  cancelTransition();
+  engine().transitions.cancel();
 }
 
 std::map<std::string, std::vector<uint8_t>> sprites;
@@ -87,12 +88,12 @@ void recomposeWithThreeSprites(benchmark::State& state) {
       gfx_test::writeGrd(gfx_test::encodeJpeg(sprite, 90), gfx_test::encodeGrdAlpha(sprite.alpha, 300, 560));
   for (const char* name : {"A.GRD", "B.GRD", "C.GRD"}) sprites[name] = grd;
   setImageLookup(serveSprite, nullptr, "");
-  resetSprites();
-  addCharacter({"A", 0, 300, "A.GRD"}, 0);
-  addCharacter({"B", 250, 300, "B.GRD"}, 0);
-  addCharacter({"C", 500, 300, "C.GRD"}, 0);
+  engine().sprites.removeCharacter(nullptr);
+  engine().sprites.addCharacter({"A", 0, 300, "A.GRD"}, 0);
+  engine().sprites.addCharacter({"B", 250, 300, "B.GRD"}, 0);
+  engine().sprites.addCharacter({"C", 500, 300, "C.GRD"}, 0);
   for (auto _ : state) recomposeScene();
-  resetSprites();
+  engine().sprites.removeCharacter(nullptr);
   setImageLookup(nullptr, nullptr, "");
 }
 
@@ -111,4 +112,12 @@ const bool registered = [] {
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The benchmarks run one after another on one engine.
+int main(int argc, char** argv) {
+  Engine running;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

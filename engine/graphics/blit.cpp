@@ -98,7 +98,7 @@ bool touchesKey(const Picture& src, int32_t x, int32_t y, uint32_t key) {
 // the result equals truncate(G * 0.59 + R * 0.30 + B * 0.11) computed in doubles.
 struct TintTables {
   double g[256], r[256], b[256];
-  TintTables() {
+  constexpr TintTables() : g{}, r{}, b{} {
     for (int v = 0; v < 256; ++v) {
       g[v] = v * 0.59;
       r[v] = v * 0.30;
@@ -106,9 +106,10 @@ struct TintTables {
     }
   }
 };
+constexpr TintTables kTintTables;
 
 void runTint(const Job& job) {
-  static const TintTables tables;
+  const TintTables& tables = kTintTables;
   // Each channel's pair of bits: first bit e, second bit m, value (e * Y - m) mod 256.
   uint32_t e[3], m[3];
   for (int c = 0; c < 3; ++c) {

@@ -7,27 +7,16 @@
 #include <mutex>
 
 #include "engine/graphics/jpeg_reader.h"
+#include "engine/graphics/library_state.h"
 #include "platform/files.h"
 
 namespace {
 
-struct Lookup {
-  std::mutex lock;
-  ImageLookup hook = nullptr;
-  void* context = nullptr;
-  std::string baseFolder;
-};
-
-Lookup& lookup() {
-  static Lookup state;
-  return state;
-}
-
 bool fetch(const char* name, int record, std::vector<uint8_t>& out) {
-  Lookup& state = lookup();
-  std::unique_lock<std::mutex> hold(state.lock);
-  const ImageLookup hook = state.hook;
-  void* const context = state.context;
+  LibraryState& state = libraryState();
+  std::unique_lock<std::mutex> hold(state.lookupLock);
+  const ImageLookup hook = state.lookup;
+  void* const context = state.lookupContext;
   hold.unlock();
   out.clear();
   return hook != nullptr && hook(name, context, record, out);
@@ -35,8 +24,8 @@ bool fetch(const char* name, int record, std::vector<uint8_t>& out) {
 
 // PDT10 images may also lie loose in the installation folder; the name must stay inside it.
 bool readFromBaseFolder(const char* name, std::vector<uint8_t>& out) {
-  Lookup& state = lookup();
-  std::unique_lock<std::mutex> hold(state.lock);
+  LibraryState& state = libraryState();
+  std::unique_lock<std::mutex> hold(state.lookupLock);
   const std::string base = state.baseFolder;
   hold.unlock();
   if (base.empty()) return false;
@@ -60,10 +49,10 @@ Decoder decoderFor(const char* name) {
 }  // namespace
 
 void setImageLookup(ImageLookup hook, void* context, const std::string& baseFolder) {
-  Lookup& state = lookup();
-  std::lock_guard<std::mutex> hold(state.lock);
-  state.hook = hook;
-  state.context = context;
+  LibraryState& state = libraryState();
+  std::lock_guard<std::mutex> hold(state.lookupLock);
+  state.lookup = hook;
+  state.lookupContext = context;
   state.baseFolder = baseFolder;
 }
 

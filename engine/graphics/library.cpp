@@ -1,37 +1,21 @@
-// The library's process-wide state: screen size, the chosen row blend, the mode constants, the
-// view rectangle and the window the composed frame is presented in, and the message font.
+// The library's set-up: screen size, the chosen row blend, the mode constants, the view rectangle
+// and the window the composed frame is presented in, and the message font.
 #include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <string_view>
 
 #include "engine/graphics/blit.h"
+#include "engine/graphics/library_state.h"
 
-namespace {
-
-struct Library {
-  int32_t screenWidth = 640;
-  int32_t screenHeight = 480;
-  RowBlend rowBlend = blendRowPlain;
-  BlitModes modes{blt::Key,   blt::KeySmooth, blt::KeyLuma,  blt::KeyEdge,  blt::Tint,
-                  blt::Whiten, blt::Blend,    blt::Alpha,    blt::KeyBlend, blt::KeyScreen};
-  PresentTarget target;
-  // Presentation runs on the game thread and on the UI thread's repaint.
-  std::mutex presentLock;
-  int32_t viewLeft = 0, viewTop = 0, viewRight = 640, viewBottom = 480;
-  bool presented = false;
-  BlitRect lastBox;
-};
-
-Library& library() {
-  static Library state;
+// The one state of this copy of the library (see library_state.h for why it is process-wide).
+LibraryState& libraryState() {
+  static LibraryState state;
   return state;
 }
 
-}  // namespace
-
 void initLibrary(bool vectorBlend, int32_t screenWidth, int32_t screenHeight) {
-  Library& lib = library();
+  LibraryState& lib = libraryState();
   lib.screenWidth = screenWidth;
   lib.screenHeight = screenHeight;
   lib.rowBlend = vectorBlend && vectorBlendAvailable() ? blendRowVector : blendRowPlain;
@@ -45,19 +29,19 @@ void initLibrary(bool vectorBlend, int32_t screenWidth, int32_t screenHeight) {
   lib.presented = false;
 }
 
-int32_t libraryScreenWidth() { return library().screenWidth; }
-int32_t libraryScreenHeight() { return library().screenHeight; }
-const BlitModes& blitModes() { return library().modes; }
-RowBlend rowBlend() { return library().rowBlend; }
+int32_t libraryScreenWidth() { return libraryState().screenWidth; }
+int32_t libraryScreenHeight() { return libraryState().screenHeight; }
+const BlitModes& blitModes() { return libraryState().modes; }
+RowBlend rowBlend() { return libraryState().rowBlend; }
 
 void setPresentTarget(const PresentTarget& target) {
-  Library& lib = library();
+  LibraryState& lib = libraryState();
   std::lock_guard<std::mutex> hold(lib.presentLock);
   lib.target = target;
 }
 
 void setViewRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-  Library& lib = library();
+  LibraryState& lib = libraryState();
   std::lock_guard<std::mutex> hold(lib.presentLock);
   lib.viewLeft = left;
   lib.viewTop = top;
@@ -66,7 +50,7 @@ void setViewRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
 }
 
 void getViewRect(int32_t& left, int32_t& top, int32_t& right, int32_t& bottom) {
-  Library& lib = library();
+  LibraryState& lib = libraryState();
   std::lock_guard<std::mutex> hold(lib.presentLock);
   left = lib.viewLeft;
   top = lib.viewTop;
@@ -75,7 +59,7 @@ void getViewRect(int32_t& left, int32_t& top, int32_t& right, int32_t& bottom) {
 }
 
 bool presentRegion(const Picture& screen, int32_t left, int32_t top, int32_t right, int32_t bottom) {
-  Library& lib = library();
+  LibraryState& lib = libraryState();
   std::lock_guard<std::mutex> hold(lib.presentLock);
   // The update region's box within the view, and within the picture so the copy stays inside it.
   left = std::max({left, lib.viewLeft, 0});
@@ -92,7 +76,7 @@ bool presentRegion(const Picture& screen, int32_t left, int32_t top, int32_t rig
 }
 
 bool lastPresentedBox(BlitRect& box) {
-  Library& lib = library();
+  LibraryState& lib = libraryState();
   std::lock_guard<std::mutex> hold(lib.presentLock);
   if (lib.presented) box = lib.lastBox;
   return lib.presented;
@@ -101,7 +85,7 @@ bool lastPresentedBox(BlitRect& box) {
 // Full screen is the desktop's: the window covers the screen with the frame letterboxed, and the
 // display mode is never changed, so other windows keep their places.
 static void setFullScreen(bool on) {
-  Library& lib = library();
+  LibraryState& lib = libraryState();
   std::unique_lock<std::mutex> hold(lib.presentLock);
   const PresentTarget target = lib.target;
   hold.unlock();

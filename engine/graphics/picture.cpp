@@ -2,11 +2,11 @@
 // fill and invert. Pixel loops index the rows directly.
 #include "engine/graphics/picture.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
 
+#include "engine/graphics/library_state.h"
 #include "engine/graphics/picture_access.h"
 #include "engine/graphics/picture_limits.h"
 
@@ -143,12 +143,9 @@ void Picture::invert(const BlitRect* rect, uint32_t channelMask) {
   }
 }
 
-namespace {
-std::atomic<int64_t> maxPicturePixels{int64_t{1} << 26};
-}
-
 bool pictureSizeAllowed(int64_t width, int64_t height) {
-  return width >= 1 && height >= 1 && width <= 32767 && height <= 32767 && width * height <= maxPicturePixels.load();
+  return width >= 1 && height >= 1 && width <= 32767 && height <= 32767 &&
+         width * height <= libraryState().maxPicturePixels.load();
 }
 
-void setPictureSizeLimit(int64_t maxPixels) { maxPicturePixels.store(maxPixels); }
+void setPictureSizeLimit(int64_t maxPixels) { libraryState().maxPicturePixels.store(maxPixels); }

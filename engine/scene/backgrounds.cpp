@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "engine/engine.h"
 #include "engine/graphics/blit.h"
 #include "engine/scene/colour.h"
 #include "engine/scene/screen_pictures.h"
@@ -14,20 +15,19 @@
 
 namespace {
 
-std::string backgroundName;
-
 // A numeric SRC=: the buffer's image becomes the scene. A buffer of another size than the screen
 // gives its overlapping top-left part on black; the scene never takes the buffer's size.
 void copyBufferToScene(int32_t number) {
+  Picture& scene = engine().pictures.ScenePicture;
   const Picture* buffer = externalBuffer(number);
   if (buffer == nullptr) {
     trace(1, "%s", sceneMsg::BufferRange);
     return;
   }
   if (buffer->pixels() == nullptr) return;  // an empty buffer has nothing to show
-  ensureScreenSize(ScenePicture, 1);
-  if (buffer->width() != ScenePicture.width() || buffer->height() != ScenePicture.height()) ScenePicture.clear();
-  copyPixels(ScenePicture, *buffer);
+  ensureScreenSize(scene, 1);
+  if (buffer->width() != scene.width() || buffer->height() != scene.height()) scene.clear();
+  copyPixels(scene, *buffer);
 }
 
 }  // namespace
@@ -42,19 +42,21 @@ int loadIntoScreenSized(Picture& picture, const char* name, int record) {
 }
 
 void loadBackground(const std::string& name, int record) {
+  Picture& scene = engine().pictures.ScenePicture;
   if (!name.empty() && name[0] == '#') {
     uint32_t colour = 0;
     if (!parseColour(name, colour)) return;  // the scene stays as it is
-    ScenePicture.create(sceneWidth(), sceneHeight(), 1);
-    ScenePicture.fill(nullptr, colour);
-  } else if (loadIntoScreenSized(ScenePicture, name.c_str(), record) == 0) {
+    scene.create(sceneWidth(), sceneHeight(), 1);
+    scene.fill(nullptr, colour);
+  } else if (loadIntoScreenSized(scene, name.c_str(), record) == 0) {
     trace(1, sceneMsg::ImageNotFound, currentScenarioName(), name.c_str());
-    ScenePicture.create(sceneWidth(), sceneHeight(), 1);
+    scene.create(sceneWidth(), sceneHeight(), 1);
   }
-  backgroundName = name;
+  engine().backgrounds.currentName = name;
 }
 
 int32_t backgroundTag(char* tagText) {
+  ScreenPictures& pictures = engine().pictures;
   TransitionParams params = parseTransitionParams(tagText);
   if (skipActive()) params.type = 0;
   const int record = findKey(tagText, "NOLOOK") != nullptr ? 0 : 1;
@@ -77,24 +79,23 @@ int32_t backgroundTag(char* tagText) {
       loadBackground(source.text, record);
       break;
   }
-  startTransition(params, ScreenPicture, ScenePicture, BackLayer, true);
+  engine().transitions.start(params, pictures.ScreenPicture, pictures.ScenePicture, pictures.BackLayer, true);
   setCommandCode(code::BackgroundFade);
   return 1;
 }
 
-const std::string& currentBackgroundName() { return backgroundName; }
-void setCurrentBackgroundName(const std::string& name) { backgroundName = name; }
-
 void rebuildScene() {
+  ScreenPictures& pictures = engine().pictures;
   // Before the first BACKGROUND there is no name; the scene is then black.
-  loadBackground(backgroundName.empty() ? std::string("#000000") : backgroundName, 1);
-  copyPixels(BackLayer, ScenePicture);
-  copyPixels(SavedScreen, BackLayer);
-  ScenePicture.allocAlphaOpaque();
+  const std::string name = engine().backgrounds.currentName;
+  loadBackground(name.empty() ? std::string("#000000") : name, 1);
+  copyPixels(pictures.BackLayer, pictures.ScenePicture);
+  copyPixels(pictures.SavedScreen, pictures.BackLayer);
+  pictures.ScenePicture.allocAlphaOpaque();
   recomposeScene();
   const BlitRect all{0, 0, sceneWidth(), sceneHeight()};
-  blit(ScreenPicture, all, ScenePicture, all, blt::Alpha, &BackLayer);
-  copyPixels(SnapshotPicture, ScreenPicture);
-  copyPixels(BackLayer, SavedScreen);
+  blit(pictures.ScreenPicture, all, pictures.ScenePicture, all, blt::Alpha, &pictures.BackLayer);
+  copyPixels(pictures.SnapshotPicture, pictures.ScreenPicture);
+  copyPixels(pictures.BackLayer, pictures.SavedScreen);
   markAll();
 }

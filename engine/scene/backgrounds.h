@@ -18,8 +18,10 @@ void loadBackground(const std::string& name, int record);
 // unchanged on failure.
 int loadIntoScreenSized(Picture& picture, const char* name, int record);
 
-const std::string& currentBackgroundName();
-void setCurrentBackgroundName(const std::string& name);  // the save loader
+// What the scene remembers of its background; saves keep it.
+struct Backgrounds {
+  std::string currentName;  // the file name or colour BACKGROUND last loaded ("" before the first)
+};
 
 // After a module screen: shows the saved background and the characters at once, takes the
 // snapshot and leaves BackLayer as it was.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/engine.h"
 #include "engine/graphics/blit.h"
 #include "engine/scene/colour.h"
 #include "engine/scene/screen_pictures.h"
@@ -62,18 +63,19 @@ void accumulateAlpha(Picture& dst, const BlitRect& dRect, const Picture& src, co
 // layer stays screen-sized: a buffer of another size gives it its overlapping top-left part on
 // black, and the buffer takes the back layer's whole image (with an opaque plane if it had one).
 void swapWithBackLayer(Picture& buffer) {
-  if (buffer.width() == BackLayer.width() && buffer.height() == BackLayer.height()) {
-    exchangeImages(buffer, BackLayer);
+  ScreenPictures& pictures = engine().pictures;
+  if (buffer.width() == pictures.BackLayer.width() && buffer.height() == pictures.BackLayer.height()) {
+    exchangeImages(buffer, pictures.BackLayer);
   } else {
     Picture previous;
-    duplicate(previous, BackLayer);
-    BackLayer.clear();
-    copyPixels(BackLayer, buffer);
+    duplicate(previous, pictures.BackLayer);
+    pictures.BackLayer.clear();
+    copyPixels(pictures.BackLayer, buffer);
     const bool hadAlpha = buffer.hasAlpha();
     duplicate(buffer, previous);
     if (hadAlpha) buffer.allocAlphaOpaque();
   }
-  copyPixels(ScreenPicture, BackLayer);
+  copyPixels(pictures.ScreenPicture, pictures.BackLayer);
 }
 
 }  // namespace
@@ -92,7 +94,8 @@ void exchangeImages(Picture& a, Picture& b) {
 }
 
 void copyBuffer(int32_t d, const BlitRect& dRect, int32_t s, const BlitRect& sRect, uint32_t mode) {
-  const Picture* source = s == 0 ? &BackLayer : externalBuffer(s);
+  ScreenPictures& pictures = engine().pictures;
+  const Picture* source = s == 0 ? &pictures.BackLayer : externalBuffer(s);
   if (source == nullptr || (s == 0 && d <= 0)) return;
   if (d > 0) {
     Picture* target = externalBuffer(d);
@@ -100,8 +103,8 @@ void copyBuffer(int32_t d, const BlitRect& dRect, int32_t s, const BlitRect& sRe
     blit(*target, dRect, *source, sRect, mode, target);
     if (s != 0 && target->hasAlpha() && source->hasAlpha()) accumulateAlpha(*target, dRect, *source, sRect);
   } else {
-    if (d < 0) blit(BackLayer, dRect, *source, sRect, mode, &BackLayer);
-    blit(ScreenPicture, dRect, *source, sRect, mode, &ScreenPicture);
+    if (d < 0) blit(pictures.BackLayer, dRect, *source, sRect, mode, &pictures.BackLayer);
+    blit(pictures.ScreenPicture, dRect, *source, sRect, mode, &pictures.ScreenPicture);
   }
   markBox(dRect.x, dRect.y, dRect.w, dRect.h);
 }

@@ -2,7 +2,10 @@
 // EFFECT (a particle overlay from "EFFECT.GRD" that the interpreter loop draws every turn and
 // erases after presenting). Game thread.
 #pragma once
+#include <array>
 #include <cstdint>
+
+#include "engine/graphics/picture.h"
 
 int32_t flashTag(char* tagText);
 int32_t kickTag(char* tagText);
@@ -13,8 +16,6 @@ void drawEffectFrame();
 // Puts back what the particles covered (types 1 and 2).
 void finishEffectFrame();
 bool effectActive();
-// Ends a flash or shake in progress and switches the overlay off.
-void resetEffects();
 
 // One particle of the overlay.
 struct Particle {
@@ -24,6 +25,33 @@ struct Particle {
   int32_t drift = 0;       // horizontal pixels per move
   int32_t driftStep = 0;   // change of the drift per move (type 1)
 };
-// The overlay's particles, for tests: count and first record (count is 0 while the effect is off).
-int32_t effectParticleCount();
-const Particle* effectParticles();
+
+constexpr int32_t kMaxParticles = 64;
+
+// KICK in progress: the shake's offset, the loops left and the step it is at.
+struct Kick {
+  int state = 0;
+  int32_t dx = 0, dy = 0, loops = 1;
+  bool sweet = false;  // recorded; the shake itself does not use it
+};
+
+// The EFFECT overlay.
+struct EffectOverlay {
+  int32_t type = 0;  // 0 off
+  int32_t power = 0, speed = 0;
+  uint32_t lastMove = 0;
+  Picture work;   // the screen under the particles
+  Picture sheet;  // "EFFECT.GRD"
+  std::array<Particle, kMaxParticles> particles{};
+};
+
+// The effects in progress.
+struct Effects {
+  int flashStep = 0;  // FLASH: 0 none, 1 the screen is black, 2 the flash picture is shown
+  Kick kick;
+  EffectOverlay overlay;
+
+  // The overlay's particles, for tests: count and first record (count is 0 while the effect is off).
+  int32_t particleCount() const { return overlay.type != 0 ? overlay.power : 0; }
+  const Particle* particles() const { return overlay.particles.data(); }
+};

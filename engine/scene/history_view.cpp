@@ -1,8 +1,6 @@
 #include "engine/scene/history_view.h"
 
-#include <optional>
-#include <string>
-
+#include "engine/engine.h"
 #include "engine/scene/message_window.h"
 #include "engine/script/hooks.h"
 #include "engine/script/input.h"
@@ -13,20 +11,9 @@ void (*gSetMenuMode)(int mode) = nullptr;
 
 namespace {
 
-// The window as it was when the view began; present while the view is active.
-struct SavedWindow {
-  BlitRect rect;
-  std::string pageText;
-  bool open = false;
-  int32_t style = 0;
-};
-
 constexpr int32_t kHistoryStyle = 1;
 constexpr uint32_t kIdleWaitMs = 100;  // bounded, so that a pause request is answered promptly
 constexpr const char* kReplayId = "TALKHISTORY";
-
-std::optional<SavedWindow> saved;
-size_t shown = 0;
 
 void menuItems(bool enabled) {
   bool full = gHooks.fullScreen && gHooks.fullScreen();
@@ -43,24 +30,22 @@ void showEntry(MessageWindow& window, size_t index) {
   requestRedraw(1);
 }
 
-void dropSaved() { saved.reset(); }
-
-int32_t enter(MessageWindow& window) {
+int32_t enter(HistoryView& view, MessageWindow& window) {
   if (historyCount() == 0) {
     // Nothing to look back at: go straight back to the script.
     setMode(mode::Script);
     clearInput();
     return 1;
   }
-  saved = SavedWindow{window.textRect(), window.pageText(), window.isOpen(), window.style()};
-  shown = historyCount() - 1;
+  view.saved = HistoryView::SavedWindow{window.textRect(), window.pageText(), window.isOpen(), window.style()};
+  view.shown = historyCount() - 1;
   window.setStyle(kHistoryStyle);
-  showEntry(window, shown);
+  showEntry(window, view.shown);
   if (!window.isOpen()) {
     window.setOpen(true);
     window.drawFrame(2);
   }
-  if (window.isOpen() != saved->open) {
+  if (window.isOpen() != view.saved->open) {
     markDirty(nullptr);
     requestRedraw(1);
   }
@@ -71,17 +56,18 @@ int32_t enter(MessageWindow& window) {
 
 }  // namespace
 
-bool historyViewActive() { return saved.has_value(); }
+bool historyViewActive() { return engine().historyView.saved.has_value(); }
 
 int32_t leaveHistoryView() {
-  if (gMessageWindow && saved) {
-    MessageWindow& window = *gMessageWindow;
+  std::optional<HistoryView::SavedWindow>& saved = engine().historyView.saved;
+  if (engine().messageWindow && saved) {
+    MessageWindow& window = *engine().messageWindow;
     window.setStyle(saved->style);
     window.setOpen(saved->open);
     window.setTextRect(saved->rect);
     window.setPageText(saved->pageText);
   }
-  dropSaved();
+  saved.reset();
   if (gSetMenuMode) gSetMenuMode(1);
   menuItems(true);
   setMode(mode::Script);
@@ -90,9 +76,11 @@ int32_t leaveHistoryView() {
 }
 
 int32_t historyTick() {
-  if (!gMessageWindow) return leaveHistoryView();
-  MessageWindow& window = *gMessageWindow;
-  if (!saved) return enter(window);
+  if (!engine().messageWindow) return leaveHistoryView();
+  MessageWindow& window = *engine().messageWindow;
+  HistoryView& view = engine().historyView;
+  size_t& shown = view.shown;
+  if (!view.saved) return enter(view, window);
   if (shown >= historyCount()) shown = historyCount() == 0 ? 0 : historyCount() - 1;
 
   InputSnapshot in;
@@ -119,6 +107,7 @@ int32_t historyTick() {
 }
 
 void dropHistoryViewCopy() {
-  dropSaved();
-  shown = 0;
+  HistoryView& view = engine().historyView;
+  view.saved.reset();
+  view.shown = 0;
 }

@@ -2,7 +2,12 @@
 // message window, replays a page's voice on a click, and gives the window back the page it came
 // from when it ends. The interpreter loop calls historyTick on every turn in mode 6.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
+
+#include "engine/graphics/picture.h"
 
 // One turn; 1 when the view has ended (engine mode 4 again), else 0. Game thread.
 int32_t historyTick();
@@ -11,6 +16,19 @@ int32_t leaveHistoryView();
 bool historyViewActive();
 // The history was emptied (a loaded game): the saved page goes with it.
 void dropHistoryViewCopy();
+
+// The view's state: the window as it was when the view began (present while the view is active)
+// and the history entry shown.
+struct HistoryView {
+  struct SavedWindow {
+    BlitRect rect;
+    std::string pageText;
+    bool open = false;
+    int32_t style = 0;
+  };
+  std::optional<SavedWindow> saved;
+  size_t shown = 0;
+};
 
 // Sets the menu mode of the system tags (1 normal, 2 while the history view shows); installed by
 // the part that owns the menu mode. Null: the menu mode is left alone.

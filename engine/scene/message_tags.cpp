@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/engine.h"
 #include "engine/scene/colour.h"
 #include "engine/scene/history_view.h"
 #include "engine/scene/message_window.h"
@@ -26,7 +27,8 @@
 
 namespace {
 
-MessageWindow& window() { return *gMessageWindow; }
+MessageWindow& window() { return *engine().messageWindow; }
+bool haveWindow() { return engine().messageWindow != nullptr; }
 
 int32_t next() {
   setCommandCode(code::Next);
@@ -52,7 +54,7 @@ int32_t tagMsgOpen(char* tagText) {
       if (!parseColour(text, colour)) return next();  // a bad colour ends the tag
       w.setColour(colour);
     } else {
-      w.setColour(gMsgBkColor.load());
+      w.setColour(engine().messageSettings.msgBkColor.load());
     }
   }
   w.setOpen(true);
@@ -63,11 +65,11 @@ int32_t tagMsgClose(char*) {
   trace(0, msgwin::WindowTrace, msgwin::Closed);
   MessageWindow& w = window();
   w.setOpen(false);
-  copyPixels(ScreenPicture, SnapshotPicture);
+  copyPixels(engine().pictures.ScreenPicture, engine().pictures.SnapshotPicture);
   w.resetPageText();
   w.cursor() = TextCursor{};
   markDirty(nullptr);
-  resetPageWait();
+  engine().pageWait.forget();
   return next();
 }
 
@@ -99,8 +101,8 @@ int32_t tagLocate(char* tagText) {
 }
 
 // Interpreter hooks.
-bool hookWindowIsOpen() { return gMessageWindow && window().isOpen(); }
-uint32_t hookCharDelay() { return gMessageWindow ? window().charDelay() : 0; }
+bool hookWindowIsOpen() { return haveWindow() && window().isOpen(); }
+uint32_t hookCharDelay() { return haveWindow() ? window().charDelay() : 0; }
 bool hookTypeCharacter(const char* ch, int length, const char*) { return window().typeCharacter(ch, length); }
 void hookStoreTextPosition() {}  // the window keeps its text position itself
 void hookResetPageText() { window().resetPageText(); }
@@ -141,7 +143,7 @@ void accessSetPageText(const char* text) { window().setPageText(text); }
 void accessInvert(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t mask) {
   if (w <= 0 || h <= 0 || x + w <= 0 || y + h <= 0) return;  // nothing of it lies on the screen
   BlitRect r{x, y, w, h};
-  ScreenPicture.invert(&r, mask);
+  engine().pictures.ScreenPicture.invert(&r, mask);
 }
 
 void raiseFlag(int32_t InputFlags::*flag) {
@@ -165,9 +167,9 @@ void leaveHistoryFromUi() {
 SystemButtonHooks gSystemButtonHooks;
 
 bool messageWindowButtonClick(int32_t x, int32_t y) {
-  if (!gMessageWindow || !gMessageWindow->isSkinned() || !gMessageWindow->isOpen()) return false;
+  if (!haveWindow() || !window().isSkinned() || !window().isOpen()) return false;
   bool history = getMode() == mode::History;
-  switch (gMessageWindow->hitTestSystemButton(x, y)) {
+  switch (window().hitTestSystemButton(x, y)) {
     case SysMenu:
       if (history) leaveHistoryFromUi();
       call(gSystemButtonHooks.systemMenu);
@@ -204,9 +206,9 @@ bool messageWindowButtonClick(int32_t x, int32_t y) {
 void registerMessageTags() {
   // Start-up normally has made the pictures and the window of the kind MSGWND= chose by now; a
   // start without them gets the screen pictures and a built-in window with the project's sheet.
-  if (!ScreenPicture.valid()) createEnginePictures();
-  if (!gMessageWindow) createMessageWindow(false);
-  if (!PartsSheet.valid()) loadPartsSheet(gMessageWindow->isSkinned());
+  if (!engine().pictures.ScreenPicture.valid()) createEnginePictures();
+  if (!haveWindow()) createMessageWindow(false);
+  if (!engine().pictures.PartsSheet.valid()) loadPartsSheet(window().isSkinned());
 
   setTagHandler(code::MsgOpen, tagMsgOpen);
   setTagHandler(code::MsgClose, tagMsgClose);

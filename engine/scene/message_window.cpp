@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/engine.h"
 #include "engine/scene/message_window_markup.h"
 #include "engine/scene/screen_pictures.h"
 #include "engine/script/interpreter.h"
@@ -14,19 +15,13 @@
 #include "platform/clock.h"
 #include "platform/font.h"
 
-std::atomic<uint32_t> gMsgBkColor{0xA07050};
-std::atomic<int32_t> gMsgTrans{1};
-std::atomic<int32_t> gMsgSpeed{50};
-std::atomic<int32_t> gClickMarkCount{16};
-std::atomic<int32_t> gClickMarkSpeed{100};
-std::atomic<int32_t> gCursorAnime{0};
 VoiceHooks gVoiceHooks;
-std::unique_ptr<MessageWindow> gMessageWindow;
 
 MessageWindow::MessageWindow(int32_t screenWidth, int32_t screenHeight)
     : screenWidth_(screenWidth), screenHeight_(screenHeight) {
-  current_ = builtinWindowType(screenWidth, screenHeight, gMsgBkColor.load(), gClickMarkCount.load(),
-                               gClickMarkSpeed.load(), gCursorAnime.load());
+  const MessageSettings& settings = engine().messageSettings;
+  current_ = builtinWindowType(screenWidth, screenHeight, settings.msgBkColor.load(), settings.clickMarkCount.load(),
+                               settings.clickMarkSpeed.load(), settings.cursorAnime.load());
   pageText_ = defaultMarkup();
 }
 
@@ -43,15 +38,18 @@ void MessageWindow::setOpen(bool open) {
   open_ = open;
 }
 
+bool MessageWindow::translucent() const { return engine().messageSettings.msgTrans.load() != 0; }
+
 void MessageWindow::applyUserSettings() {
   if (isSkinned()) return;  // a skin brings its own colours
-  for (WindowType& t : types_) t.colour = gMsgBkColor.load();
-  current_.colour = gMsgBkColor.load();
+  const uint32_t colour = engine().messageSettings.msgBkColor.load();
+  for (WindowType& t : types_) t.colour = colour;
+  current_.colour = colour;
 }
 
 uint32_t MessageWindow::charDelay() const {
   if (charDelay_ >= 0) return static_cast<uint32_t>(charDelay_);
-  return static_cast<uint32_t>(std::max(gMsgSpeed.load(), 0));
+  return static_cast<uint32_t>(std::max(engine().messageSettings.msgSpeed.load(), 0));
 }
 
 void MessageWindow::setCharDelay(uint32_t ms) {
@@ -303,20 +301,22 @@ void MessageWindow::drawPiece(int32_t x, int32_t y, int32_t sx, int32_t sy, int3
 }
 
 int createMessageWindow(bool skinned) {
+  ScreenPictures& pictures = engine().pictures;
+  std::unique_ptr<MessageWindow>& window = engine().messageWindow;
   int32_t w = gConfig.screenWidth, h = gConfig.screenHeight;
   int status = 1;
   if (skinned) {
-    gMessageWindow = makeSkinnedWindow(w, h);
-    gMessageWindow->attach(&ScreenPicture, &SnapshotPicture, &PartsSheet);
-    status = gMessageWindow->loadSettings();
+    window = makeSkinnedWindow(w, h);
+    window->attach(&pictures.ScreenPicture, &pictures.SnapshotPicture, &pictures.PartsSheet);
+    status = window->loadSettings();
   }
   if (!skinned || status == 0) {
-    gMessageWindow = makeBuiltinWindow(w, h);
-    gMessageWindow->attach(&ScreenPicture, &SnapshotPicture, &PartsSheet);
+    window = makeBuiltinWindow(w, h);
+    window->attach(&pictures.ScreenPicture, &pictures.SnapshotPicture, &pictures.PartsSheet);
   }
-  gMessageWindow->applyUserSettings();
-  gMessageWindow->setFontRecord(gEngine.messageFont);
-  gMessageWindow->resetPageText();
+  window->applyUserSettings();
+  window->setFontRecord(gEngine.messageFont);
+  window->resetPageText();
   return status;
 }
 
@@ -325,7 +325,8 @@ int loadPartsSheet(bool skinned) {
   bool loaded = skinned ? work.load("GRDAT.BMP", 1) != 0
                         : (work.load("GRDAT.PDT", 1) != 0 || work.load("GRDAT.BMP", 1) != 0);
   if (!loaded || !work.valid()) return 0;
-  if (PartsSheet.create(work.width(), work.height(), 0) == 0) return 0;
-  copyPixels(PartsSheet, work);
+  Picture& sheet = engine().pictures.PartsSheet;
+  if (sheet.create(work.width(), work.height(), 0) == 0) return 0;
+  copyPixels(sheet, work);
   return 1;
 }

@@ -21,14 +21,18 @@ namespace platform {
 class Font;
 }
 
-// User settings the shell fills at start-up (and the settings screen may change).
-extern std::atomic<uint32_t> gMsgBkColor;  // window colour, 0xRRGGBB (red 160, green 112, blue 80)
-extern std::atomic<int32_t> gMsgTrans;     // 1: the window tints the scene; 0: solid colour
-extern std::atomic<int32_t> gMsgSpeed;     // ms between typed characters
-// Initialisation-file keys of the built-in window (section GameData).
-extern std::atomic<int32_t> gClickMarkCount;  // frames, default 16
-extern std::atomic<int32_t> gClickMarkSpeed;  // ms per frame, default 100
-extern std::atomic<int32_t> gCursorAnime;     // mouse cursor frames, default 0
+// The message window's settings. The shell fills them at start-up, the settings screen may change
+// them from the UI thread, and the game thread reads them.
+struct MessageSettings {
+  // User settings.
+  std::atomic<uint32_t> msgBkColor{0xA07050};  // window colour, 0xRRGGBB (red 160, green 112, blue 80)
+  std::atomic<int32_t> msgTrans{1};            // 1: the window tints the scene; 0: solid colour
+  std::atomic<int32_t> msgSpeed{50};           // ms between typed characters
+  // Initialisation-file keys of the built-in window (section GameData).
+  std::atomic<int32_t> clickMarkCount{16};   // frames
+  std::atomic<int32_t> clickMarkSpeed{100};  // ms per frame
+  std::atomic<int32_t> cursorAnime{0};       // mouse cursor frames
+};
 
 // The voice of a page is played and stopped by the sound side under its play id.
 struct VoiceHooks {
@@ -74,7 +78,7 @@ class MessageWindow {
   bool isOpen() const { return open_; }
   bool previousOpen() const { return previousOpen_; }
   void setOpen(bool open);
-  bool translucent() const { return gMsgTrans.load() != 0; }
+  bool translucent() const;
   int32_t style() const { return style_; }
   void setStyle(int32_t style) { style_ = style; }
 
@@ -189,9 +193,6 @@ std::unique_ptr<MessageWindow> makeBuiltinWindow(int32_t screenWidth, int32_t sc
 // The skinned window from "ORGWIN.INI".
 std::unique_ptr<MessageWindow> makeSkinnedWindow(int32_t screenWidth, int32_t screenHeight);
 
-// The one window of the process; null until start-up makes it.
-extern std::unique_ptr<MessageWindow> gMessageWindow;
-
 // What the skin's system buttons ask of the main window; null entries are skipped.
 struct SystemButtonHooks {
   void (*systemMenu)() = nullptr;  // SYSMENU: the module's system screen or the menu
@@ -207,10 +208,20 @@ bool messageWindowButtonClick(int32_t x, int32_t y);
 
 // P, the page wait: called on every step until the page ends (code 1).
 int32_t tagPage(char* tagText);
-// Forgets a page wait in progress (a closed window, a loaded game).
-void resetPageWait();
 
-// Start-up: makes the window of the kind that MSGWND= chose, drawing on the engine pictures, and
+// The page wait in progress.
+struct PageWait {
+  bool started = false;
+  bool wasRead = false;
+  bool ctrlAtStart = false;
+  uint32_t start = 0;
+  uint32_t autoAdvanceMs = 0;  // 0: only the player ends the page
+
+  // Forgets the wait (the page ended, the window closed, a game was loaded).
+  void forget() { *this = PageWait{}; }
+};
+
+// Start-up: makes the engine's window of the kind that MSGWND= chose, drawing on its pictures, and
 // lets it read its settings and select type 0. 0 when the skinned kind has no skin file (then
 // error 1 has been reported and a built-in window stands in).
 int createMessageWindow(bool skinned);

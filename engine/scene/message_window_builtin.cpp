@@ -2,6 +2,7 @@
 // its background taken from the snapshot so that redrawing it never tints twice.
 #include <algorithm>
 
+#include "engine/engine.h"
 #include "engine/scene/message_window.h"
 #include "engine/scene/message_window_layout.h"
 #include "platform/clock.h"
@@ -17,8 +18,10 @@ class BuiltinWindow final : public MessageWindow {
   bool isSkinned() const override { return false; }
 
   int loadSettings() override {
-    types_ = {builtinWindowType(screenWidth_, screenHeight_, gMsgBkColor.load(), gClickMarkCount.load(),
-                                gClickMarkSpeed.load(), gCursorAnime.load())};
+    const MessageSettings& settings = engine().messageSettings;
+    types_ = {builtinWindowType(screenWidth_, screenHeight_, settings.msgBkColor.load(),
+                                settings.clickMarkCount.load(), settings.clickMarkSpeed.load(),
+                                settings.cursorAnime.load())};
     current_ = types_[0];
     return 1;
   }

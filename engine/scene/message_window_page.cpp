@@ -3,6 +3,7 @@
 // auto-advance, so an idle page end costs next to nothing.
 #include <algorithm>
 
+#include "engine/engine.h"
 #include "engine/scene/message_window.h"
 #include "engine/script/input.h"
 #include "engine/script/interpreter.h"
@@ -18,15 +19,6 @@ namespace {
 // frame is enough.
 constexpr uint32_t kMaxPlayerWaitMs = 200;
 
-struct PageWait {
-  bool started = false;
-  bool wasRead = false;
-  bool ctrlAtStart = false;
-  uint32_t start = 0;
-  uint32_t autoAdvanceMs = 0;  // 0: only the player ends the page
-};
-PageWait page;
-
 // Clears the pending input but keeps the two states that last beyond one input: skip mode and
 // the held Ctrl key. (Clearing them at every page would end skipping after one page.)
 void clearPendingInput() {
@@ -41,8 +33,8 @@ void clearPendingInput() {
         &before);
 }
 
-void beginPage(const char* tagText) {
-  MessageWindow& w = *gMessageWindow;
+void beginPage(PageWait& page, const char* tagText) {
+  MessageWindow& w = *engine().messageWindow;
   BlitRect r = w.textRect();
   appendHistory(r.x, r.y, r.w, r.h, w.isOpen() ? 1 : 0, w.pageText().c_str(), w.voiceName().c_str());
   page.started = true;
@@ -58,16 +50,15 @@ void beginPage(const char* tagText) {
 
 }  // namespace
 
-void resetPageWait() { page = PageWait{}; }
-
 int32_t tagPage(char* tagText) {
-  if (!gMessageWindow) {
+  if (!engine().messageWindow) {
     setCommandCode(code::Next);
     return 1;
   }
-  MessageWindow& w = *gMessageWindow;
+  MessageWindow& w = *engine().messageWindow;
+  PageWait& page = engine().pageWait;
   bool first = !page.started;
-  if (first) beginPage(tagText);
+  if (first) beginPage(page, tagText);
   InputSnapshot in;
   readInput(in);
   InputFlags flags = inputFlags();
@@ -94,7 +85,7 @@ int32_t tagPage(char* tagText) {
   w.clearText();
   w.clearVoice();
   gEngine.textSkipFlag.store(0);
-  resetPageWait();
+  page.forget();
   setCommandCode(code::Next);
   return 1;
 }

@@ -1,4 +1,5 @@
 // Start-up registration of the scene: its tag handlers and the interpreter hooks it answers.
+#include "engine/engine.h"
 #include "engine/graphics/blit.h"
 #include "engine/scene/backgrounds.h"
 #include "engine/scene/buffers.h"
@@ -9,13 +10,6 @@
 #include "engine/script/hooks.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/registration.h"
-
-void resetScene() {
-  cancelTransition();
-  resetEffects();
-  resetSprites();
-  setCurrentBackgroundName("");
-}
 
 void registerSceneTags() {
   setTagHandler(code::Background, backgroundTag);
@@ -29,19 +23,34 @@ void registerSceneTags() {
   setTagHandler(code::Kick, kickTag);
   setTagHandler(code::Effect, effectTag);
 
-  gHooks.copyScreenToBackLayer = [] { copyPixels(BackLayer, ScreenPicture); };
-  gHooks.copyScreenToSnapshot = [] { copyPixels(SnapshotPicture, ScreenPicture); };
+  gHooks.copyScreenToBackLayer = [] {
+    ScreenPictures& p = engine().pictures;
+    copyPixels(p.BackLayer, p.ScreenPicture);
+  };
+  gHooks.copyScreenToSnapshot = [] {
+    ScreenPictures& p = engine().pictures;
+    copyPixels(p.SnapshotPicture, p.ScreenPicture);
+  };
   gHooks.restoreScreenFromSnapshot = restoreScreenFromSnapshot;
-  gHooks.clearScreen = [] { ScreenPicture.clear(); };
-  gHooks.saveScreen = [] { copyPixels(SavedScreen, ScreenPicture); };
-  gHooks.restoreSavedScreen = [] { copyPixels(ScreenPicture, SavedScreen); };
-  gHooks.snapshotToScene = [] { copyPixels(ScenePicture, SnapshotPicture); };
+  gHooks.clearScreen = [] { engine().pictures.ScreenPicture.clear(); };
+  gHooks.saveScreen = [] {
+    ScreenPictures& p = engine().pictures;
+    copyPixels(p.SavedScreen, p.ScreenPicture);
+  };
+  gHooks.restoreSavedScreen = [] {
+    ScreenPictures& p = engine().pictures;
+    copyPixels(p.ScreenPicture, p.SavedScreen);
+  };
+  gHooks.snapshotToScene = [] {
+    ScreenPictures& p = engine().pictures;
+    copyPixels(p.ScenePicture, p.SnapshotPicture);
+  };
   gHooks.rebuildScene = rebuildScene;
-  gHooks.transitionStep = transitionStep;
+  gHooks.transitionStep = [] { engine().transitions.step(); };
   gHooks.effectActive = effectActive;
   gHooks.drawEffectFrame = drawEffectFrame;
   gHooks.finishEffectFrame = finishEffectFrame;
   gHooks.present = [](int32_t left, int32_t top, int32_t right, int32_t bottom) {
-    presentRegion(ScreenPicture, left, top, right, bottom);
+    presentRegion(engine().pictures.ScreenPicture, left, top, right, bottom);
   };
 }

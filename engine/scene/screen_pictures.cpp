@@ -2,44 +2,33 @@
 #include "engine/scene/screen_pictures.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
+#include "engine/engine.h"
 #include "engine/script/engine_state.h"
 #include "engine/script/interpreter.h"
 #include "engine/core/config.h"
 
-Picture ScreenPicture;
-Picture BackLayer;
-Picture ScenePicture;
-Picture SnapshotPicture;
-Picture PartsSheet;
-Picture SavedScreen;
-
-namespace {
-std::array<Picture, kExternalBufferCount + 1> externalBuffers;  // index 0 is not a buffer
-int32_t madeWidth = 640, madeHeight = 480;
-}  // namespace
-
 Picture* externalBuffer(int32_t number) {
   if (number < 1 || number > kExternalBufferCount) return nullptr;
-  return &externalBuffers[static_cast<size_t>(number)];
+  return &engine().pictures.externalBuffers[static_cast<size_t>(number)];
 }
 
 int createEnginePictures() {
-  madeWidth = gConfig.screenWidth;
-  madeHeight = gConfig.screenHeight;
-  for (Picture& buffer : externalBuffers) buffer.release();
-  bool made = ScreenPicture.create(madeWidth, madeHeight, 0) != 0;
-  made = BackLayer.create(madeWidth, madeHeight, 0) != 0 && made;
-  made = ScenePicture.create(madeWidth, madeHeight, 1) != 0 && made;
-  made = SnapshotPicture.create(madeWidth, madeHeight, 0) != 0 && made;
-  made = SavedScreen.create(madeWidth, madeHeight, 0) != 0 && made;
+  ScreenPictures& p = engine().pictures;
+  const int32_t w = p.madeWidth = gConfig.screenWidth;
+  const int32_t h = p.madeHeight = gConfig.screenHeight;
+  for (Picture& buffer : p.externalBuffers) buffer.release();
+  bool made = p.ScreenPicture.create(w, h, 0) != 0;
+  made = p.BackLayer.create(w, h, 0) != 0 && made;
+  made = p.ScenePicture.create(w, h, 1) != 0 && made;
+  made = p.SnapshotPicture.create(w, h, 0) != 0 && made;
+  made = p.SavedScreen.create(w, h, 0) != 0 && made;
   return made ? 1 : 0;
 }
 
-int32_t sceneWidth() { return madeWidth; }
-int32_t sceneHeight() { return madeHeight; }
+int32_t sceneWidth() { return engine().pictures.madeWidth; }
+int32_t sceneHeight() { return engine().pictures.madeHeight; }
 
 void copyPixels(Picture& dst, const Picture& src) {
   if (&dst == &src || dst.pixels() == nullptr || src.pixels() == nullptr) return;
@@ -53,19 +42,23 @@ void copyPixels(Picture& dst, const Picture& src) {
 }
 
 void ensureScreenSize(Picture& picture, int32_t keepSize) {
-  if (picture.pixels() != nullptr && picture.width() == madeWidth && picture.height() == madeHeight) return;
-  picture.create(madeWidth, madeHeight, keepSize);
+  const int32_t w = sceneWidth(), h = sceneHeight();
+  if (picture.pixels() != nullptr && picture.width() == w && picture.height() == h) return;
+  picture.create(w, h, keepSize);
 }
 
-void restoreScreenFromSnapshot() { copyPixels(ScreenPicture, SnapshotPicture); }
+void restoreScreenFromSnapshot() {
+  ScreenPictures& p = engine().pictures;
+  copyPixels(p.ScreenPicture, p.SnapshotPicture);
+}
 
 void markAll() { markDirty(nullptr); }
 
 void markBox(int32_t x, int32_t y, int32_t w, int32_t h) {
   if (w <= 0 || h <= 0) return;
   // The far edges in 64 bits: a scenario's position plus size may pass the 32-bit range.
-  const auto right = static_cast<int32_t>(std::min<int64_t>(int64_t{x} + w, madeWidth));
-  const auto bottom = static_cast<int32_t>(std::min<int64_t>(int64_t{y} + h, madeHeight));
+  const auto right = static_cast<int32_t>(std::min<int64_t>(int64_t{x} + w, sceneWidth()));
+  const auto bottom = static_cast<int32_t>(std::min<int64_t>(int64_t{y} + h, sceneHeight()));
   const CornerRect box{std::max(x, 0), std::max(y, 0), right, bottom};
   if (!box.empty()) markDirty(&box);
 }

@@ -2,22 +2,28 @@
 // sheet, the saved screen and the 32 scenario buffers, with the whole-picture copies between them
 // and the scene's trace texts. Everything here runs on the game thread.
 #pragma once
+#include <array>
 #include <cstdint>
 
 #include "engine/graphics/picture.h"
 
+constexpr int32_t kExternalBufferCount = 32;
+
 // Frame composition, bottom to top: BackLayer, the character sprites composed into ScenePicture,
 // ScenePicture shown on ScreenPicture by a transition, then the message window and overlays
-// drawn straight onto ScreenPicture.
-extern Picture ScreenPicture;    // the displayed frame
-extern Picture BackLayer;        // the background as last shown, without sprites
-extern Picture ScenePicture;     // background and sprites: the next picture to show
-extern Picture SnapshotPicture;  // ScreenPicture as it was when the last transition ended
-extern Picture PartsSheet;       // the built-in parts image, filled by the message window
-extern Picture SavedScreen;      // the screen while the history or hidden window covers it
+// drawn straight onto ScreenPicture. The pictures keep the names they have in the engine's design.
+struct ScreenPictures {
+  Picture ScreenPicture;    // the displayed frame
+  Picture BackLayer;        // the background as last shown, without sprites
+  Picture ScenePicture;     // background and sprites: the next picture to show
+  Picture SnapshotPicture;  // ScreenPicture as it was when the last transition ended
+  Picture PartsSheet;       // the built-in parts image, filled by the message window
+  Picture SavedScreen;      // the screen while the history or hidden window covers it
+  std::array<Picture, kExternalBufferCount + 1> externalBuffers;  // index 0 is not a buffer
+  int32_t madeWidth = 640, madeHeight = 480;  // the screen size the pictures were made at
+};
 
-constexpr int32_t kExternalBufferCount = 32;
-// Scenario buffer 1 to 32; null for any other number.
+// Scenario buffer 1 to 32 of the running engine; null for any other number.
 Picture* externalBuffer(int32_t number);
 
 // Creates the screen-sized pictures at gConfig's screen size (ScenePicture with keepSize 1) and
@@ -36,10 +42,6 @@ void ensureScreenSize(Picture& picture, int32_t keepSize);
 // ScreenPicture becomes a copy of SnapshotPicture (the screen without what was drawn since the
 // last transition ended).
 void restoreScreenFromSnapshot();
-
-// Returns the scene to its start: no transition, flash, shake or effect, no characters, aliases or
-// background name (a new game thread, tests). The pictures keep their contents.
-void resetScene();
 
 // Marks the whole screen, or the rectangle (x, y, w, h), as changed.
 void markAll();

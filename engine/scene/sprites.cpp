@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <map>
 
+#include "engine/engine.h"
 #include "engine/graphics/blit.h"
 #include "engine/graphics/image_loader.h"
 #include "engine/scene/colour.h"
@@ -22,9 +22,6 @@ namespace {
 constexpr size_t kAliasField = 261, kNameField = 28;
 constexpr const char* kNoAlias = "NOALIAS";
 
-std::map<std::string, AliasRecord> aliasTable;
-std::vector<CharacterEntry> characters;  // index 0 is drawn last (front-most)
-
 std::string readText(const char* tagText, const char* key) {
   char out[256] = {};
   if (const char* p = findKey(tagText, key)) readValue(p, out);
@@ -38,19 +35,20 @@ void notifyListChanged() {
 // Draws one sprite standing at (x, y). The parts outside the scene are cut off here, since the
 // blit draws nothing at all for a rectangle that starts left of or above the picture.
 void drawSprite(const Picture& sprite, int32_t x, int32_t y) {
+  Picture& scene = engine().pictures.ScenePicture;
   const int32_t sx = x < 0 ? -x : 0, sy = y < 0 ? -y : 0;
   const BlitRect to{x + sx, y + sy, sprite.width() - sx, sprite.height() - sy};
   const BlitRect from{sx, sy, to.w, to.h};
   if (!sprite.hasAlpha()) {
-    blit(ScenePicture, to, sprite, from, blt::KeySmooth, &ScenePicture);
+    blit(scene, to, sprite, from, blt::KeySmooth, &scene);
     return;
   }
-  blit(ScenePicture, to, sprite, from, blt::Alpha, nullptr);
-  if (!ScenePicture.hasAlpha()) return;
+  blit(scene, to, sprite, from, blt::Alpha, nullptr);
+  if (!scene.hasAlpha()) return;
   // The scene's alpha in the sprite's rectangle accumulates the sprite's.
-  const int32_t w = std::min(to.w, ScenePicture.width() - to.x), h = std::min(to.h, ScenePicture.height() - to.y);
+  const int32_t w = std::min(to.w, scene.width() - to.x), h = std::min(to.h, scene.height() - to.y);
   for (int32_t i = 0; i < h; ++i) {
-    uint8_t* d = ScenePicture.alphaAt(to.x, to.y + i);
+    uint8_t* d = scene.alphaAt(to.x, to.y + i);
     const uint8_t* s = sprite.alphaAt(from.x, from.y + i);
     for (int32_t j = 0; j < w; ++j)
       if (d[j] != 255) d[j] = static_cast<uint8_t>(std::min(d[j] + s[j], 255));
@@ -88,16 +86,18 @@ std::string fieldText(const uint8_t* p, size_t size) {
 // The CHAR transition under code 4127: keyed when the type has no blit mode of its own, and
 // alpha-blended when the scene has an alpha plane (which it always has after CHAR).
 void startCharTransition(TransitionParams params) {
+  ScreenPictures& pictures = engine().pictures;
   if (params.type < 0x800) params.type += 0x1800;
-  if (ScenePicture.hasAlpha()) params.type = (params.type & 0x7FF) + 0x7800;
-  startTransition(params, ScreenPicture, ScenePicture, BackLayer, false);
+  if (pictures.ScenePicture.hasAlpha()) params.type = (params.type & 0x7FF) + 0x7800;
+  engine().transitions.start(params, pictures.ScreenPicture, pictures.ScenePicture, pictures.BackLayer, false);
   setCommandCode(code::CharFade);
 }
 
 void sceneFromBackLayer() {
-  ensureScreenSize(ScenePicture, 1);
-  copyPixels(ScenePicture, BackLayer);
-  ScenePicture.allocAlphaOpaque();
+  ScreenPictures& pictures = engine().pictures;
+  ensureScreenSize(pictures.ScenePicture, 1);
+  copyPixels(pictures.ScenePicture, pictures.BackLayer);
+  pictures.ScenePicture.allocAlphaOpaque();
 }
 
 }  // namespace
@@ -110,24 +110,25 @@ int32_t charAliasTag(char* tagText) {
     if (!imageSize(image.c_str(), record.width, record.height))
       trace(1, sceneMsg::ImageNotFound, currentScenarioName(), image.c_str());
     else
-      aliasTable.emplace(image, record);  // an image keeps its first alias
+      engine().sprites.addAlias(image, record);
   }
   setCommandCode(code::Next);
   return 0;
 }
 
-std::optional<AliasRecord> aliasOf(const std::string& imageName) {
-  const auto found = aliasTable.find(imageName);
-  if (found == aliasTable.end()) return std::nullopt;
+std::optional<AliasRecord> Sprites::aliasOf(const std::string& imageName) const {
+  const auto found = aliasTable_.find(imageName);
+  if (found == aliasTable_.end()) return std::nullopt;
   return found->second;
 }
 
 int32_t charTag(char* tagText) {
+  Sprites& sprites = engine().sprites;
   TransitionParams params = parseTransitionParams(tagText);
   if (skipActive()) params.type = 0;
   const SourceValue source = readSourceValue(tagText, "SRC=");
   const std::string image = source.kind == SourceValue::Text ? source.text : std::string("#000000");
-  const std::optional<AliasRecord> known = aliasOf(image);
+  const std::optional<AliasRecord> known = sprites.aliasOf(image);
   std::string alias = kNoAlias;
   if (findKey(tagText, "ALIAS=") != nullptr) alias = readText(tagText, "ALIAS=");
   else if (findKey(tagText, "NOALIAS") == nullptr && known) alias = known->alias;
@@ -141,13 +142,13 @@ int32_t charTag(char* tagText) {
     if (alias != kNoAlias) {
       // Takes one character away; the screen changes with the next transition.
       sceneFromBackLayer();
-      removeCharacter(alias.c_str());
+      sprites.removeCharacter(alias.c_str());
       if (noDraw) notifyListChanged();
       else recomposeScene();
       setCommandCode(code::Next);
       return 1;
     }
-    removeCharacter(nullptr);
+    sprites.removeCharacter(nullptr);
     uint32_t colour = 0;
     if (!parseColour(image, colour)) {
       notifyListChanged();
@@ -171,7 +172,7 @@ int32_t charTag(char* tagText) {
   if (align == Align::Left) x = 0;
   else if (align == Align::Center) x = (sceneWidth() - width) / 2;
   else if (align == Align::Right) x = sceneWidth() - width;
-  addCharacter({alias, x, width, image}, order);
+  sprites.addCharacter({alias, x, width, image}, order);
   if (noDraw) {
     notifyListChanged();
     setCommandCode(code::Next);
@@ -182,25 +183,23 @@ int32_t charTag(char* tagText) {
   return 1;
 }
 
-void addCharacter(const CharacterEntry& entry, int32_t order) {
+void Sprites::addCharacter(const CharacterEntry& entry, int32_t order) {
   removeCharacter(entry.alias.c_str());
-  const size_t at = std::min(static_cast<size_t>(std::max(order, 0)), characters.size());
-  characters.insert(characters.begin() + static_cast<std::ptrdiff_t>(at), entry);
+  const size_t at = std::min(static_cast<size_t>(std::max(order, 0)), characters_.size());
+  characters_.insert(characters_.begin() + static_cast<std::ptrdiff_t>(at), entry);
 }
 
-void removeCharacter(const char* alias) {
+void Sprites::removeCharacter(const char* alias) {
   if (alias == nullptr) {
-    characters.clear();
+    characters_.clear();
     return;
   }
-  std::erase_if(characters, [&](const CharacterEntry& e) { return e.alias == alias; });
+  std::erase_if(characters_, [&](const CharacterEntry& e) { return e.alias == alias; });
 }
 
-int32_t characterCount() { return static_cast<int32_t>(characters.size()); }
-
-std::optional<CharacterEntry> characterAt(int32_t index) {
+std::optional<CharacterEntry> Sprites::characterAt(int32_t index) const {
   if (index < 0 || index >= characterCount()) return std::nullopt;
-  return characters[static_cast<size_t>(index)];
+  return characters_[static_cast<size_t>(index)];
 }
 
 void packCharacter(const CharacterEntry& entry, uint8_t* record) {
@@ -220,23 +219,20 @@ CharacterEntry unpackCharacter(const uint8_t* record) {
   return entry;
 }
 
-std::vector<uint8_t> copyCharacterList() {
-  std::vector<uint8_t> bytes(characters.size() * kCharacterRecordSize);
-  for (size_t i = 0; i < characters.size(); ++i)
-    packCharacter(characters[characters.size() - 1 - i], bytes.data() + i * kCharacterRecordSize);
+std::vector<uint8_t> Sprites::copyCharacterList() const {
+  std::vector<uint8_t> bytes(characters_.size() * kCharacterRecordSize);
+  for (size_t i = 0; i < characters_.size(); ++i)
+    packCharacter(characters_[characters_.size() - 1 - i], bytes.data() + i * kCharacterRecordSize);
   return bytes;
 }
 
-void resetSprites() {
-  characters.clear();
-  aliasTable.clear();
-}
-
 void recomposeScene() {
-  ensureScreenSize(ScenePicture, 1);
-  ScenePicture.clear();
-  copyPixels(ScenePicture, BackLayer);
-  ScenePicture.allocAlphaOpaque();
+  ScreenPictures& pictures = engine().pictures;
+  ensureScreenSize(pictures.ScenePicture, 1);
+  pictures.ScenePicture.clear();
+  copyPixels(pictures.ScenePicture, pictures.BackLayer);
+  pictures.ScenePicture.allocAlphaOpaque();
+  const std::vector<CharacterEntry>& characters = engine().sprites.characters();
   for (size_t i = characters.size(); i-- > 0;) {
     Picture sprite;
     if (sprite.load(characters[i].imageName.c_str(), 0) == 0 || sprite.pixels() == nullptr) continue;

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,14 +24,6 @@ constexpr size_t kCharacterRecordSize = 297;
 int32_t charAliasTag(char* tagText);
 int32_t charTag(char* tagText);
 
-// Removes any entry with the same alias, then inserts at min(order, count) (negative: 0).
-void addCharacter(const CharacterEntry& entry, int32_t order);
-// Removes the entry with `alias`, or every entry when `alias` is null.
-void removeCharacter(const char* alias);
-int32_t characterCount();
-std::optional<CharacterEntry> characterAt(int32_t index);
-// count × 297 bytes, the last entry of the list first (the front-most last).
-std::vector<uint8_t> copyCharacterList();
 void packCharacter(const CharacterEntry& entry, uint8_t* record);
 CharacterEntry unpackCharacter(const uint8_t* record);
 
@@ -39,13 +32,32 @@ struct AliasRecord {
   int32_t width = 0, height = 0;
   std::string alias;
 };
-std::optional<AliasRecord> aliasOf(const std::string& imageName);
+
+// The alias table and the list of characters on screen.
+class Sprites {
+ public:
+  // Removes any entry with the same alias, then inserts at min(order, count) (negative: 0).
+  void addCharacter(const CharacterEntry& entry, int32_t order);
+  // Removes the entry with `alias`, or every entry when `alias` is null.
+  void removeCharacter(const char* alias);
+  int32_t characterCount() const { return static_cast<int32_t>(characters_.size()); }
+  std::optional<CharacterEntry> characterAt(int32_t index) const;
+  const std::vector<CharacterEntry>& characters() const { return characters_; }
+  // count × 297 bytes, the last entry of the list first (the front-most last).
+  std::vector<uint8_t> copyCharacterList() const;
+
+  // An image keeps its first alias.
+  void addAlias(const std::string& imageName, const AliasRecord& record) { aliasTable_.emplace(imageName, record); }
+  std::optional<AliasRecord> aliasOf(const std::string& imageName) const;
+
+ private:
+  std::map<std::string, AliasRecord> aliasTable_;
+  std::vector<CharacterEntry> characters_;  // index 0 is drawn last (front-most)
+};
 
 // ScenePicture = BackLayer with an opaque alpha plane, then every sprite from the back to the
 // front: alpha-blended when it has an alpha plane, keyed (smooth) otherwise.
 void recomposeScene();
-// Empties the character list and the alias table.
-void resetSprites();
 
 // Told when the list or the scene has changed (the debug tools' character window); may be null.
 extern void (*gCharacterListChanged)();

@@ -1,6 +1,7 @@
 // The transition record, the transition setting, the pacer and the choice of the transition kind.
 #include <algorithm>
 
+#include "engine/engine.h"
 #include "engine/graphics/blit.h"
 #include "engine/scene/colour.h"
 #include "engine/scene/screen_pictures.h"
@@ -10,11 +11,7 @@
 #include "engine/script/reader.h"
 #include "platform/clock.h"
 
-TransitionSettings gTransitionSettings;
-
 namespace {
-TransitionRun gRun;
-
 bool isTimedType(int32_t type) { return type == 3 || type == 4 || (type >= 16 && type <= 19); }
 }  // namespace
 
@@ -32,7 +29,8 @@ TransitionParams parseTransitionParams(const char* tagText) {
   p.from = readNumberOr(tagText, "FROM=", 0);
   p.to = readNumberOr(tagText, "TO=", 0);
 
-  const int32_t setting = std::max(gTransitionSettings.user, gTransitionSettings.scenario);
+  const TransitionSettings& settings = engine().transitions.settings;
+  const int32_t setting = std::max(settings.user, settings.scenario);
   if (setting <= 0) {
     p.type = 0;
   } else if (setting == 1) {  // fast
@@ -82,9 +80,9 @@ void paceStep(TransitionRun& run) {
   run.pacer.afterStep(run.done);
 }
 
-void startTransition(const TransitionParams& params, Picture& dst, const Picture& src, Picture& old,
-                     bool fromBackground) {
-  TransitionRun& run = gRun;
+void Transitions::start(const TransitionParams& params, Picture& dst, const Picture& src, Picture& old,
+                        bool fromBackground) {
+  TransitionRun& run = run_;
   run.order.clear();
   run.params = params;
   run.dst = &dst;
@@ -117,20 +115,18 @@ void startTransition(const TransitionParams& params, Picture& dst, const Picture
   else startImmediate(run);
 }
 
-void transitionStep() {
-  if (gRun.step == nullptr) {
+void Transitions::step() {
+  if (run_.step == nullptr) {
     setCommandCode(code::Next);
     return;
   }
-  gRun.step(gRun);
+  run_.step(run_);
 }
 
-bool transitionRunning() { return gRun.step != nullptr; }
-
-void cancelTransition() {
-  gRun.step = nullptr;
-  gRun.progress = 0;
-  gRun.previous = 0;
-  gRun.done = 0;
-  gRun.order.clear();
+void Transitions::cancel() {
+  run_.step = nullptr;
+  run_.progress = 0;
+  run_.previous = 0;
+  run_.done = 0;
+  run_.order.clear();
 }

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "engine/engine.h"
 #include "engine/graphics/blit.h"
 #include "engine/scene/screen_pictures.h"
 #include "engine/scene/transitions_run.h"
@@ -73,9 +74,7 @@ Rays clockRays(int32_t width, int32_t height) {
   return r;
 }
 
-using Sectors = std::array<std::vector<ClockSpan>, 32>;
-
-void addSpan(Sectors& sectors, int sector, bool column, int32_t fixed, int32_t from, int32_t to) {
+void addSpan(ClockSectors& sectors, int sector, bool column, int32_t fixed, int32_t from, int32_t to) {
   if (to > from) sectors[static_cast<size_t>(sector)].push_back({column, fixed, from, to});
 }
 
@@ -88,7 +87,7 @@ void order(std::vector<int32_t>& values, int32_t low, int32_t high) {
   }
 }
 
-Sectors buildSectors(int32_t width, int32_t height) {
+ClockSectors buildSectors(int32_t width, int32_t height) {
   const int32_t cx = width / 2, cy = height / 2;
   const int32_t span = std::max(width, height) + 1;
   const Rays rays = clockRays(width, height);
@@ -117,7 +116,7 @@ Sectors buildSectors(int32_t width, int32_t height) {
       bottomLeft[k] = std::min(bottomLeft[k], bottomLeft[k - 1]);
   }
 
-  Sectors sectors;
+  ClockSectors sectors;
   // Top wedge, rows above the centre: 0 to 3 from the centre column rightwards, 28 to 31 from the
   // top-left diagonal to the centre column (those rays' own column is included).
   for (int32_t k = 0; k < up; ++k) {
@@ -177,11 +176,6 @@ Sectors buildSectors(int32_t width, int32_t height) {
   return sectors;
 }
 
-struct SectorCache {
-  int32_t width = -1, height = -1;
-  Sectors sectors;
-};
-
 int sectorAt(uint32_t mode, int32_t index) {
   switch (mode & 3) {
     case 0: return index;
@@ -192,7 +186,7 @@ int sectorAt(uint32_t mode, int32_t index) {
 }
 
 void stepClock(TransitionRun& run) {
-  const Sectors& sectors = clockSectors(run.width, run.height);
+  const ClockSectors& sectors = engine().transitions.clockSectors(run.width, run.height);
   for (const ClockSpan& s : sectors[static_cast<size_t>(sectorAt(run.mode, run.progress))]) {
     const BlitRect r = s.column ? BlitRect{s.fixed, s.from, 1, s.to - s.from} : BlitRect{s.from, s.fixed, s.to - s.from, 1};
     blit(*run.dst, r, *run.src, r, 0, nullptr);
@@ -205,19 +199,18 @@ void stepClock(TransitionRun& run) {
 
 }  // namespace
 
-const std::array<std::vector<ClockSpan>, 32>& clockSectors(int32_t width, int32_t height) {
-  static SectorCache cache;
-  if (cache.width != width || cache.height != height) {
-    cache.sectors = buildSectors(std::max(width, 1), std::max(height, 1));
-    cache.width = width;
-    cache.height = height;
+const ClockSectors& Transitions::clockSectors(int32_t width, int32_t height) {
+  if (sectorsWidth_ != width || sectorsHeight_ != height) {
+    sectors_ = buildSectors(std::max(width, 1), std::max(height, 1));
+    sectorsWidth_ = width;
+    sectorsHeight_ = height;
   }
-  return cache.sectors;
+  return sectors_;
 }
 
 void startClockWipe(TransitionRun& run) {
   run.params.step = 1;
-  clockSectors(run.width, run.height);  // built before the first step
+  engine().transitions.clockSectors(run.width, run.height);  // built before the first step
   run.pacer.begin(run.params.speed, 32);
   run.step = stepClock;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <numeric>
 
+#include "engine/engine.h"
 #include "engine/graphics/blit.h"
 #include "engine/scene/screen_pictures.h"
 #include "engine/scene/transitions_run.h"
@@ -143,7 +144,8 @@ void stepDither(TransitionRun& run) {
 
 // Type 5: the back layer takes the snapshot; the screen stays as it is.
 void stepSnapshot(TransitionRun& run) {
-  copyPixels(BackLayer, SnapshotPicture);
+  ScreenPictures& pictures = engine().pictures;
+  copyPixels(pictures.BackLayer, pictures.SnapshotPicture);
   markAll();
   endTransition(run);
 }

@@ -63,9 +63,11 @@ WindowType finish(const Pending& p) {
   return t;
 }
 
+// The keys of the seven system buttons, in the order of their numbers.
+constexpr const char* const kButtonKeys[7] = {"SYSMENU=", "HISTMSGR=", "HISTMSGF=", "QSAVE=",
+                                              "QLOAD=",   "HIDEMSG=",  "SKIPMSG="};
+
 void setKey(Pending& p, std::string_view upper, std::string_view line) {
-  static constexpr const char* buttonKeys[7] = {"SYSMENU=", "HISTMSGR=", "HISTMSGF=", "QSAVE=",
-                                                 "QLOAD=",   "HIDEMSG=",  "SKIPMSG="};
   auto valueOf = [&](const char* key) -> std::string_view {
     size_t at = upper.find(key);
     if (at == std::string_view::npos) return {};
@@ -104,8 +106,8 @@ void setKey(Pending& p, std::string_view upper, std::string_view line) {
     if (readNumbers(valueOf("CLICKMARKSPEED="), v, 1) == 1) t.markSpeed = v[0];
   } else {
     for (int i = 0; i < 7; ++i) {
-      if (has(buttonKeys[i])) {
-        if (readNumbers(valueOf(buttonKeys[i]), v, 1) == 1) t.buttonValues[i] = static_cast<uint8_t>(v[0]);
+      if (has(kButtonKeys[i])) {
+        if (readNumbers(valueOf(kButtonKeys[i]), v, 1) == 1) t.buttonValues[i] = static_cast<uint8_t>(v[0]);
         break;
       }
     }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "engine/engine.h"
 #include "engine/scene/message_window.h"
 #include "engine/scene/transitions.h"
 #include "engine/script/control_flow.h"
@@ -33,9 +34,9 @@ bool readInitialisation(IniFile& ini, GameConfiguration& out) {
     return false;
   }
   gConfig.packageMode = ini.getInt("Debug", "FilePack", 1) == 1;
-  gClickMarkCount = ini.getInt("GameData", "ClickMarkCount", gClickMarkCount.load());
-  gClickMarkSpeed = ini.getInt("GameData", "ClickMarkSpeed", gClickMarkSpeed.load());
-  gCursorAnime = ini.getInt("GameData", "CursorAnime", gCursorAnime.load());
+  engine().messageSettings.clickMarkCount = ini.getInt("GameData", "ClickMarkCount", engine().messageSettings.clickMarkCount.load());
+  engine().messageSettings.clickMarkSpeed = ini.getInt("GameData", "ClickMarkSpeed", engine().messageSettings.clickMarkSpeed.load());
+  engine().messageSettings.cursorAnime = ini.getInt("GameData", "CursorAnime", engine().messageSettings.cursorAnime.load());
   out.vectorBlend = ini.getInt("GameData", "MMXCPU", 1) != 0;
   setMmxAllowed(out.vectorBlend);
   gTitleScenario = ini.getString("GameData", "Select", "");
@@ -96,8 +97,8 @@ void applyUserSettings() {
   gEngine.messageFont = FontRecord{};
   std::snprintf(gEngine.messageFont.face.data(), gEngine.messageFont.face.size(), "%s", s.msgFont.c_str());
   gEngine.messageFont.weight = static_cast<int32_t>(s.msgWidth);
-  gMsgSpeed = static_cast<int32_t>(s.msgSpeed);
-  gMsgTrans = static_cast<int32_t>(s.msgTrans);
-  if (s.msgBkColorGiven) gMsgBkColor = s.msgBkColor;
-  gTransitionSettings.user = s.chgMode;
+  engine().messageSettings.msgSpeed = static_cast<int32_t>(s.msgSpeed);
+  engine().messageSettings.msgTrans = static_cast<int32_t>(s.msgTrans);
+  if (s.msgBkColorGiven) engine().messageSettings.msgBkColor = s.msgBkColor;
+  engine().transitions.settings.user = s.chgMode;
 }

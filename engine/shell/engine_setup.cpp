@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "engine/engine.h"
 #include "engine/audio/audio_texts.h"
 #include "engine/audio/cd_player.h"
 #include "engine/audio/sound_device.h"
@@ -120,7 +121,7 @@ void createWindowOfTheGame() {
   if (gExtension.messageWindowKind < 0)
     reportError(1, platform::utf8ToSjis("拡張設定ファイルのウィンドウ種別定義がありません"));
   createMessageWindow(gExtension.messageWindowKind == 1);
-  gMessageWindow->setBreakLists({gExtension.noLineHead, gExtension.noLineFuta, gExtension.talkStartChar});
+  engine().messageWindow->setBreakLists({gExtension.noLineHead, gExtension.noLineFuta, gExtension.talkStartChar});
 }
 
 // Connects the subsystems that meet only through hooks: the skinned window's buttons, the

@@ -4,6 +4,7 @@
 #include <string>
 #include <thread>
 
+#include "engine/engine.h"
 #include "engine/scene/message_window.h"
 #include "engine/scene/screen_pictures.h"
 #include "engine/script/choice.h"
@@ -35,13 +36,13 @@ TEST_F(ChoiceTest, ClickingTheSecondRowOfTwoStoresTwo) {
   tag("SELECT ALT1=\"はい\" ALT3=\"いいえ\" RES=R");
   ASSERT_EQ(getCommandCode(), code::Choosing);
   EXPECT_EQ(gChoice.count, 2) << "ALT2= is missing, so ALT3= is the second row";
-  EXPECT_EQ(gMessageWindow->pageText(), gMessageWindow->defaultMarkup() + sjis("はい<BR>いいえ<BR>"));
+  EXPECT_EQ(engine().messageWindow->pageText(), engine().messageWindow->defaultMarkup() + sjis("はい<BR>いいえ<BR>"));
 
-  uint32_t before = pixel(ScreenPicture, 300, kRowTop + kRowHeight + 3);
+  uint32_t before = pixel(engine().pictures.ScreenPicture, 300, kRowTop + kRowHeight + 3);
   setPointerPosition(300, kRowTop + kRowHeight + 5);
   steps(1);
   EXPECT_EQ(gChoice.shownRow, 1);
-  EXPECT_EQ(pixel(ScreenPicture, 300, kRowTop + kRowHeight + 3), before ^ 0xFFFFFFu) << "the row is inverted";
+  EXPECT_EQ(pixel(engine().pictures.ScreenPicture, 300, kRowTop + kRowHeight + 3), before ^ 0xFFFFFFu) << "the row is inverted";
 
   raise([](InputFlags& f) { f.click = 1; });
   steps(1);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine.h"
 #include "engine/scene/history_view.h"
 #include "engine/scene/message_window.h"
 #include "engine/script/interpreter.h"
@@ -15,13 +16,13 @@ class HistoryTest : public MessageTest {
  protected:
   // One page through the page wait: its text, then a click.
   void page(const std::string& text, const char* voice = "") {
-    gMessageWindow->setPageText(text);
-    if (*voice) gMessageWindow->setVoiceName(voice);
+    engine().messageWindow->setPageText(text);
+    if (*voice) engine().messageWindow->setVoiceName(voice);
     tag("P");
     raise([](InputFlags& f) { f.click = 1; });
     runWhile(code::P);
   }
-  std::string shownText() { return gMessageWindow->pageText(); }
+  std::string shownText() { return engine().messageWindow->pageText(); }
 };
 
 TEST_F(HistoryTest, AfterOneHundredFiftyPagesTheLastNinetyNineRemain) {
@@ -58,7 +59,7 @@ TEST_F(HistoryTest, TheViewPagesBackAndForwardAndReturnsToThePageWait) {
   page("one", "V1.WAV");
   page("two");
   page("three", "V3.WAV");
-  gMessageWindow->setPageText("four");
+  engine().messageWindow->setPageText("four");
   tag("P");
   raise([](InputFlags& f) { f.historyBack = 1; });
   dispatchStep();
@@ -103,10 +104,10 @@ TEST_F(HistoryTest, ACancelLeavesTheViewAndAClosedWindowOpensForIt) {
   tag("MSGCLOSE");
   setMode(mode::History);
   historyTick();
-  EXPECT_TRUE(gMessageWindow->isOpen()) << "the view shows its pages in an open window";
+  EXPECT_TRUE(engine().messageWindow->isOpen()) << "the view shows its pages in an open window";
   raise([](InputFlags& f) { f.cancel = 1; });
   EXPECT_EQ(historyTick(), 1);
-  EXPECT_FALSE(gMessageWindow->isOpen());
+  EXPECT_FALSE(engine().messageWindow->isOpen());
   EXPECT_EQ(getMode(), mode::Script);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/engine.h"
 #include "engine/graphics/blit.h"
 #include "engine/scene/history_view.h"
 #include "engine/scene/message_window.h"
@@ -17,27 +18,25 @@ void MessageTest::SetUp() {
   script = std::make_unique<ScriptHarness>(game, [] {
     initLibrary(false, 640, 480);
     createEnginePictures();
-    drawPartsSheet(PartsSheet, SheetLayout::Builtin);
-    gMessageWindow.reset();
+    drawPartsSheet(engine().pictures.PartsSheet, SheetLayout::Builtin);
+    engine().messageWindow.reset();
     registerMessageTags();
   });
   clearHistory();
   clearInput();
   setPointerPosition(0, 0);
   resetChoice();
-  resetPageWait();
   gWindowActive = 1;
   gHistoryViewEnabled = 1;
-  gMsgTrans = 1;
+  engine().messageSettings.msgTrans = 1;
   setState(code::Next, 4);
 }
 
 void MessageTest::TearDown() {
-  resetPageWait();
   if (historyViewActive()) leaveHistoryView();
   clearInput();
   clearHistory();
-  gMessageWindow.reset();
+  engine().messageWindow.reset();
   script.reset();
 }
 
@@ -72,8 +71,8 @@ void MessageTest::type(const std::string& utf8Run) {
 }
 
 void MessageTest::paintScene(uint32_t colour) {
-  ScreenPicture.fill(nullptr, colour);
-  SnapshotPicture.fill(nullptr, colour);
+  engine().pictures.ScreenPicture.fill(nullptr, colour);
+  engine().pictures.SnapshotPicture.fill(nullptr, colour);
 }
 
 void MessageTest::raise(void (*change)(InputFlags&)) {

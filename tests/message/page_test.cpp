@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine.h"
 #include "engine/scene/message_window.h"
 #include "engine/scene/screen_pictures.h"
 #include "engine/script/interpreter.h"
@@ -40,7 +41,7 @@ TEST_F(PageTest, SpeedEndsThePageByItselfAfterItsTimeAndCtrlEndsItAtOnce) {
 TEST_F(PageTest, AClickEndsThePageAndLeavesHistoryReadMarkAndAnEmptyWindow) {
   tag("MSGOPEN");
   type("こんにちは");
-  std::string page = gMessageWindow->pageText();
+  std::string page = engine().messageWindow->pageText();
   gEngine.readPos = 1234;
   EXPECT_FALSE(positionWasRead(1234));
   raise([](InputFlags& f) { f.click = 1; });  // a click from before the page wait is not for it
@@ -56,8 +57,8 @@ TEST_F(PageTest, AClickEndsThePageAndLeavesHistoryReadMarkAndAnEmptyWindow) {
   EXPECT_EQ(historyEntry(0)->windowOpen, 1);
   EXPECT_EQ(historyEntry(0)->y, 354);
   EXPECT_TRUE(positionWasRead(1234));
-  EXPECT_EQ(gMessageWindow->pageText(), gMessageWindow->defaultMarkup());
-  EXPECT_EQ(gMessageWindow->cursor().x, 0);
+  EXPECT_EQ(engine().messageWindow->pageText(), engine().messageWindow->defaultMarkup());
+  EXPECT_EQ(engine().messageWindow->cursor().x, 0);
   EXPECT_EQ(gEngine.textSkipFlag.load(), 0);
   InputSnapshot left;
   readInput(left);
@@ -86,13 +87,13 @@ TEST_F(PageTest, TheClickMarkAnimatesWhileThePageWaits) {
   paintScene(0x000000);
   tag("MSGOPEN");
   tag("P");
-  BlitRect mark = gMessageWindow->clickMarkRect();
+  BlitRect mark = engine().messageWindow->clickMarkRect();
   EXPECT_EQ(mark.x, 26 + 583 - 20);
   EXPECT_EQ(mark.y, 354 + 103 - 20);
   auto square = [&] {
     std::vector<uint32_t> px;
     for (int32_t y = mark.y; y < mark.y + mark.h; ++y)
-      for (int32_t x = mark.x; x < mark.x + mark.w; ++x) px.push_back(pixel(ScreenPicture, x, y));
+      for (int32_t x = mark.x; x < mark.x + mark.w; ++x) px.push_back(pixel(engine().pictures.ScreenPicture, x, y));
     return px;
   };
   std::set<std::vector<uint32_t>> seen;

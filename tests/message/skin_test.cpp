@@ -2,6 +2,7 @@
 // background, the system button hit test, and the missing skin file.
 #include <vector>
 
+#include "engine/engine.h"
 #include "engine/graphics/image_loader.h"
 #include "engine/scene/message_window.h"
 #include "engine/scene/screen_pictures.h"
@@ -105,7 +106,7 @@ class SkinnedWindowTest : public MessageTest {
 TEST_F(SkinnedWindowTest, TheHitTestReadsTheMaskAlphaAndIgnoresAlphaZero) {
   game.textFile("MES/ORGWIN.INI", "[0]\nNORMAL=SKIN.PDT\nPUT=100,200\nHISTMSGR=20\nSKIPMSG=70\nMSGRECT=10,2,40,12\n");
   ASSERT_EQ(createMessageWindow(true), 1);
-  MessageWindow& w = *gMessageWindow;
+  MessageWindow& w = *engine().messageWindow;
   EXPECT_TRUE(w.isSkinned());
   EXPECT_EQ(w.textRect().x, 110);
   struct Case {
@@ -135,12 +136,12 @@ TEST_F(SkinnedWindowTest, TheBackgroundGoesOnlyWhereTheMaskIsMarked) {
   ASSERT_EQ(createMessageWindow(true), 1);
   paintScene(0xFFFFFF);
   for (int32_t trans : {1, 0}) {
-    gMsgTrans = trans;
-    gMessageWindow->drawFrame(2);
-    gMessageWindow->drawFrame(2);  // drawing again gives the same picture, not a darker one
-    EXPECT_EQ(pixel(ScreenPicture, 110, 205), trans ? 0xFE0000u : 0xFF0000u) << "mask 255";
-    EXPECT_EQ(pixel(ScreenPicture, 140, 205), trans ? 0xFFFFFFu : 0xFF0000u) << "mask 100";
-    EXPECT_EQ(pixel(ScreenPicture, 155, 205), 0xFFFFFFu) << "mask 0: the scene shows";
+    engine().messageSettings.msgTrans = trans;
+    engine().messageWindow->drawFrame(2);
+    engine().messageWindow->drawFrame(2);  // drawing again gives the same picture, not a darker one
+    EXPECT_EQ(pixel(engine().pictures.ScreenPicture, 110, 205), trans ? 0xFE0000u : 0xFF0000u) << "mask 255";
+    EXPECT_EQ(pixel(engine().pictures.ScreenPicture, 140, 205), trans ? 0xFFFFFFu : 0xFF0000u) << "mask 100";
+    EXPECT_EQ(pixel(engine().pictures.ScreenPicture, 155, 205), 0xFFFFFFu) << "mask 0: the scene shows";
   }
 }
 
@@ -149,7 +150,7 @@ TEST_F(SkinnedWindowTest, AMissingSkinFileIsErrorOneAndTheBuiltInWindowStandsIn)
   ASSERT_FALSE(script->errors.empty());
   EXPECT_EQ(script->errors.back().first, 1);
   EXPECT_EQ(script->errors.back().second, "メッセージウィンドウタイプ１を使用するのに設定ファイルが見つかりません");
-  EXPECT_FALSE(gMessageWindow->isSkinned());
+  EXPECT_FALSE(engine().messageWindow->isSkinned());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine.h"
 #include "engine/scene/message_window.h"
 #include "engine/script/hooks.h"
 #include "engine/script/interpreter.h"
@@ -72,7 +73,7 @@ TEST_F(TextInputTest, LengthFourTakesTwoJapaneseCharactersAndBackspaceRemovesAWh
   EXPECT_EQ(getCommandCode(), code::Next);
   EXPECT_EQ(value("NAME"), sjis("あ") + "xy");
   EXPECT_EQ(posted.back().wparam, kImeCloseStatusWindow);
-  EXPECT_EQ(gMessageWindow->textRect().w, 583) << "the text rectangle is given back";
+  EXPECT_EQ(engine().messageWindow->textRect().w, 583) << "the text rectangle is given back";
 }
 
 TEST_F(TextInputTest, ACompositionInProgressHoldsReturnAndBackspace) {
@@ -100,7 +101,7 @@ TEST_F(TextInputTest, TheFieldShowsTheTextWithABlinkingCursor) {
   std::vector<std::string> shown;
   for (int i = 0; i < 8; ++i) {
     step();
-    shown.push_back(gMessageWindow->pageText());
+    shown.push_back(engine().messageWindow->pageText());
   }
   EXPECT_NE(std::find(shown.begin(), shown.end(), "PRE_"), shown.end());
   EXPECT_NE(std::find(shown.begin(), shown.end(), "PRE"), shown.end());

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine.h"
 #include "engine/scene/message_window.h"
 #include "engine/scene/screen_pictures.h"
 #include "engine/script/hooks.h"
@@ -46,16 +47,16 @@ TEST_F(WindowTest, TheBackgroundTintsTheSceneOrFillsItWithTheWindowColour) {
       {1, "MSGOPEN BGCOLOR=0", overWhite(0xA07050)},  // not a colour: the setting
   };
   for (const Case& c : cases) {
-    gMsgTrans = c.trans;
+    engine().messageSettings.msgTrans = c.trans;
     paintScene(0xFFFFFF);
-    gMessageWindow->setColour(gMsgBkColor.load());
+    engine().messageWindow->setColour(engine().messageSettings.msgBkColor.load());
     tag(c.tag);
-    BlitRect r = gMessageWindow->textRect();
+    BlitRect r = engine().messageWindow->textRect();
     EXPECT_EQ(r.x, 26);
     EXPECT_EQ(r.y, 354);
-    EXPECT_EQ(pixel(ScreenPicture, r.x + r.w / 2, r.y + r.h / 2), c.inside) << c.tag << " trans " << c.trans;
-    EXPECT_EQ(pixel(ScreenPicture, r.x + 6, r.y + r.h - 30), c.inside) << "near the left edge, inside the frame";
-    EXPECT_EQ(pixel(ScreenPicture, 320, 100), 0xFFFFFFu) << "above the window the scene stays";
+    EXPECT_EQ(pixel(engine().pictures.ScreenPicture, r.x + r.w / 2, r.y + r.h / 2), c.inside) << c.tag << " trans " << c.trans;
+    EXPECT_EQ(pixel(engine().pictures.ScreenPicture, r.x + 6, r.y + r.h - 30), c.inside) << "near the left edge, inside the frame";
+    EXPECT_EQ(pixel(engine().pictures.ScreenPicture, 320, 100), 0xFFFFFFu) << "above the window the scene stays";
     EXPECT_EQ(getCommandCode(), code::Next);
   }
 }
@@ -63,15 +64,15 @@ TEST_F(WindowTest, TheBackgroundTintsTheSceneOrFillsItWithTheWindowColour) {
 TEST_F(WindowTest, AClosedWindowDrawsNoFrameWhenTheInterpreterAsks) {
   paintScene(0xFFFFFF);
   gHooks.redrawWindowFrame(2);  // as after every step of a background transition
-  EXPECT_EQ(pixel(ScreenPicture, 300, 400), 0xFFFFFFu);
+  EXPECT_EQ(pixel(engine().pictures.ScreenPicture, 300, 400), 0xFFFFFFu);
   tag("MSGOPEN");
-  EXPECT_NE(pixel(ScreenPicture, 300, 400), 0xFFFFFFu);
+  EXPECT_NE(pixel(engine().pictures.ScreenPicture, 300, 400), 0xFFFFFFu);
 }
 
 TEST_F(WindowTest, ABadColourEndsTheTagWithoutOpeningTheWindow) {
   paintScene(0xFFFFFF);
   tag("MSGOPEN BGCOLOR=#F00");
-  EXPECT_FALSE(gMessageWindow->isOpen());
+  EXPECT_FALSE(engine().messageWindow->isOpen());
   bool traced = false;
   for (const std::string& line : script->tracesAt(1)) traced = traced || line.find("[#F00]がおかしいです") != std::string::npos;
   EXPECT_TRUE(traced);
@@ -80,55 +81,55 @@ TEST_F(WindowTest, ABadColourEndsTheTagWithoutOpeningTheWindow) {
 TEST_F(WindowTest, TheFramePiecesLineUpAroundTheTextRectangleInTheChosenStyle) {
   paintScene(0x000000);
   tag("MSGOPEN");
-  BlitRect r = gMessageWindow->textRect();
+  BlitRect r = engine().messageWindow->textRect();
   // Style 0 draws a light line two pixels outside the rectangle on every side.
-  EXPECT_EQ(pixel(ScreenPicture, r.x - 2, r.y + 40), 0xE8E8F4u) << "left edge";
-  EXPECT_EQ(pixel(ScreenPicture, r.x + r.w + 1, r.y + 40), 0xE8E8F4u) << "right edge";
-  EXPECT_EQ(pixel(ScreenPicture, r.x + 200, r.y - 2), 0xE8E8F4u) << "top edge";
-  EXPECT_EQ(pixel(ScreenPicture, r.x + 200, r.y + r.h + 1), 0xE8E8F4u) << "bottom edge";
-  EXPECT_EQ(pixel(ScreenPicture, r.x - 4, r.y + 40), 0x000000u) << "key pixels leave the scene";
+  EXPECT_EQ(pixel(engine().pictures.ScreenPicture, r.x - 2, r.y + 40), 0xE8E8F4u) << "left edge";
+  EXPECT_EQ(pixel(engine().pictures.ScreenPicture, r.x + r.w + 1, r.y + 40), 0xE8E8F4u) << "right edge";
+  EXPECT_EQ(pixel(engine().pictures.ScreenPicture, r.x + 200, r.y - 2), 0xE8E8F4u) << "top edge";
+  EXPECT_EQ(pixel(engine().pictures.ScreenPicture, r.x + 200, r.y + r.h + 1), 0xE8E8F4u) << "bottom edge";
+  EXPECT_EQ(pixel(engine().pictures.ScreenPicture, r.x - 4, r.y + 40), 0x000000u) << "key pixels leave the scene";
   tag("MSGOPEN TYPE=2");
-  EXPECT_EQ(pixel(ScreenPicture, r.x - 2, r.y + 40), 0x80BCFFu) << "style 2 is blue";
+  EXPECT_EQ(pixel(engine().pictures.ScreenPicture, r.x - 2, r.y + 40), 0x80BCFFu) << "style 2 is blue";
   tag("MSGOPEN TYPE=7");
-  EXPECT_EQ(gMessageWindow->typeNumber(), 2) << "an undefined type keeps the previous one";
+  EXPECT_EQ(engine().messageWindow->typeNumber(), 2) << "an undefined type keeps the previous one";
   EXPECT_TRUE(script->traced(2, "指定されたｳｨﾝﾄﾞｳ番号は定義されていません"));
 }
 
 TEST_F(WindowTest, JapaneseTextIsTypedOnTheGridWithAShadow) {
-  const platform::Font* font = gMessageWindow->font();
+  const platform::Font* font = engine().messageWindow->font();
   ASSERT_NE(font, nullptr) << "IPAGothic is the default face";
   EXPECT_EQ(font->advance(sjis("あ")), 24);
   EXPECT_EQ(font->advance("a"), 12);
 
   paintScene(0x808080);
-  gMsgTrans = 0;
-  gMessageWindow->setColour(0x808080);
+  engine().messageSettings.msgTrans = 0;
+  engine().messageWindow->setColour(0x808080);
   tag("MSGOPEN");
   type("あa");
-  EXPECT_EQ(gMessageWindow->cursor().x, 36);
-  EXPECT_EQ(gMessageWindow->pageText(), gMessageWindow->defaultMarkup() + sjis("あa"));
+  EXPECT_EQ(engine().messageWindow->cursor().x, 36);
+  EXPECT_EQ(engine().messageWindow->pageText(), engine().messageWindow->defaultMarkup() + sjis("あa"));
   // The first cell starts at the text rectangle plus two margins across and one down.
   BlitRect cell{26 + 20, 354 + 10, 24, 27};
-  EXPECT_GT(countPixels(ScreenPicture, cell, [](uint32_t p) { return p == 0xFFFFFF; }), 15) << "white strokes";
-  EXPECT_GT(countPixels(ScreenPicture, cell, [](uint32_t p) { return (p & 0xC0C0C0) == 0; }), 5) << "its dark shadow";
+  EXPECT_GT(countPixels(engine().pictures.ScreenPicture, cell, [](uint32_t p) { return p == 0xFFFFFF; }), 15) << "white strokes";
+  EXPECT_GT(countPixels(engine().pictures.ScreenPicture, cell, [](uint32_t p) { return (p & 0xC0C0C0) == 0; }), 5) << "its dark shadow";
 }
 
 TEST_F(WindowTest, FontChangesColourAndDelayAndTheDefaultFontUndoesThem) {
-  gMsgSpeed = 50;
+  engine().messageSettings.msgSpeed = 50;
   tag("MSGOPEN");
   tag("FONT WAIT=5 COLOR=\"#FF0000\"");
-  EXPECT_EQ(gMessageWindow->charDelay(), 5u);
-  EXPECT_EQ(gMessageWindow->textColour(), 0xFF0000u);
+  EXPECT_EQ(engine().messageWindow->charDelay(), 5u);
+  EXPECT_EQ(engine().messageWindow->textColour(), 0xFF0000u);
   tag("FONT WAIT=7");
-  EXPECT_EQ(gMessageWindow->charDelay(), 7u);
-  EXPECT_EQ(gMessageWindow->pageText(), gMessageWindow->defaultMarkup() + "<FONT WAIT=5 COLOR=\"#FF0000\"><FONT WAIT=7>");
+  EXPECT_EQ(engine().messageWindow->charDelay(), 7u);
+  EXPECT_EQ(engine().messageWindow->pageText(), engine().messageWindow->defaultMarkup() + "<FONT WAIT=5 COLOR=\"#FF0000\"><FONT WAIT=7>");
   tag("FONT COLOR=#12");
-  EXPECT_EQ(gMessageWindow->textColour(), 0xFF0000u) << "a bad colour changes nothing";
+  EXPECT_EQ(engine().messageWindow->textColour(), 0xFF0000u) << "a bad colour changes nothing";
   tag("/FONT");
-  EXPECT_EQ(gMessageWindow->textColour(), 0xFFFFFFu);
-  EXPECT_EQ(gMessageWindow->charDelay(), 50u) << "the delay the first WAIT= replaced";
-  EXPECT_EQ(gMessageWindow->pageText(), gMessageWindow->defaultMarkup());
-  EXPECT_EQ(gMessageWindow->defaultMarkup(), "<FONT SIZE=26 COLOR=\"#FFFFFF\">");
+  EXPECT_EQ(engine().messageWindow->textColour(), 0xFFFFFFu);
+  EXPECT_EQ(engine().messageWindow->charDelay(), 50u) << "the delay the first WAIT= replaced";
+  EXPECT_EQ(engine().messageWindow->pageText(), engine().messageWindow->defaultMarkup());
+  EXPECT_EQ(engine().messageWindow->defaultMarkup(), "<FONT SIZE=26 COLOR=\"#FFFFFF\">");
 }
 
 TEST_F(WindowTest, ThePageRedrawReplaysTextBreaksLocatesAndFonts) {
@@ -141,33 +142,33 @@ TEST_F(WindowTest, ThePageRedrawReplaysTextBreaksLocatesAndFonts) {
   tag("LOCATE GX=300 GY=52");
   type("ち");
   EXPECT_TRUE(script->traced(0, "文字描画位置移動:(300,52)"));
-  std::string page = gMessageWindow->pageText();
-  std::vector<uint8_t> typed(ScreenPicture.pixels(), ScreenPicture.pixels() + ScreenPicture.byteSize());
+  std::string page = engine().messageWindow->pageText();
+  std::vector<uint8_t> typed(engine().pictures.ScreenPicture.pixels(), engine().pictures.ScreenPicture.pixels() + engine().pictures.ScreenPicture.byteSize());
 
   // Lose the screen and the colour, then redraw as the loop does after restoring the snapshot.
-  copyPixels(ScreenPicture, SnapshotPicture);
-  gMessageWindow->setTextColour(0xFFFFFF);
-  gMessageWindow->drawFrame(2);
-  gMessageWindow->redrawPage();
-  EXPECT_EQ(std::memcmp(ScreenPicture.pixels(), typed.data(), typed.size()), 0);
-  EXPECT_EQ(gMessageWindow->pageText(), page) << "replaying appends nothing";
-  EXPECT_EQ(gMessageWindow->cursor().x, 300 + 24);
+  copyPixels(engine().pictures.ScreenPicture, engine().pictures.SnapshotPicture);
+  engine().messageWindow->setTextColour(0xFFFFFF);
+  engine().messageWindow->drawFrame(2);
+  engine().messageWindow->redrawPage();
+  EXPECT_EQ(std::memcmp(engine().pictures.ScreenPicture.pixels(), typed.data(), typed.size()), 0);
+  EXPECT_EQ(engine().messageWindow->pageText(), page) << "replaying appends nothing";
+  EXPECT_EQ(engine().messageWindow->cursor().x, 300 + 24);
 }
 
 TEST_F(WindowTest, ClosingRestoresExactlyTheScreenOfTheLastTransition) {
   for (int32_t y = 0; y < 480; ++y)
     for (int32_t x = 0; x < 640; ++x) {
-      uint8_t* p = SnapshotPicture.pixelAt(x, y);
+      uint8_t* p = engine().pictures.SnapshotPicture.pixelAt(x, y);
       p[0] = static_cast<uint8_t>(x), p[1] = static_cast<uint8_t>(y), p[2] = static_cast<uint8_t>(x ^ y);
     }
-  copyPixels(ScreenPicture, SnapshotPicture);
+  copyPixels(engine().pictures.ScreenPicture, engine().pictures.SnapshotPicture);
   tag("MSGOPEN");
   type("さようなら");
-  ASSERT_FALSE(sameScreen(ScreenPicture, SnapshotPicture));
+  ASSERT_FALSE(sameScreen(engine().pictures.ScreenPicture, engine().pictures.SnapshotPicture));
   tag("MSGCLOSE");
-  EXPECT_TRUE(sameScreen(ScreenPicture, SnapshotPicture));
-  EXPECT_FALSE(gMessageWindow->isOpen());
-  EXPECT_EQ(gMessageWindow->pageText(), gMessageWindow->defaultMarkup());
+  EXPECT_TRUE(sameScreen(engine().pictures.ScreenPicture, engine().pictures.SnapshotPicture));
+  EXPECT_FALSE(engine().messageWindow->isOpen());
+  EXPECT_EQ(engine().messageWindow->pageText(), engine().messageWindow->defaultMarkup());
   EXPECT_TRUE(script->traced(0, "ﾒｯｾｰｼﾞｳｨﾝﾄﾞｳｸﾛｰｽﾞ"));
 }
 
@@ -175,16 +176,16 @@ TEST_F(WindowTest, EachVoiceGetsItsOwnPlayIdAndStopsThePreviousOne) {
   static std::vector<std::string> stopped;
   stopped.clear();
   gVoiceHooks.stop = [](const char* id) { stopped.emplace_back(id); };
-  gMessageWindow->setVoiceName("KOE001.WAV");
-  std::string first = gMessageWindow->playId();
-  gMessageWindow->setVoiceName("KOE002.WAV");
-  std::string second = gMessageWindow->playId();
+  engine().messageWindow->setVoiceName("KOE001.WAV");
+  std::string first = engine().messageWindow->playId();
+  engine().messageWindow->setVoiceName("KOE002.WAV");
+  std::string second = engine().messageWindow->playId();
   gVoiceHooks = VoiceHooks{};
   EXPECT_EQ(first.size(), 20u);
   EXPECT_EQ(first.substr(0, 4), "TALK");
   EXPECT_NE(first, second) << "ids differ even when asked for in the same millisecond";
   EXPECT_EQ(stopped, std::vector<std::string>{first});
-  EXPECT_EQ(gMessageWindow->voiceName(), "KOE002.WAV");
+  EXPECT_EQ(engine().messageWindow->voiceName(), "KOE002.WAV");
 }
 
 }  // namespace

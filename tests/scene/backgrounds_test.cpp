@@ -2,6 +2,7 @@
 // sources: colours, image files, missing files, buffers of any size, and the scene rebuild.
 #include <cstring>
 
+#include "engine/engine.h"
 #include "engine/graphics/blit.h"
 #include "engine/scene/backgrounds.h"
 #include "engine/scene/colour.h"
@@ -67,7 +68,7 @@ TEST_F(BackgroundTest, TheLargerTransitionSettingApplies) {
                         Case{0, 0, "X FADE=3 SPEED=100", 0, 16, 100}, Case{0, 1, "X FADE=3 SPEED=100", 3, 16, 20},
                         Case{1, 2, "X FADE=3 SPEED=100", 3, 16, 100}}) {
     SCOPED_TRACE(c.tag);
-    gTransitionSettings = {c.user, c.scenario};
+    engine().transitions.settings = {c.user, c.scenario};
     const TransitionParams p = parseTransitionParams(c.tag);
     EXPECT_EQ(p.type, c.type);
     EXPECT_EQ(p.step, c.step);
@@ -77,39 +78,39 @@ TEST_F(BackgroundTest, TheLargerTransitionSettingApplies) {
 
 // SPEED=4 in the fast setting becomes 0; the transition still runs and ends.
 TEST_F(BackgroundTest, FastSettingWithATinySpeedStillEnds) {
-  gTransitionSettings = {1, 0};
-  ScreenPicture.clear();
+  engine().transitions.settings = {1, 0};
+  engine().pictures.ScreenPicture.clear();
   runTag(code::Background, "BACKGROUND SRC=#102030 FADE=3 SPEED=4");
   EXPECT_EQ(getCommandCode(), code::Next);
-  EXPECT_EQ(colourAt(ScreenPicture, 0, 0), 0x102030u);
+  EXPECT_EQ(colourAt(engine().pictures.ScreenPicture, 0, 0), 0x102030u);
 }
 
 TEST_F(BackgroundTest, ColourFillsTheWholeScene) {
   runTag(code::Background, "BACKGROUND SRC=#FF0000");
-  EXPECT_EQ(ScenePicture.width(), 640);
-  EXPECT_EQ(ScenePicture.height(), 480);
-  EXPECT_EQ(colourAt(ScenePicture, 0, 0), 0xFF0000u);
-  EXPECT_EQ(colourAt(ScenePicture, 639, 479), 0xFF0000u);
-  EXPECT_TRUE(samePixels(ScreenPicture, ScenePicture));
-  EXPECT_TRUE(samePixels(BackLayer, ScreenPicture));
-  EXPECT_EQ(currentBackgroundName(), "#FF0000");
+  EXPECT_EQ(engine().pictures.ScenePicture.width(), 640);
+  EXPECT_EQ(engine().pictures.ScenePicture.height(), 480);
+  EXPECT_EQ(colourAt(engine().pictures.ScenePicture, 0, 0), 0xFF0000u);
+  EXPECT_EQ(colourAt(engine().pictures.ScenePicture, 639, 479), 0xFF0000u);
+  EXPECT_TRUE(samePixels(engine().pictures.ScreenPicture, engine().pictures.ScenePicture));
+  EXPECT_TRUE(samePixels(engine().pictures.BackLayer, engine().pictures.ScreenPicture));
+  EXPECT_EQ(engine().backgrounds.currentName, "#FF0000");
 }
 
 TEST_F(BackgroundTest, ShortColourLeavesTheSceneAndIsTraced) {
   runTag(code::Background, "BACKGROUND SRC=#00FF00");
   runTag(code::Background, "BACKGROUND SRC=#F00");
   EXPECT_TRUE(traced(1, badColourLine("#F00")));
-  EXPECT_EQ(colourAt(ScenePicture, 3, 3), 0x00FF00u);
-  EXPECT_EQ(currentBackgroundName(), "#00FF00");
+  EXPECT_EQ(colourAt(engine().pictures.ScenePicture, 3, 3), 0x00FF00u);
+  EXPECT_EQ(engine().backgrounds.currentName, "#00FF00");
 }
 
 TEST_F(BackgroundTest, QuotedColourAndImageFiles) {
   addImage("SKY.BMP", solidBmp(640, 480, 0x2040A0));
   runTag(code::Background, "BACKGROUND SRC=\"#123456\"");
-  EXPECT_EQ(colourAt(ScreenPicture, 9, 9), 0x123456u);
+  EXPECT_EQ(colourAt(engine().pictures.ScreenPicture, 9, 9), 0x123456u);
   runTag(code::Background, "BACKGROUND SRC=\"SKY.BMP\" NOLOOK");
-  EXPECT_EQ(colourAt(ScreenPicture, 9, 9), 0x2040A0u);
-  EXPECT_EQ(currentBackgroundName(), "SKY.BMP");
+  EXPECT_EQ(colourAt(engine().pictures.ScreenPicture, 9, 9), 0x2040A0u);
+  EXPECT_EQ(engine().backgrounds.currentName, "SKY.BMP");
   ASSERT_FALSE(lookups.empty());
   EXPECT_EQ(lookups.back(), (std::pair<std::string, int>{"SKY.BMP", 0}));
   runTag(code::Background, "BACKGROUND SRC=\"SKY.BMP\"");
@@ -122,22 +123,22 @@ TEST_F(BackgroundTest, ImagesOfOtherSizesKeepTheSceneScreenSized) {
   addImage("SMALL.BMP", solidBmp(100, 50, 0x00FF00));
   addImage("BIG.BMP", solidBmp(900, 700, 0x0000FF));
   runTag(code::Background, "BACKGROUND SRC=\"SMALL.BMP\"");
-  EXPECT_EQ(ScenePicture.width(), 640);
-  EXPECT_EQ(ScenePicture.height(), 480);
-  EXPECT_EQ(colourAt(ScenePicture, 99, 49), 0x00FF00u);
-  EXPECT_EQ(colourAt(ScenePicture, 100, 0), 0u);
-  EXPECT_EQ(colourAt(ScenePicture, 0, 50), 0u);
+  EXPECT_EQ(engine().pictures.ScenePicture.width(), 640);
+  EXPECT_EQ(engine().pictures.ScenePicture.height(), 480);
+  EXPECT_EQ(colourAt(engine().pictures.ScenePicture, 99, 49), 0x00FF00u);
+  EXPECT_EQ(colourAt(engine().pictures.ScenePicture, 100, 0), 0u);
+  EXPECT_EQ(colourAt(engine().pictures.ScenePicture, 0, 50), 0u);
   runTag(code::Background, "BACKGROUND SRC=\"BIG.BMP\"");
-  EXPECT_EQ(ScenePicture.width(), 640);
-  EXPECT_EQ(colourAt(ScenePicture, 639, 479), 0x0000FFu);
+  EXPECT_EQ(engine().pictures.ScenePicture.width(), 640);
+  EXPECT_EQ(colourAt(engine().pictures.ScenePicture, 639, 479), 0x0000FFu);
 }
 
 TEST_F(BackgroundTest, MissingImageShowsBlackWithATrace) {
   runTag(code::Background, "BACKGROUND SRC=#FFFFFF");
   runTag(code::Background, "BACKGROUND SRC=\"NONE.JPG\" FADE=2");
   EXPECT_TRUE(traced(1, "ﾌｧｲﾙ[TEST.TXT]から指定されたﾌｧｲﾙ[NONE.JPG]が見つかりません"));
-  EXPECT_EQ(colourAt(ScreenPicture, 320, 240), 0u);
-  EXPECT_EQ(currentBackgroundName(), "NONE.JPG");
+  EXPECT_EQ(colourAt(engine().pictures.ScreenPicture, 320, 240), 0u);
+  EXPECT_EQ(engine().backgrounds.currentName, "NONE.JPG");
 }
 
 TEST_F(BackgroundTest, EmptySourceIsReportedAndShowsBlack) {
@@ -146,11 +147,11 @@ TEST_F(BackgroundTest, EmptySourceIsReportedAndShowsBlack) {
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].first, 5);
   EXPECT_EQ(errors[0].second, "ﾌｧｲﾙ[TEST.TXT]から指定されたﾌｧｲﾙが見つかりません");
-  EXPECT_EQ(colourAt(ScreenPicture, 1, 1), 0u);
+  EXPECT_EQ(colourAt(engine().pictures.ScreenPicture, 1, 1), 0u);
   errors.clear();
   runTag(code::Background, "BACKGROUND");
   EXPECT_TRUE(errors.empty());
-  EXPECT_EQ(currentBackgroundName(), "#000000");
+  EXPECT_EQ(engine().backgrounds.currentName, "#000000");
 }
 
 TEST_F(BackgroundTest, BufferSourcesOfAnySizeCopyWhatFits) {
@@ -164,15 +165,15 @@ TEST_F(BackgroundTest, BufferSourcesOfAnySizeCopyWhatFits) {
     ASSERT_GT(buffer.create(c.width, c.height, 0), 0);
     fillNoise(buffer, 5);
     runTag(code::Background, "BACKGROUND SRC=3");
-    EXPECT_EQ(ScenePicture.width(), 640);
-    EXPECT_EQ(ScenePicture.height(), 480);
+    EXPECT_EQ(engine().pictures.ScenePicture.width(), 640);
+    EXPECT_EQ(engine().pictures.ScenePicture.height(), 480);
     for (int32_t y = 0; y < 480; y += 13)
       for (int32_t x = 0; x < 640; x += 11) {
         const bool inside = x < c.width && y < c.height;
         const uint32_t expected = inside ? colourAt(buffer, x, y) : 0;
-        ASSERT_EQ(colourAt(ScreenPicture, x, y), expected) << x << "," << y;
+        ASSERT_EQ(colourAt(engine().pictures.ScreenPicture, x, y), expected) << x << "," << y;
       }
-    EXPECT_EQ(currentBackgroundName(), "#FFFFFF");  // a buffer is not remembered
+    EXPECT_EQ(engine().backgrounds.currentName, "#FFFFFF");  // a buffer is not remembered
   }
 }
 
@@ -180,7 +181,7 @@ TEST_F(BackgroundTest, BufferNumberOutOfRangeLeavesTheScene) {
   runTag(code::Background, "BACKGROUND SRC=#0000FF");
   runTag(code::Background, "BACKGROUND SRC=40");
   EXPECT_TRUE(traced(1, "外部ﾊﾞｯﾌｧ番号が範囲外です"));
-  EXPECT_EQ(colourAt(ScreenPicture, 1, 1), 0x0000FFu);
+  EXPECT_EQ(colourAt(engine().pictures.ScreenPicture, 1, 1), 0x0000FFu);
 }
 
 TEST_F(BackgroundTest, RebuildShowsTheBackgroundAndCharactersAtOnce) {
@@ -189,18 +190,18 @@ TEST_F(BackgroundTest, RebuildShowsTheBackgroundAndCharactersAtOnce) {
   runTag(code::Char, "CHAR SRC=\"GIRL.GRD\" ALIGN=LEFT");
   Picture expectedScene;
   expectedScene.create(640, 480, 0);
-  copyPixels(expectedScene, ScenePicture);
+  copyPixels(expectedScene, engine().pictures.ScenePicture);
   // A module screen drew over everything.
-  ScreenPicture.fill(nullptr, 0xFFFFFF);
-  ScenePicture.fill(nullptr, 0xFFFFFF);
-  BackLayer.fill(nullptr, 0x111111);
+  engine().pictures.ScreenPicture.fill(nullptr, 0xFFFFFF);
+  engine().pictures.ScenePicture.fill(nullptr, 0xFFFFFF);
+  engine().pictures.BackLayer.fill(nullptr, 0x111111);
   rebuildScene();
-  EXPECT_TRUE(samePixels(ScenePicture, expectedScene));
-  EXPECT_EQ(colourAt(BackLayer, 600, 10), 0x204060u);  // the background, without the character
-  EXPECT_TRUE(samePixels(SnapshotPicture, ScreenPicture));
+  EXPECT_TRUE(samePixels(engine().pictures.ScenePicture, expectedScene));
+  EXPECT_EQ(colourAt(engine().pictures.BackLayer, 600, 10), 0x204060u);  // the background, without the character
+  EXPECT_TRUE(samePixels(engine().pictures.SnapshotPicture, engine().pictures.ScreenPicture));
   // The screen got the scene through the alpha blit: (255 × scene + screen) >> 8 with an opaque scene.
-  const uint8_t* s = ScenePicture.pixelAt(50, 300);
-  EXPECT_EQ(ScreenPicture.pixelAt(50, 300)[0], (s[0] * 255 + 0xFF) >> 8);
+  const uint8_t* s = engine().pictures.ScenePicture.pixelAt(50, 300);
+  EXPECT_EQ(engine().pictures.ScreenPicture.pixelAt(50, 300)[0], (s[0] * 255 + 0xFF) >> 8);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // other sizes than the screen.
 #include <cstring>
 
+#include "engine/engine.h"
 #include "engine/scene/buffers.h"
 #include "engine/scene/screen_pictures.h"
 #include "engine/script/interpreter.h"
@@ -82,18 +83,18 @@ TEST_F(BufferTest, BgLoadFillsWithAColourOrTakesTheImage) {
 }
 
 TEST_F(BufferTest, BgCopyBlendsPartOfABufferHalfWayOverTheScreen) {
-  ScreenPicture.fill(nullptr, 0x204080);
+  engine().pictures.ScreenPicture.fill(nullptr, 0x204080);
   runTag(code::MakeBuf, "MAKEBUF NO=1");
   runTag(code::BgLoad, "BGLOAD NO=1 SRC=#C0A060");
   gEngine.updateRegion.clear();
   runTag(code::BgCopy, "BGCOPY DST=0,100,100,200,150 SRC=1,0,0 FADE=3 STEP=128");
   EXPECT_EQ(getCommandCode(), code::Next);
   const uint32_t blended = ((0xC0 + 0x20) / 2) << 16 | ((0xA0 + 0x40) / 2) << 8 | (0x60 + 0x80) / 2;
-  EXPECT_EQ(colourAt(ScreenPicture, 100, 100), blended);
-  EXPECT_EQ(colourAt(ScreenPicture, 299, 249), blended);
-  EXPECT_EQ(colourAt(ScreenPicture, 300, 249), 0x204080u);
-  EXPECT_EQ(colourAt(ScreenPicture, 299, 250), 0x204080u);
-  EXPECT_EQ(colourAt(ScreenPicture, 99, 100), 0x204080u);
+  EXPECT_EQ(colourAt(engine().pictures.ScreenPicture, 100, 100), blended);
+  EXPECT_EQ(colourAt(engine().pictures.ScreenPicture, 299, 249), blended);
+  EXPECT_EQ(colourAt(engine().pictures.ScreenPicture, 300, 249), 0x204080u);
+  EXPECT_EQ(colourAt(engine().pictures.ScreenPicture, 299, 250), 0x204080u);
+  EXPECT_EQ(colourAt(engine().pictures.ScreenPicture, 99, 100), 0x204080u);
   const CornerRect& box = gEngine.updateRegion.box;
   EXPECT_EQ(box.left, 100);
   EXPECT_EQ(box.top, 100);
@@ -125,17 +126,17 @@ TEST_F(BufferTest, BgCopyBetweenBuffersAndToBothScreenPictures) {
   EXPECT_EQ(colourAt(*externalBuffer(2), 24, 15), colourAt(*externalBuffer(1), 29, 20));
   EXPECT_EQ(colourAt(*externalBuffer(2), 25, 15), 0u);
   // A negative destination draws into the back layer and the screen.
-  ScreenPicture.clear();
-  BackLayer.clear();
+  engine().pictures.ScreenPicture.clear();
+  engine().pictures.BackLayer.clear();
   runTag(code::BgCopy, "BGCOPY DST=-1,600,440,60,60 SRC=1,0,0 FADE=0");
-  EXPECT_EQ(colourAt(BackLayer, 600, 440), colourAt(*externalBuffer(1), 0, 0));
-  EXPECT_EQ(colourAt(ScreenPicture, 639, 479), colourAt(*externalBuffer(1), 39, 39));
+  EXPECT_EQ(colourAt(engine().pictures.BackLayer, 600, 440), colourAt(*externalBuffer(1), 0, 0));
+  EXPECT_EQ(colourAt(engine().pictures.ScreenPicture, 639, 479), colourAt(*externalBuffer(1), 39, 39));
   // Source 0 is the back layer; nothing is copied from it to the screen.
-  BackLayer.fill(nullptr, 0x0000FF);
+  engine().pictures.BackLayer.fill(nullptr, 0x0000FF);
   runTag(code::BgCopy, "BGCOPY DST=2,0,0,10,10 SRC=0,0,0");
   EXPECT_EQ(colourAt(*externalBuffer(2), 9, 9), 0x0000FFu);
   runTag(code::BgCopy, "BGCOPY DST=0,0,0,10,10 SRC=0,0,0");
-  EXPECT_EQ(colourAt(ScreenPicture, 0, 0), 0u);
+  EXPECT_EQ(colourAt(engine().pictures.ScreenPicture, 0, 0), 0u);
 }
 
 TEST_F(BufferTest, BgCopyAccumulatesAlphaBetweenBuffers) {
@@ -172,12 +173,12 @@ TEST_F(BufferTest, SwapExchangesTwoBuffers) {
 }
 
 TEST_F(BufferTest, SwapWithZeroPutsTheBufferInTheBackLayerAndOnScreen) {
-  BackLayer.fill(nullptr, 0x101010);
+  engine().pictures.BackLayer.fill(nullptr, 0x101010);
   runTag(code::MakeBuf, "MAKEBUF NO=3");
   runTag(code::BgLoad, "BGLOAD NO=3 SRC=#FF00FF");
   runTag(code::BgCopy, "BGCOPY SWAP=0,3");
-  EXPECT_EQ(colourAt(BackLayer, 639, 479), 0xFF00FFu);
-  EXPECT_EQ(colourAt(ScreenPicture, 639, 479), 0xFF00FFu);
+  EXPECT_EQ(colourAt(engine().pictures.BackLayer, 639, 479), 0xFF00FFu);
+  EXPECT_EQ(colourAt(engine().pictures.ScreenPicture, 639, 479), 0xFF00FFu);
   EXPECT_EQ(colourAt(*externalBuffer(3), 0, 0), 0x101010u);
 }
 
@@ -188,7 +189,7 @@ TEST_F(BufferTest, SwapWithZeroAndAnotherSizeCopiesWhatFits) {
   };
   for (const Case c : {Case{100, 80}, Case{900, 700}, Case{640, 20}}) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-    BackLayer.fill(nullptr, 0x101010);
+    engine().pictures.BackLayer.fill(nullptr, 0x101010);
     Picture& b = *externalBuffer(4);
     ASSERT_GT(b.create(c.width, c.height, 0), 0);
     b.allocAlphaOpaque();
@@ -197,15 +198,15 @@ TEST_F(BufferTest, SwapWithZeroAndAnotherSizeCopiesWhatFits) {
     before.create(c.width, c.height, 0);
     copyPixels(before, b);
     runTag(code::BgCopy, "BGCOPY SWAP=4,0");
-    EXPECT_EQ(BackLayer.width(), 640);
-    EXPECT_EQ(BackLayer.height(), 480);
-    EXPECT_EQ(ScreenPicture.width(), 640);
-    EXPECT_EQ(colourAt(BackLayer, std::min(c.width, 640) - 1, std::min(c.height, 480) - 1),
+    EXPECT_EQ(engine().pictures.BackLayer.width(), 640);
+    EXPECT_EQ(engine().pictures.BackLayer.height(), 480);
+    EXPECT_EQ(engine().pictures.ScreenPicture.width(), 640);
+    EXPECT_EQ(colourAt(engine().pictures.BackLayer, std::min(c.width, 640) - 1, std::min(c.height, 480) - 1),
               colourAt(before, std::min(c.width, 640) - 1, std::min(c.height, 480) - 1));
     if (c.width < 640) {
-      EXPECT_EQ(colourAt(BackLayer, c.width, 0), 0u);
+      EXPECT_EQ(colourAt(engine().pictures.BackLayer, c.width, 0), 0u);
     }
-    EXPECT_TRUE(samePixels(ScreenPicture, BackLayer));
+    EXPECT_TRUE(samePixels(engine().pictures.ScreenPicture, engine().pictures.BackLayer));
     EXPECT_EQ(b.width(), 640);
     EXPECT_EQ(colourAt(b, 639, 479), 0x101010u);
     ASSERT_TRUE(b.hasAlpha());
@@ -217,7 +218,7 @@ TEST_F(BufferTest, CopyFormCopiesTheWholeScreen) {
   runTag(code::MakeBuf, "MAKEBUF NO=7");
   fillNoise(*externalBuffer(7), 4);
   runTag(code::BgCopy, "BGCOPY COPY=0,7");
-  EXPECT_TRUE(samePixels(ScreenPicture, *externalBuffer(7)));
+  EXPECT_TRUE(samePixels(engine().pictures.ScreenPicture, *externalBuffer(7)));
 }
 
 }  // namespace

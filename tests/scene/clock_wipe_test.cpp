@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/engine.h"
 #include "engine/scene/screen_pictures.h"
 #include "engine/scene/transitions.h"
 #include "engine/script/interpreter.h"
@@ -14,7 +15,7 @@ namespace {
 
 std::vector<int> coverage(int32_t width, int32_t height) {
   std::vector<int> hits(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
-  for (const auto& sector : clockSectors(width, height))
+  for (const auto& sector : engine().transitions.clockSectors(width, height))
     for (const ClockSpan& s : sector)
       for (int32_t v = s.from; v < s.to; ++v) {
         const int32_t x = s.column ? s.fixed : v, y = s.column ? v : s.fixed;
@@ -38,7 +39,7 @@ TEST(ClockWipe, SectorsCoverEveryPixelOnceOnAnyScreen) {
 TEST(ClockWipe, SectorsRunClockwiseFromTwelve) {
   for (const auto& [w, h] : {std::pair{640, 480}, std::pair{800, 600}, std::pair{333, 251}}) {
     SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
-    const auto& sectors = clockSectors(w, h);
+    const auto& sectors = engine().transitions.clockSectors(w, h);
     double previous = -1;
     for (size_t n = 0; n < 32; ++n) {
       double sx = 0, sy = 0, count = 0;
@@ -70,15 +71,15 @@ TEST_P(ClockVariants, FillOneSectorPerStepInTheVariantsOrder) {
   }
   ASSERT_GT(externalBuffer(1)->create(sceneWidth(), sceneHeight(), 0), 0);
   externalBuffer(1)->fill(nullptr, 0xFFFFFF);
-  ScreenPicture.clear();
+  engine().pictures.ScreenPicture.clear();
   std::snprintf(gEngine.commandBuffer.data(), gEngine.commandBuffer.size(), "BACKGROUND SRC=1 FADE=%d", 48 + variant);
   setState(code::Background, mode::Script);
   step();
-  const auto& sectors = clockSectors(sceneWidth(), sceneHeight());
+  const auto& sectors = engine().transitions.clockSectors(sceneWidth(), sceneHeight());
   auto filled = [&](int n) {
     for (const ClockSpan& s : sectors[static_cast<size_t>(n)]) {
       const int32_t x = s.column ? s.fixed : s.from, y = s.column ? s.from : s.fixed;
-      if (ScreenPicture.pixelAt(x, y)[0] != 255) return false;
+      if (engine().pictures.ScreenPicture.pixelAt(x, y)[0] != 255) return false;
     }
     return true;
   };

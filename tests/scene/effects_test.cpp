@@ -2,6 +2,7 @@
 // respawns, and the erase that gives the screen back.
 #include <cstring>
 
+#include "engine/engine.h"
 #include "engine/scene/effects.h"
 #include "engine/scene/screen_pictures.h"
 #include "engine/script/interpreter.h"
@@ -25,30 +26,30 @@ class EffectTest : public SceneTest {
 
 
 TEST_F(EffectTest, FlashShowsBlackThenTheFlashThenTheSnapshot) {
-  fillNoise(SnapshotPicture, 1);
-  fillNoise(ScreenPicture, 2);
+  fillNoise(engine().pictures.SnapshotPicture, 1);
+  fillNoise(engine().pictures.ScreenPicture, 2);
   startTag(code::Flash, "FLASH COLOR=#FFFF00");
   step();
   EXPECT_EQ(getCommandCode(), code::Flash);
-  EXPECT_EQ(colourAt(ScreenPicture, 10, 10), 0u);
+  EXPECT_EQ(colourAt(engine().pictures.ScreenPicture, 10, 10), 0u);
   step();
   EXPECT_EQ(getCommandCode(), code::Flash);
-  EXPECT_EQ(colourAt(ScreenPicture, 639, 479), 0xFFFF00u);
+  EXPECT_EQ(colourAt(engine().pictures.ScreenPicture, 639, 479), 0xFFFF00u);
   step();
   EXPECT_EQ(getCommandCode(), code::Next);
-  EXPECT_TRUE(samePixels(ScreenPicture, SnapshotPicture));
+  EXPECT_TRUE(samePixels(engine().pictures.ScreenPicture, engine().pictures.SnapshotPicture));
   // A new FLASH starts again from the first step.
   startTag(code::Flash, "FLASH");
   step();
   step();
-  EXPECT_EQ(colourAt(ScreenPicture, 5, 5), 0u);
+  EXPECT_EQ(colourAt(engine().pictures.ScreenPicture, 5, 5), 0u);
 }
 
 TEST_F(EffectTest, FlashWithAnImageAndAMissingImage) {
   addImage("WHITE.BMP", solidBmp(640, 480, 0xFFFFFF));
   runTag(code::Flash, "FLASH COLOR=\"WHITE.BMP\" NOLOOK");
   EXPECT_EQ(getCommandCode(), code::Next);
-  EXPECT_EQ(colourAt(ScenePicture, 3, 3), 0xFFFFFFu);
+  EXPECT_EQ(colourAt(engine().pictures.ScenePicture, 3, 3), 0xFFFFFFu);
   EXPECT_EQ(lookups.back(), (std::pair<std::string, int>{"WHITE.BMP", 0}));
   runTag(code::Flash, "FLASH COLOR=\"NONE.BMP\"");
   EXPECT_EQ(getCommandCode(), code::Stopped);
@@ -56,20 +57,20 @@ TEST_F(EffectTest, FlashWithAnImageAndAMissingImage) {
 }
 
 TEST_F(EffectTest, FlashAndKickDoNothingWhileSkipping) {
-  fillNoise(ScreenPicture, 4);
+  fillNoise(engine().pictures.ScreenPicture, 4);
   Picture before;
-  keep(before, ScreenPicture);
+  keep(before, engine().pictures.ScreenPicture);
   setSkipKey(true);
   EXPECT_EQ(runTag(code::Flash, "FLASH COLOR=#FFFFFF"), 1);
   EXPECT_EQ(runTag(code::Kick, "KICK WIDTH=8"), 1);
-  EXPECT_TRUE(samePixels(ScreenPicture, before));
+  EXPECT_TRUE(samePixels(engine().pictures.ScreenPicture, before));
 }
 
 // WIDTH=8 and LOOP=2: shifted right, back, shifted left, back, then the tag ends.
 TEST_F(EffectTest, KickShiftsBackAndForth) {
-  fillNoise(ScreenPicture, 5);
+  fillNoise(engine().pictures.ScreenPicture, 5);
   Picture scene;
-  keep(scene, ScreenPicture);
+  keep(scene, engine().pictures.ScreenPicture);
   startTag(code::Kick, "KICK WIDTH=8 LOOP=2");
   auto shiftedBy = [&](int32_t dx) {
     for (int32_t y = 0; y < 480; y += 7)
@@ -77,25 +78,25 @@ TEST_F(EffectTest, KickShiftsBackAndForth) {
         const int32_t from = x - dx;
         // The uncovered strip keeps what the screen showed before: the frame at rest.
         const int32_t shown = from < 0 || from >= 640 ? x : from;
-        if (colourAt(ScreenPicture, x, y) != colourAt(scene, shown, y)) return false;
+        if (colourAt(engine().pictures.ScreenPicture, x, y) != colourAt(scene, shown, y)) return false;
       }
     return true;
   };
   step();
   EXPECT_TRUE(shiftedBy(8));
   step();
-  EXPECT_TRUE(samePixels(ScreenPicture, scene));
+  EXPECT_TRUE(samePixels(engine().pictures.ScreenPicture, scene));
   step();
   EXPECT_TRUE(shiftedBy(-8));
   step();
-  EXPECT_TRUE(samePixels(ScreenPicture, scene));
+  EXPECT_TRUE(samePixels(engine().pictures.ScreenPicture, scene));
   EXPECT_EQ(getCommandCode(), code::Kick);
   step();
   EXPECT_EQ(getCommandCode(), code::Next);
   // The next KICK reads its attributes again.
   startTag(code::Kick, "KICK HEIGHT=-4");
   step();
-  EXPECT_EQ(colourAt(ScreenPicture, 0, 0), colourAt(scene, 0, 4));
+  EXPECT_EQ(colourAt(engine().pictures.ScreenPicture, 0, 0), colourAt(scene, 0, 4));
 }
 
 TEST_F(EffectTest, KickWithoutLoopsStillEnds) {
@@ -114,12 +115,12 @@ class OverlayTest : public EffectTest {
 TEST_F(OverlayTest, PowerIsLimitedToSixtyFourParticles) {
   runTag(code::Effect, "EFFECT TYPE=1 POWER=100");
   EXPECT_TRUE(effectActive());
-  EXPECT_EQ(effectParticleCount(), 64);
+  EXPECT_EQ(engine().effects.particleCount(), 64);
   runTag(code::Effect, "EFFECT TYPE=2");
-  EXPECT_EQ(effectParticleCount(), 16);
+  EXPECT_EQ(engine().effects.particleCount(), 16);
   runTag(code::Effect, "EFFECT");
   EXPECT_FALSE(effectActive());
-  EXPECT_EQ(effectParticleCount(), 0);
+  EXPECT_EQ(engine().effects.particleCount(), 0);
 }
 
 TEST_F(OverlayTest, MissingSheetLeavesTheEffectOff) {
@@ -132,29 +133,29 @@ TEST_F(OverlayTest, MissingSheetLeavesTheEffectOff) {
 TEST_F(OverlayTest, FrameDrawsTheParticlesAndTheEraseGivesTheScreenBack) {
   for (const char* tag : {"EFFECT TYPE=1 POWER=64", "EFFECT TYPE=2 POWER=64"}) {
     SCOPED_TRACE(tag);
-    fillNoise(ScreenPicture, 6);
+    fillNoise(engine().pictures.ScreenPicture, 6);
     Picture before;
-  keep(before, ScreenPicture);
+  keep(before, engine().pictures.ScreenPicture);
     runTag(code::Effect, tag);
     platform::advanceMs(5);
     drawEffectFrame();
-    EXPECT_FALSE(samePixels(ScreenPicture, before));
+    EXPECT_FALSE(samePixels(engine().pictures.ScreenPicture, before));
     finishEffectFrame();
-    EXPECT_TRUE(samePixels(ScreenPicture, before));
+    EXPECT_TRUE(samePixels(engine().pictures.ScreenPicture, before));
   }
 }
 
 TEST_F(OverlayTest, ParticlesMoveOnlyAfterTheirSpeed) {
   runTag(code::Effect, "EFFECT TYPE=3 POWER=8 SPEED=50");
   std::vector<int32_t> ys;
-  for (int32_t i = 0; i < 8; ++i) ys.push_back(effectParticles()[i].y);
+  for (int32_t i = 0; i < 8; ++i) ys.push_back(engine().effects.particles()[i].y);
   platform::advanceMs(30);
   drawEffectFrame();
-  for (int32_t i = 0; i < 8; ++i) EXPECT_EQ(effectParticles()[i].y, ys[static_cast<size_t>(i)]);
+  for (int32_t i = 0; i < 8; ++i) EXPECT_EQ(engine().effects.particles()[i].y, ys[static_cast<size_t>(i)]);
   platform::advanceMs(30);
   drawEffectFrame();
   for (int32_t i = 0; i < 8; ++i) {
-    const Particle& p = effectParticles()[i];
+    const Particle& p = engine().effects.particles()[i];
     EXPECT_TRUE(p.y == ys[static_cast<size_t>(i)] + p.fallSpeed || p.y == 0) << i;
   }
 }
@@ -170,7 +171,7 @@ TEST_F(OverlayTest, ParticlesKeepTheirRulesOverManyMoves) {
       drawEffectFrame();
       finishEffectFrame();
       for (int32_t i = 0; i < 64; ++i) {
-        const Particle& p = effectParticles()[i];
+        const Particle& p = engine().effects.particles()[i];
         ASSERT_TRUE(p.variant == 0 || p.variant == 1);
         if (type == 1) {
           ASSERT_TRUE(p.fallSpeed >= 5 && p.fallSpeed <= 9);

@@ -2,6 +2,7 @@
 // BACKGROUND, CHAR and BGCOPY leave on screen.
 #include <cstdlib>
 
+#include "engine/engine.h"
 #include "engine/graphics/blit.h"
 #include "engine/graphics/image_loader.h"
 #include "engine/scene/screen_pictures.h"
@@ -42,30 +43,28 @@ TEST(SceneScenario, BackgroundCharacterAndBufferFrames) {
   setImageLookup(lookupInGame, nullptr, game.dir().string());
   ASSERT_EQ(createEnginePictures(), 1);
   initLibrary(false, gConfig.screenWidth, gConfig.screenHeight);
-  resetScene();
   harness.start("START.TXT");
   EXPECT_TRUE(harness.runUntilParked());
   EXPECT_TRUE(harness.errors.empty());
   setImageLookup(nullptr, nullptr, "");
 
   // The background alone in the back layer; the scene and the screen with the character on the right.
-  EXPECT_EQ(colourAt(BackLayer, 100, 200), 0x3366CCu);
-  EXPECT_EQ(colourAt(BackLayer, 540, 400), 0x3366CCu);
-  ASSERT_EQ(characterCount(), 1);
-  EXPECT_EQ(characterAt(0)->x, 440);
+  EXPECT_EQ(colourAt(engine().pictures.BackLayer, 100, 200), 0x3366CCu);
+  EXPECT_EQ(colourAt(engine().pictures.BackLayer, 540, 400), 0x3366CCu);
+  ASSERT_EQ(engine().sprites.characterCount(), 1);
+  EXPECT_EQ(engine().sprites.characterAt(0)->x, 440);
   int worst = 0;
   for (int32_t y = 120; y < 480; y += 3)
     for (int32_t i = 3 * 440; i < 3 * 640; ++i)
-      worst = std::max(worst, std::abs(ScreenPicture.pixelAt(0, y)[i] - ScenePicture.pixelAt(0, y)[i]));
+      worst = std::max(worst, std::abs(engine().pictures.ScreenPicture.pixelAt(0, y)[i] - engine().pictures.ScenePicture.pixelAt(0, y)[i]));
   EXPECT_LE(worst, 2);
-  EXPECT_NE(colourAt(ScenePicture, 540, 400), 0x3366CCu);
+  EXPECT_NE(colourAt(engine().pictures.ScenePicture, 540, 400), 0x3366CCu);
   // The white buffer blended a quarter over the screen.
   const uint32_t quarter = ((0xFF * 64 + 0x33 * 192) >> 8) << 16 | ((0xFF * 64 + 0x66 * 192) >> 8) << 8 |
                            ((0xFF * 64 + 0xCC * 192) >> 8);
-  EXPECT_EQ(colourAt(ScreenPicture, 10, 10), quarter);
-  EXPECT_EQ(colourAt(ScreenPicture, 49, 39), quarter);
-  EXPECT_EQ(colourAt(ScreenPicture, 50, 40), 0x3366CCu);
-  resetScene();
+  EXPECT_EQ(colourAt(engine().pictures.ScreenPicture, 10, 10), quarter);
+  EXPECT_EQ(colourAt(engine().pictures.ScreenPicture, 49, 39), quarter);
+  EXPECT_EQ(colourAt(engine().pictures.ScreenPicture, 50, 40), 0x3366CCu);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <random>
 
+#include "engine/engine.h"
 #include "engine/graphics/blit.h"
 #include "engine/graphics/image_loader.h"
 #include "engine/scene/screen_pictures.h"
@@ -47,8 +48,7 @@ void SceneTest::setUpScene(int32_t width, int32_t height) {
   setReportSinks(sinks);
   setImageLookup(serveImage, nullptr, "");
   gHooks = InterpreterHooks{};
-  resetScene();
-  gTransitionSettings = TransitionSettings{};
+  engine().transitions.settings = TransitionSettings{};
   setSkipKey(false);
   clearInput();
   registerSceneTags();
@@ -57,7 +57,6 @@ void SceneTest::setUpScene(int32_t width, int32_t height) {
 }
 
 void SceneTest::TearDown() {
-  resetScene();
   setSkipKey(false);
   setImageLookup(nullptr, nullptr, "");
   setReportSinks({});

@@ -2,6 +2,7 @@
 // re-composition back to front, and the packed list that saves keep.
 #include <cstring>
 
+#include "engine/engine.h"
 #include "engine/graphics/blit.h"
 #include "engine/scene/screen_pictures.h"
 #include "engine/scene/sprites.h"
@@ -24,7 +25,7 @@ class SpriteTest : public SceneTest {
   }
   std::vector<std::string> aliases() {
     std::vector<std::string> out;
-    for (int32_t i = 0; i < characterCount(); ++i) out.push_back(characterAt(i)->alias);
+    for (int32_t i = 0; i < engine().sprites.characterCount(); ++i) out.push_back(engine().sprites.characterAt(i)->alias);
     return out;
   }
   // The scene pixel a sprite pixel gives over the background by the alpha blit.
@@ -49,13 +50,13 @@ TEST_F(SpriteTest, AlignPlacesTheSpriteOnTheBottomEdge) {
                         Case{"", 170}, Case{" ALIGN=25", 25}}) {
     SCOPED_TRACE(c.align);
     runTag(code::Char, std::string("CHAR SRC=\"TALL.GRD\" ALIAS=\"T\"") + c.align);
-    ASSERT_EQ(characterCount(), 1);
-    EXPECT_EQ(characterAt(0)->x, c.x);
-    EXPECT_EQ(characterAt(0)->width, 300);
+    ASSERT_EQ(engine().sprites.characterCount(), 1);
+    EXPECT_EQ(engine().sprites.characterAt(0)->x, c.x);
+    EXPECT_EQ(engine().sprites.characterAt(0)->width, 300);
     // 400 pixels high on a 480-pixel screen: drawn from y = 80.
-    EXPECT_EQ(colourAt(ScenePicture, c.x + 150, 79), 0x204060u);
-    EXPECT_EQ(colourAt(ScenePicture, c.x + 150, 80), blended("TALL.GRD", 150, 0, 0x204060));
-    EXPECT_EQ(colourAt(ScenePicture, c.x + 150, 479), blended("TALL.GRD", 150, 399, 0x204060));
+    EXPECT_EQ(colourAt(engine().pictures.ScenePicture, c.x + 150, 79), 0x204060u);
+    EXPECT_EQ(colourAt(engine().pictures.ScenePicture, c.x + 150, 80), blended("TALL.GRD", 150, 0, 0x204060));
+    EXPECT_EQ(colourAt(engine().pictures.ScenePicture, c.x + 150, 479), blended("TALL.GRD", 150, 399, 0x204060));
   }
 }
 
@@ -67,8 +68,8 @@ TEST_F(SpriteTest, ShowsItsTransitionUnderItsOwnCode) {
   runTag(getCommandCode(), gEngine.commandBuffer.data());
   EXPECT_EQ(getCommandCode(), code::Next);
   // The alpha blit of the opaque scene: (255 × scene + screen) >> 8, here over the same background.
-  const uint8_t* s = ScenePicture.pixelAt(320, 400);
-  EXPECT_EQ(ScreenPicture.pixelAt(320, 400)[2], (s[2] * 255 + 0x20) >> 8);
+  const uint8_t* s = engine().pictures.ScenePicture.pixelAt(320, 400);
+  EXPECT_EQ(engine().pictures.ScreenPicture.pixelAt(320, 400)[2], (s[2] * 255 + 0x20) >> 8);
 }
 
 TEST_F(SpriteTest, SameAliasReplacesTheCharacterAtItsNewPlaceAndIndex) {
@@ -76,9 +77,9 @@ TEST_F(SpriteTest, SameAliasReplacesTheCharacterAtItsNewPlaceAndIndex) {
   runTag(code::Char, "CHAR SRC=\"B.GRD\" ALIAS=\"TWO\"");
   runTag(code::Char, "CHAR SRC=\"C.GRD\" ALIAS=\"ONE\" ALIGN=RIGHT ORDER=1");
   EXPECT_EQ(aliases(), (std::vector<std::string>{"TWO", "ONE"}));
-  EXPECT_EQ(characterAt(1)->x, 540);
-  EXPECT_EQ(characterAt(1)->imageName, "C.GRD");
-  EXPECT_EQ(colourAt(ScenePicture, 50, 400), 0x204060u);  // the old place is empty again
+  EXPECT_EQ(engine().sprites.characterAt(1)->x, 540);
+  EXPECT_EQ(engine().sprites.characterAt(1)->imageName, "C.GRD");
+  EXPECT_EQ(colourAt(engine().pictures.ScenePicture, 50, 400), 0x204060u);  // the old place is empty again
 }
 
 TEST_F(SpriteTest, OrderBeyondTheListPutsTheCharacterBehindAll) {
@@ -88,16 +89,16 @@ TEST_F(SpriteTest, OrderBeyondTheListPutsTheCharacterBehindAll) {
   EXPECT_EQ(aliases(), (std::vector<std::string>{"B", "A", "C"}));
   // All three overlap in the centre; index 0 is drawn last.
   const uint32_t behind = blended("A.GRD", 50, 120, blended("C.GRD", 50, 120, 0x204060));
-  EXPECT_EQ(colourAt(ScenePicture, 320, 400), blended("B.GRD", 50, 120, behind));
+  EXPECT_EQ(colourAt(engine().pictures.ScenePicture, 320, 400), blended("B.GRD", 50, 120, behind));
 }
 
 TEST_F(SpriteTest, NoDrawChangesTheListButNotTheScene) {
   Picture before;
   before.create(640, 480, 0);
-  copyPixels(before, ScenePicture);
+  copyPixels(before, engine().pictures.ScenePicture);
   EXPECT_EQ(runTag(code::Char, "CHAR SRC=\"A.GRD\" ALIAS=\"A\" NODRAW FADE=3"), 1);
-  EXPECT_EQ(characterCount(), 1);
-  EXPECT_TRUE(samePixels(ScenePicture, before));
+  EXPECT_EQ(engine().sprites.characterCount(), 1);
+  EXPECT_TRUE(samePixels(engine().pictures.ScenePicture, before));
 }
 
 TEST_F(SpriteTest, AColourRemovesOneCharacterOrAll) {
@@ -106,13 +107,13 @@ TEST_F(SpriteTest, AColourRemovesOneCharacterOrAll) {
   // With an alias: that character goes, the scene is recomposed, and no transition runs.
   EXPECT_EQ(runTag(code::Char, "CHAR SRC=#000000 ALIAS=\"A\""), 1);
   EXPECT_EQ(aliases(), (std::vector<std::string>{"B"}));
-  EXPECT_EQ(colourAt(ScenePicture, 50, 400), 0x204060u);
-  EXPECT_NE(colourAt(ScenePicture, 590, 400), 0x204060u);
+  EXPECT_EQ(colourAt(engine().pictures.ScenePicture, 50, 400), 0x204060u);
+  EXPECT_NE(colourAt(engine().pictures.ScenePicture, 590, 400), 0x204060u);
   // Without one: every character goes and the plain background is shown by a transition.
   EXPECT_GT(runTag(code::Char, "CHAR SRC=#000000 FADE=4 SPEED=50"), 2);
-  EXPECT_EQ(characterCount(), 0);
-  EXPECT_EQ(colourAt(ScenePicture, 590, 400), 0x204060u);
-  EXPECT_EQ(colourAt(ScreenPicture, 590, 400), 0x204060u);
+  EXPECT_EQ(engine().sprites.characterCount(), 0);
+  EXPECT_EQ(colourAt(engine().pictures.ScenePicture, 590, 400), 0x204060u);
+  EXPECT_EQ(colourAt(engine().pictures.ScreenPicture, 590, 400), 0x204060u);
 }
 
 TEST_F(SpriteTest, AliasTableGivesTheAliasUnlessNoAlias) {
@@ -120,10 +121,10 @@ TEST_F(SpriteTest, AliasTableGivesTheAliasUnlessNoAlias) {
   runTag(code::CharAlias, "CHARALIAS SRC=\"A.GRD\" ALIAS=\"OTHER\"");  // the first record stays
   runTag(code::CharAlias, "CHARALIAS SRC=\"GONE.GRD\" ALIAS=\"X\"");
   EXPECT_TRUE(traced(1, "ﾌｧｲﾙ[TEST.TXT]から指定されたﾌｧｲﾙ[GONE.GRD]が見つかりません"));
-  ASSERT_TRUE(aliasOf("A.GRD"));
-  EXPECT_EQ(aliasOf("A.GRD")->alias, "HERO");
-  EXPECT_EQ(aliasOf("A.GRD")->height, 200);
-  EXPECT_FALSE(aliasOf("GONE.GRD"));
+  ASSERT_TRUE(engine().sprites.aliasOf("A.GRD"));
+  EXPECT_EQ(engine().sprites.aliasOf("A.GRD")->alias, "HERO");
+  EXPECT_EQ(engine().sprites.aliasOf("A.GRD")->height, 200);
+  EXPECT_FALSE(engine().sprites.aliasOf("GONE.GRD"));
   runTag(code::Char, "CHAR SRC=\"A.GRD\"");
   runTag(code::Char, "CHAR SRC=\"B.GRD\"");
   runTag(code::Char, "CHAR SRC=\"A.GRD\" NOALIAS ALIGN=LEFT");
@@ -134,7 +135,7 @@ TEST_F(SpriteTest, MissingSpriteStopsTheScript) {
   runTag(code::Char, "CHAR SRC=\"NONE.GRD\" ALIAS=\"N\"");
   EXPECT_EQ(getCommandCode(), code::Stopped);
   EXPECT_TRUE(traced(2, "ﾌｧｲﾙ[TEST.TXT]から指定されたﾌｧｲﾙ[NONE.GRD]が見つかりません"));
-  EXPECT_EQ(characterCount(), 0);
+  EXPECT_EQ(engine().sprites.characterCount(), 0);
 }
 
 // A sprite without an alpha plane is drawn keyed on its pixel (0, 0), and the sprites in front of
@@ -144,27 +145,27 @@ TEST_F(SpriteTest, KeyedSpriteDoesNotHideTheOnesInFront) {
   for (size_t i = 0; i < keyed.bgr.size(); i += 3) keyed.bgr[i + 2] = 0xFF;  // red
   keyed.bgr[0] = keyed.bgr[1] = keyed.bgr[2] = 0xFF;                        // the key: white at (0, 0)
   addImage("KEYED.BMP", gfx_test::encodeBmp(keyed));
-  addCharacter({"BACK", 0, 100, "KEYED.BMP"}, 0);
-  addCharacter({"FRONT", 300, 100, "A.GRD"}, 0);
+  engine().sprites.addCharacter({"BACK", 0, 100, "KEYED.BMP"}, 0);
+  engine().sprites.addCharacter({"FRONT", 300, 100, "A.GRD"}, 0);
   recomposeScene();
-  EXPECT_EQ(colourAt(ScenePicture, 0, 380), 0x204060u);   // the key pixel shows the scene
-  EXPECT_EQ(colourAt(ScenePicture, 50, 450), 0xFF0000u);  // far from the key: the sprite
-  EXPECT_EQ(colourAt(ScenePicture, 350, 400), blended("A.GRD", 50, 120, 0x204060));
+  EXPECT_EQ(colourAt(engine().pictures.ScenePicture, 0, 380), 0x204060u);   // the key pixel shows the scene
+  EXPECT_EQ(colourAt(engine().pictures.ScenePicture, 50, 450), 0xFF0000u);  // far from the key: the sprite
+  EXPECT_EQ(colourAt(engine().pictures.ScenePicture, 350, 400), blended("A.GRD", 50, 120, 0x204060));
 }
 
 TEST_F(SpriteTest, SpritesPartlyOffTheScreenShowTheirVisiblePart) {
   runTag(code::Char, "CHAR SRC=\"TALL.GRD\" ALIAS=\"T\" ALIGN=-150");
-  EXPECT_EQ(colourAt(ScenePicture, 0, 80), blended("TALL.GRD", 150, 0, 0x204060));
+  EXPECT_EQ(colourAt(engine().pictures.ScenePicture, 0, 80), blended("TALL.GRD", 150, 0, 0x204060));
   addImage("HUGE.GRD", roundGrd(200, 600, 0x808080));
   runTag(code::Char, "CHAR SRC=\"HUGE.GRD\" ALIAS=\"H\" ALIGN=400");
   // 600 high on 480: the top 120 rows are cut off.
-  EXPECT_EQ(colourAt(ScenePicture, 500, 0), blended("HUGE.GRD", 100, 120, 0x204060));
+  EXPECT_EQ(colourAt(engine().pictures.ScenePicture, 500, 0), blended("HUGE.GRD", 100, 120, 0x204060));
 }
 
 TEST_F(SpriteTest, PackedListKeepsTheLastCharacterFirst) {
   runTag(code::Char, "CHAR SRC=\"A.GRD\" ALIAS=\"A\" ALIGN=LEFT");
   runTag(code::Char, "CHAR SRC=\"B.GRD\" ALIAS=\"B\" ALIGN=7");
-  const std::vector<uint8_t> packed = copyCharacterList();
+  const std::vector<uint8_t> packed = engine().sprites.copyCharacterList();
   ASSERT_EQ(packed.size(), 2 * kCharacterRecordSize);
   // Index 0 (B) is the front-most and comes last.
   EXPECT_STREQ(reinterpret_cast<const char*>(packed.data()), "A");
@@ -173,10 +174,10 @@ TEST_F(SpriteTest, PackedListKeepsTheLastCharacterFirst) {
   EXPECT_EQ(packed[297 + 265], 100);
   EXPECT_STREQ(reinterpret_cast<const char*>(packed.data() + 297 + 269), "B.GRD");
   // The loader inserts each record at the front, which restores the order.
-  removeCharacter(nullptr);
-  for (size_t i = 0; i < 2; ++i) addCharacter(unpackCharacter(packed.data() + i * kCharacterRecordSize), 0);
+  engine().sprites.removeCharacter(nullptr);
+  for (size_t i = 0; i < 2; ++i) engine().sprites.addCharacter(unpackCharacter(packed.data() + i * kCharacterRecordSize), 0);
   EXPECT_EQ(aliases(), (std::vector<std::string>{"B", "A"}));
-  EXPECT_EQ(characterAt(0)->x, 7);
+  EXPECT_EQ(engine().sprites.characterAt(0)->x, 7);
   // Texts longer than their fields are cut and stay terminated.
   uint8_t record[kCharacterRecordSize];
   packCharacter({std::string(300, 'x'), -5, 9, std::string(40, 'N')}, record);

@@ -8,6 +8,7 @@
 #include <string>
 #include <tuple>
 
+#include "engine/engine.h"
 #include "engine/graphics/blit.h"
 #include "engine/scene/screen_pictures.h"
 #include "engine/scene/transitions.h"
@@ -22,9 +23,9 @@ namespace {
 // The old frame is noise on the screen, the back layer and the snapshot; the new one is noise in
 // buffer 1, which BACKGROUND SRC=1 makes the scene.
 void prepareFrames(SceneTest& test) {
-  fillNoise(ScreenPicture, 11);
-  copyPixels(BackLayer, ScreenPicture);
-  copyPixels(SnapshotPicture, ScreenPicture);
+  fillNoise(engine().pictures.ScreenPicture, 11);
+  copyPixels(engine().pictures.BackLayer, engine().pictures.ScreenPicture);
+  copyPixels(engine().pictures.SnapshotPicture, engine().pictures.ScreenPicture);
   ASSERT_EQ(externalBuffer(1)->create(sceneWidth(), sceneHeight(), 0) > 0, true);
   fillNoise(*externalBuffer(1), 22);
 }
@@ -43,15 +44,15 @@ TEST_P(BackgroundEndState, EndsWithTheSceneOnScreenAndInTheBackLayer) {
   prepareFrames(*this);
   Picture old;
   old.create(sceneWidth(), sceneHeight(), 0);
-  copyPixels(old, ScreenPicture);
+  copyPixels(old, engine().pictures.ScreenPicture);
   runTag(code::Background, backgroundTag(type));
   ASSERT_EQ(getCommandCode(), code::Next) << "the transition did not end";
-  EXPECT_FALSE(transitionRunning());
-  EXPECT_TRUE(samePixels(ScenePicture, *externalBuffer(1)));
+  EXPECT_FALSE(engine().transitions.running());
+  EXPECT_TRUE(samePixels(engine().pictures.ScenePicture, *externalBuffer(1)));
   // Type 5 only gives the back layer the snapshot; the screen keeps the old frame.
-  EXPECT_TRUE(samePixels(ScreenPicture, type == 5 ? old : ScenePicture));
-  EXPECT_TRUE(samePixels(BackLayer, ScreenPicture));
-  EXPECT_TRUE(samePixels(SnapshotPicture, ScreenPicture));
+  EXPECT_TRUE(samePixels(engine().pictures.ScreenPicture, type == 5 ? old : engine().pictures.ScenePicture));
+  EXPECT_TRUE(samePixels(engine().pictures.BackLayer, engine().pictures.ScreenPicture));
+  EXPECT_TRUE(samePixels(engine().pictures.SnapshotPicture, engine().pictures.ScreenPicture));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryType, BackgroundEndState,
@@ -70,14 +71,14 @@ TEST_P(CharEndState, EndsCloseToTheScene) {
   prepareFrames(*this);
   runTag(code::Background, "BACKGROUND SRC=1");
   addImage("A.GRD", roundGrd(120, 200, 0x3060C0));
-  fillNoise(ScreenPicture, 33);
+  fillNoise(engine().pictures.ScreenPicture, 33);
   runTag(code::Char, "CHAR SRC=\"A.GRD\" FADE=" + std::to_string(type));
   ASSERT_EQ(getCommandCode(), code::Next);
   if (type == 5) return;
   int worst = 0;
   for (int32_t y = 0; y < sceneHeight(); ++y)
     for (int32_t i = 0; i < 3 * sceneWidth(); ++i)
-      worst = std::max(worst, std::abs(ScreenPicture.pixelAt(0, y)[i] - ScenePicture.pixelAt(0, y)[i]));
+      worst = std::max(worst, std::abs(engine().pictures.ScreenPicture.pixelAt(0, y)[i] - engine().pictures.ScenePicture.pixelAt(0, y)[i]));
   EXPECT_LE(worst, type == 3 ? 2 : 1);
 }
 
@@ -88,7 +89,7 @@ class TransitionTest : public SceneTest {
   // A copy of the frame the transition starts from.
   void keepOld() {
     old.create(sceneWidth(), sceneHeight(), 0);
-    copyPixels(old, ScreenPicture);
+    copyPixels(old, engine().pictures.ScreenPicture);
   }
   Picture old;
 };
@@ -103,8 +104,8 @@ TEST_F(TransitionTest, TimedCrossFadeWithALimitStopsHalfWay) {
   EXPECT_EQ(platform::nowMs() - start, 502u);
   for (int32_t y = 0; y < sceneHeight(); ++y)
     for (int32_t i = 0; i < 3 * sceneWidth(); ++i) {
-      const uint32_t s = ScenePicture.pixelAt(0, y)[i], o = old.pixelAt(0, y)[i];
-      ASSERT_EQ(ScreenPicture.pixelAt(0, y)[i], (s * 128 + o * 128) >> 8) << "at row " << y << " byte " << i;
+      const uint32_t s = engine().pictures.ScenePicture.pixelAt(0, y)[i], o = old.pixelAt(0, y)[i];
+      ASSERT_EQ(engine().pictures.ScreenPicture.pixelAt(0, y)[i], (s * 128 + o * 128) >> 8) << "at row " << y << " byte " << i;
     }
 }
 
@@ -117,15 +118,15 @@ TEST_F(TransitionTest, CrossFadeBlendsTheBackLayerByElapsedTime) {
   platform::advanceMs(400);
   step();  // a = 400 × 255 / 1000 = 102
   ASSERT_EQ(getCommandCode(), code::BackgroundFade);
-  const uint32_t s = ScenePicture.pixelAt(5, 9)[1], o = old.pixelAt(5, 9)[1];
-  EXPECT_EQ(ScreenPicture.pixelAt(5, 9)[1], (s * 102 + o * 154) >> 8);
+  const uint32_t s = engine().pictures.ScenePicture.pixelAt(5, 9)[1], o = old.pixelAt(5, 9)[1];
+  EXPECT_EQ(engine().pictures.ScreenPicture.pixelAt(5, 9)[1], (s * 102 + o * 154) >> 8);
 }
 
 TEST_F(TransitionTest, SkipKeySwitchesAtOnce) {
   prepareFrames(*this);
   setSkipKey(true);
   EXPECT_EQ(runTag(code::Background, backgroundTag(3, " SPEED=5000"), 0), 2);
-  EXPECT_TRUE(samePixels(ScreenPicture, ScenePicture));
+  EXPECT_TRUE(samePixels(engine().pictures.ScreenPicture, engine().pictures.ScenePicture));
 }
 
 TEST_F(TransitionTest, SkipKeyDuringACrossFadeEndsItWithTheScene) {
@@ -139,13 +140,13 @@ TEST_F(TransitionTest, SkipKeyDuringACrossFadeEndsItWithTheScene) {
   setSkipKey(true);
   step();
   EXPECT_EQ(getCommandCode(), code::Next);
-  EXPECT_TRUE(samePixels(ScreenPicture, ScenePicture));
+  EXPECT_TRUE(samePixels(engine().pictures.ScreenPicture, engine().pictures.ScenePicture));
 }
 
 TEST_F(TransitionTest, FadeFromWhiteReachesTheSceneWithinSixteenSteps) {
   prepareFrames(*this);
   EXPECT_LE(runTag(code::Background, backgroundTag(1, " STEP=16"), 0), 1 + 16);
-  EXPECT_TRUE(samePixels(ScreenPicture, ScenePicture));
+  EXPECT_TRUE(samePixels(engine().pictures.ScreenPicture, engine().pictures.ScenePicture));
 }
 
 TEST_F(TransitionTest, FadesStartFromWhiteOrBlackAndMoveByStep) {
@@ -156,11 +157,11 @@ TEST_F(TransitionTest, FadesStartFromWhiteOrBlackAndMoveByStep) {
     setState(code::Background, mode::Script);
     step();
     const uint8_t start = type == 1 ? 255 : 0;
-    EXPECT_EQ(ScreenPicture.pixelAt(7, 7)[0], start);
+    EXPECT_EQ(engine().pictures.ScreenPicture.pixelAt(7, 7)[0], start);
     step();
-    const int s = ScenePicture.pixelAt(7, 7)[0];
+    const int s = engine().pictures.ScenePicture.pixelAt(7, 7)[0];
     const int expected = type == 1 ? std::max(255 - 40, s) : std::min(40, s);
-    EXPECT_EQ(ScreenPicture.pixelAt(7, 7)[0], expected);
+    EXPECT_EQ(engine().pictures.ScreenPicture.pixelAt(7, 7)[0], expected);
     runTag(getCommandCode(), gEngine.commandBuffer.data(), 0);
   }
 }
@@ -184,8 +185,8 @@ TEST_F(TransitionTest, WipesRunFromTheirSideInStepThickBands) {
       for (int32_t x = 0; x < sceneWidth(); ++x) {
         const int32_t along = c.vertical ? x : y, extent = c.vertical ? sceneWidth() : sceneHeight();
         const int32_t fromSide = c.fromFar ? extent - 1 - along : along;
-        const Picture& expected = fromSide < 24 ? static_cast<const Picture&>(ScenePicture) : old;
-        ASSERT_EQ(std::memcmp(ScreenPicture.pixelAt(x, y), expected.pixelAt(x, y), 3), 0) << x << "," << y;
+        const Picture& expected = fromSide < 24 ? static_cast<const Picture&>(engine().pictures.ScenePicture) : old;
+        ASSERT_EQ(std::memcmp(engine().pictures.ScreenPicture.pixelAt(x, y), expected.pixelAt(x, y), 3), 0) << x << "," << y;
       }
     runTag(getCommandCode(), gEngine.commandBuffer.data(), 0);
     EXPECT_EQ(getCommandCode(), code::Next);
@@ -200,19 +201,19 @@ TEST_F(TransitionTest, BandsSpanTheViewRectangle) {
   setViewRect(100, 50, 300, 200);
   runTag(code::Background, backgroundTag(16, " STEP=8"), 0);
   for (const int32_t y : {0, 240, 479}) {
-    EXPECT_EQ(colourAt(ScreenPicture, 99, y), colourAt(old, 99, y));
-    EXPECT_EQ(colourAt(ScreenPicture, 100, y), colourAt(ScenePicture, 100, y));
-    EXPECT_EQ(colourAt(ScreenPicture, 399, y), colourAt(ScenePicture, 399, y));
-    EXPECT_EQ(colourAt(ScreenPicture, 400, y), colourAt(old, 400, y));
+    EXPECT_EQ(colourAt(engine().pictures.ScreenPicture, 99, y), colourAt(old, 99, y));
+    EXPECT_EQ(colourAt(engine().pictures.ScreenPicture, 100, y), colourAt(engine().pictures.ScenePicture, 100, y));
+    EXPECT_EQ(colourAt(engine().pictures.ScreenPicture, 399, y), colourAt(engine().pictures.ScenePicture, 399, y));
+    EXPECT_EQ(colourAt(engine().pictures.ScreenPicture, 400, y), colourAt(old, 400, y));
   }
   prepareFrames(*this);
   keepOld();
   runTag(code::Background, backgroundTag(18, " STEP=8"), 0);
   for (const int32_t x : {0, 320, 639}) {
-    EXPECT_EQ(colourAt(ScreenPicture, x, 49), colourAt(old, x, 49));
-    EXPECT_EQ(colourAt(ScreenPicture, x, 50), colourAt(ScenePicture, x, 50));
-    EXPECT_EQ(colourAt(ScreenPicture, x, 249), colourAt(ScenePicture, x, 249));
-    EXPECT_EQ(colourAt(ScreenPicture, x, 250), colourAt(old, x, 250));
+    EXPECT_EQ(colourAt(engine().pictures.ScreenPicture, x, 49), colourAt(old, x, 49));
+    EXPECT_EQ(colourAt(engine().pictures.ScreenPicture, x, 50), colourAt(engine().pictures.ScenePicture, x, 50));
+    EXPECT_EQ(colourAt(engine().pictures.ScreenPicture, x, 249), colourAt(engine().pictures.ScenePicture, x, 249));
+    EXPECT_EQ(colourAt(engine().pictures.ScreenPicture, x, 250), colourAt(old, x, 250));
   }
 }
 
@@ -226,21 +227,21 @@ TEST_F(TransitionTest, TileDissolveShowsOneDistinctTileEachStep) {
   while (getCommandCode() == code::BackgroundFade && steps < 1000) {
     Picture before;
     before.create(sceneWidth(), sceneHeight(), 0);
-    copyPixels(before, ScreenPicture);
+    copyPixels(before, engine().pictures.ScreenPicture);
     step();
     ++steps;
     // The one 40 × 40 tile that changed.
     int changedTile = -1, changedTiles = 0;
     for (int row = 0; row < 12; ++row)
       for (int column = 0; column < 16; ++column)
-        if (std::memcmp(before.pixelAt(column * 40, row * 40), ScreenPicture.pixelAt(column * 40, row * 40), 3) != 0) {
+        if (std::memcmp(before.pixelAt(column * 40, row * 40), engine().pictures.ScreenPicture.pixelAt(column * 40, row * 40), 3) != 0) {
           changedTile = row * 16 + column;
           ++changedTiles;
         }
     ASSERT_EQ(changedTiles, 1) << "step " << steps;
     EXPECT_TRUE(seen.insert(changedTile).second);
-    EXPECT_TRUE(std::memcmp(ScreenPicture.pixelAt((changedTile % 16) * 40 + 39, (changedTile / 16) * 40 + 39),
-                            ScenePicture.pixelAt((changedTile % 16) * 40 + 39, (changedTile / 16) * 40 + 39), 3) == 0);
+    EXPECT_TRUE(std::memcmp(engine().pictures.ScreenPicture.pixelAt((changedTile % 16) * 40 + 39, (changedTile / 16) * 40 + 39),
+                            engine().pictures.ScenePicture.pixelAt((changedTile % 16) * 40 + 39, (changedTile / 16) * 40 + 39), 3) == 0);
   }
   EXPECT_EQ(steps, 16 * 12);
   EXPECT_EQ(seen.size(), 16u * 12u);
@@ -278,15 +279,15 @@ TEST_F(TransitionTest, DitherShowsThePixelsOfItsStage) {
     for (int32_t y = 0; y < 64; ++y)
       for (int32_t x = 0; x < 64; ++x) {
         const bool hidden = (ditherTable()[stage][static_cast<size_t>(y & 3)] >> (x & 3)) & 1;
-        const Picture& expected = hidden ? old : static_cast<const Picture&>(ScenePicture);
-        ASSERT_EQ(std::memcmp(ScreenPicture.pixelAt(x, y), expected.pixelAt(x, y), 3), 0)
+        const Picture& expected = hidden ? old : static_cast<const Picture&>(engine().pictures.ScenePicture);
+        ASSERT_EQ(std::memcmp(engine().pictures.ScreenPicture.pixelAt(x, y), expected.pixelAt(x, y), 3), 0)
             << "stage " << stage << " at " << x << "," << y;
       }
   }
   platform::advanceMs(150);
   step();
   EXPECT_EQ(getCommandCode(), code::Next);
-  EXPECT_TRUE(samePixels(ScreenPicture, ScenePicture));
+  EXPECT_TRUE(samePixels(engine().pictures.ScreenPicture, engine().pictures.ScenePicture));
 }
 
 // A paced transition takes about SPEED= ms of the engine clock when its steps cost nothing, and
