@@ -3,6 +3,7 @@
 // process-wide (the audio device, the font library, the main window) belongs to platform objects.
 #pragma once
 
+#include "engine/core/config.h"
 #include "engine/core/current_engine.h"
 
 class Engine {
@@ -17,6 +18,10 @@ class Engine {
   Engine() = default;
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
+
+  // --- core (engine/core): made before and gone after every subsystem, which all read the
+  // configuration, from their destructors too ---
+  Config config;
 
   // --- script engine (engine/script) ---
 

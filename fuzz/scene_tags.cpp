@@ -12,7 +12,7 @@
 #include "engine/scene/screen_pictures.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/registration.h"
-#include "engine/core/config.h"
+#include "engine/engine.h"
 #include "engine/core/report.h"
 #include "platform/clock.h"
 
@@ -35,10 +35,11 @@ bool serve(const char* name, void*, int, std::vector<uint8_t>& out) {
 }
 
 bool setUp() {
+  static Engine fuzzEngine;  // every input runs on this one engine, kept to the end of the process
   platform::setVirtualClock(true);
   setPictureSizeLimit(128 * 128);
-  gConfig.screenWidth = 48;
-  gConfig.screenHeight = 36;
+  engine().config.screenWidth = 48;
+  engine().config.screenHeight = 36;
   initLibrary(false, 48, 36);
   createEnginePictures();
   setImageLookup(serve, nullptr, "");

@@ -13,7 +13,7 @@
 #include "engine/scene/screen_pictures.h"
 #include "engine/scene/sprites.h"
 #include "engine/scene/transitions.h"
-#include "engine/core/config.h"
+#include "engine/engine.h"
 #include "platform/clock.h"
 #include "tests/graphics/image_fixtures.h"
 
@@ -32,8 +32,8 @@ void setUpScreen() {
   if (done) return;
   done = true;
   platform::setVirtualClock(true);
-  gConfig.screenWidth = 800;
-  gConfig.screenHeight = 600;
+  engine().config.screenWidth = 800;
+  engine().config.screenHeight = 600;
   initLibrary(true, 800, 600);
   createEnginePictures();
   fillNoise(ScreenPicture, 1);
@@ -110,5 +110,3 @@ const bool registered = [] {
 }();
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -10,7 +10,7 @@
 #include "engine/scene/screen_pictures.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/reader.h"
-#include "engine/core/config.h"
+#include "engine/engine.h"
 #include "platform/clock.h"
 #include "platform/font.h"
 
@@ -303,7 +303,7 @@ void MessageWindow::drawPiece(int32_t x, int32_t y, int32_t sx, int32_t sy, int3
 }
 
 int createMessageWindow(bool skinned) {
-  int32_t w = gConfig.screenWidth, h = gConfig.screenHeight;
+  int32_t w = engine().config.screenWidth, h = engine().config.screenHeight;
   int status = 1;
   if (skinned) {
     gMessageWindow = makeSkinnedWindow(w, h);

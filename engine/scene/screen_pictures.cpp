@@ -7,7 +7,7 @@
 
 #include "engine/script/engine_state.h"
 #include "engine/script/interpreter.h"
-#include "engine/core/config.h"
+#include "engine/engine.h"
 
 Picture ScreenPicture;
 Picture BackLayer;
@@ -27,8 +27,8 @@ Picture* externalBuffer(int32_t number) {
 }
 
 int createEnginePictures() {
-  madeWidth = gConfig.screenWidth;
-  madeHeight = gConfig.screenHeight;
+  madeWidth = engine().config.screenWidth;
+  madeHeight = engine().config.screenHeight;
   for (Picture& buffer : externalBuffers) buffer.release();
   bool made = ScreenPicture.create(madeWidth, madeHeight, 0) != 0;
   made = BackLayer.create(madeWidth, madeHeight, 0) != 0 && made;

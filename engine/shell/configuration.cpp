@@ -7,7 +7,7 @@
 #include "engine/script/control_flow.h"
 #include "engine/script/engine_state.h"
 #include "engine/script/waits.h"
-#include "engine/core/config.h"
+#include "engine/engine.h"
 #include "engine/shell/extension_settings.h"
 #include "engine/shell/ini_file.h"
 #include "engine/core/report.h"
@@ -22,7 +22,7 @@ namespace {
 
 // The initialisation file: the program's base name with ".INI", found case-insensitively.
 bool readInitialisation(IniFile& ini, GameConfiguration& out) {
-  auto path = platform::resolveGamePath(gConfig.installFolder, gConfig.iniName);
+  auto path = platform::resolveGamePath(engine().config.installFolder, engine().config.iniName);
   if (!path || !ini.load(*path)) {
     reportError(2, "");
     return false;
@@ -32,7 +32,7 @@ bool readInitialisation(IniFile& ini, GameConfiguration& out) {
     reportError(2, "");
     return false;
   }
-  gConfig.packageMode = ini.getInt("Debug", "FilePack", 1) == 1;
+  engine().config.packageMode = ini.getInt("Debug", "FilePack", 1) == 1;
   gClickMarkCount = ini.getInt("GameData", "ClickMarkCount", gClickMarkCount.load());
   gClickMarkSpeed = ini.getInt("GameData", "ClickMarkSpeed", gClickMarkSpeed.load());
   gCursorAnime = ini.getInt("GameData", "CursorAnime", gCursorAnime.load());
@@ -45,7 +45,7 @@ bool readInitialisation(IniFile& ini, GameConfiguration& out) {
 
 void registerPackages(const IniFile& ini) {
   resetResources();
-  if (!gConfig.packageMode) {
+  if (!engine().config.packageMode) {
     setFolderModeNotes();
     return;
   }
@@ -71,10 +71,10 @@ bool readExtensionSettings() {
   parseExtensionSettings(block->text(), gExtension);
   if (gExtension.screenSizeGiven && gExtension.screenWidth > 0 && gExtension.screenHeight > 0 &&
       gExtension.screenWidth <= 4096 && gExtension.screenHeight <= 4096) {
-    gConfig.screenWidth = gExtension.screenWidth;
-    gConfig.screenHeight = gExtension.screenHeight;
+    engine().config.screenWidth = gExtension.screenWidth;
+    engine().config.screenHeight = gExtension.screenHeight;
   }
-  gConfig.gameTitle = gExtension.title;
+  engine().config.gameTitle = gExtension.title;
   gRunFromCd = gExtension.canRunFromCd == 1;
   return true;
 }

@@ -18,7 +18,7 @@
 #include "engine/script/interpreter.h"
 #include "engine/script/registration.h"
 #include "engine/script/waits.h"
-#include "engine/core/config.h"
+#include "engine/engine.h"
 #include "engine/shell/extension_settings.h"
 #include "engine/core/report.h"
 #include "engine/shell/user_settings.h"
@@ -38,8 +38,8 @@ bool lookupImage(const char* name, void* context, int record, std::vector<uint8_
 
 void setUpGraphics(bool vectorBlend) {
   // MMXCPU=0 turns the vector row blend off; it is used only when the processor has it.
-  initLibrary(vectorBlend, gConfig.screenWidth, gConfig.screenHeight);
-  setImageLookup(lookupImage, reinterpret_cast<void*>(intptr_t{2}), gConfig.installFolder.string());
+  initLibrary(vectorBlend, engine().config.screenWidth, engine().config.screenHeight);
+  setImageLookup(lookupImage, reinterpret_cast<void*>(intptr_t{2}), engine().config.installFolder.string());
   PresentTarget target;
   target.present = [](const uint8_t* pixels, int32_t stride, int32_t width, int32_t height, int32_t x, int32_t y,
                       int32_t w, int32_t h) {

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string>
 
-#include "engine/core/config.h"
 #include "engine/shell/startup.h"
 #include "platform/files.h"
 

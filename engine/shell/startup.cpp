@@ -18,7 +18,6 @@
 #include "engine/script/random.h"
 #include "engine/script/reader.h"
 #include "engine/shell/automation.h"
-#include "engine/core/config.h"
 #include "engine/engine.h"
 #include "engine/shell/configuration.h"
 #include "engine/shell/engine_setup.h"
@@ -80,7 +79,7 @@ void showPendingBoxes() {
     std::lock_guard guard(pendingBoxLock);
     boxes.swap(pendingBoxes);
   }
-  for (const std::string& text : boxes) platform::showMessageBox(platform::sjisToUtf8(gConfig.gameTitle), text, false);
+  for (const std::string& text : boxes) platform::showMessageBox(platform::sjisToUtf8(engine().config.gameTitle), text, false);
 }
 
 void writeVariables(const std::string& path) {
@@ -123,8 +122,8 @@ int runEngine(const RunOptions& options) {
   Engine owner;
   runOptions = options;
   platform::setSpeedFactor(options.speed);
-  gConfig.installFolder = options.gameDir;
-  gConfig.headless = options.headless;
+  engine().config.installFolder = options.gameDir;
+  engine().config.headless = options.headless;
   if (!options.logFile.empty() && !openRunLog(options.logFile)) {
     std::fprintf(stderr, "nvq: cannot write the log %s\n", options.logFile.c_str());
     return exitcode::StartFailed;
@@ -154,9 +153,9 @@ int runEngine(const RunOptions& options) {
   platform::MainWindow window;
   platform::WindowOptions windowOptions;
   windowOptions.fullScreen = !options.headless && gUserSettings.fullScreen == 1;
-  windowOptions.titleUtf8 = platform::sjisToUtf8(gConfig.gameTitle);
-  windowOptions.width = gConfig.screenWidth;
-  windowOptions.height = gConfig.screenHeight;
+  windowOptions.titleUtf8 = platform::sjisToUtf8(engine().config.gameTitle);
+  windowOptions.width = engine().config.screenWidth;
+  windowOptions.height = engine().config.screenHeight;
   windowOptions.headless = options.headless;
   std::string error;
   if (!window.open(windowOptions, error)) {

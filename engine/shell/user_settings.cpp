@@ -1,6 +1,6 @@
 #include "engine/shell/user_settings.h"
 
-#include "engine/core/config.h"
+#include "engine/engine.h"
 #include "platform/settings_store.h"
 #include "platform/sjis.h"
 
@@ -55,6 +55,6 @@ bool saveUserSettings(const std::string& registryKey) {
     store.setBinary("MsgBkColor", {static_cast<uint8_t>(s.msgBkColor), static_cast<uint8_t>(s.msgBkColor >> 8),
                                    static_cast<uint8_t>(s.msgBkColor >> 16), 0});
   store.setNumber("MsgTrans", s.msgTrans);
-  store.setString("InstallFolder", platform::utf8ToSjis(gConfig.installFolder.string()));
+  store.setString("InstallFolder", platform::utf8ToSjis(engine().config.installFolder.string()));
   return store.save();
 }
