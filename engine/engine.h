@@ -5,6 +5,7 @@
 
 #include "engine/core/config.h"
 #include "engine/core/current_engine.h"
+#include "engine/core/report.h"
 
 class Engine {
   // The first member, so that the engine is the running one while the subsystems are made and
@@ -20,8 +21,9 @@ class Engine {
   Engine& operator=(const Engine&) = delete;
 
   // --- core (engine/core): made before and gone after every subsystem, which all read the
-  // configuration, from their destructors too ---
+  // configuration and report through these, from their destructors too ---
   Config config;
+  Reports reports;
 
   // --- script engine (engine/script) ---
 

@@ -159,7 +159,7 @@ TEST_F(PackageMode, VersionErrorsAreReportedAndThePackageIsNotCounted) {
   for (auto [version, code, text] : {std::tuple{5, 10, kOldText}, std::tuple{7, 9, kNewText}}) {
     resetResources();
     errors.clear();
-    clearCloseRequest();
+    engine().reports.closeRequested = false;  // each refused version asks afresh
     engine().config.packageNotes = {"kept", "", "", ""};
     PackageBuildOptions options;
     options.version = static_cast<uint8_t>(version);

@@ -51,14 +51,12 @@ class StorageTest : public ::testing::Test {
     engine().config.packageMode = false;
     engine().config.packageNotes = {};
     resetResources();
-    clearCloseRequest();
     setReportSinks({[this](int level, const std::string& text) { traces.push_back({level, text}); },
                     [this](int code, const std::string& text) { errors.push_back({code, text}); }});
   }
   void TearDown() override {
     setReportSinks({});
     resetResources();
-    clearCloseRequest();
   }
 
   void put(const std::string& relative, const std::string& text) { writeFile(folder / relative, text); }

@@ -21,7 +21,6 @@ ScriptHarness::ScriptHarness(GameFixture& game, void (*registerHandlers)(), bool
   engine().config.screenWidth = 640;
   engine().config.screenHeight = 480;
   resetResources();
-  clearCloseRequest();
   ReportSinks sinks;
   sinks.traceLine = [](int level, const std::string& text) { current->traces.push_back({level, utf8(text)}); };
   sinks.error = [](int code, const std::string& text) { current->errors.push_back({code, utf8(text)}); };
@@ -39,7 +38,6 @@ ScriptHarness::~ScriptHarness() {
   gHooks = InterpreterHooks{};
   resetInterpreter();
   resetResources();
-  clearCloseRequest();
   platform::setVirtualClock(false);
   current = nullptr;
 }
