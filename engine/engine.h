@@ -6,6 +6,8 @@
 #include "engine/core/config.h"
 #include "engine/core/current_engine.h"
 #include "engine/core/report.h"
+#include "engine/shell/extension_settings.h"
+#include "engine/shell/user_settings.h"
 
 class Engine {
   // The first member, so that the engine is the running one while the subsystems are made and
@@ -34,6 +36,8 @@ class Engine {
   // --- audio (engine/audio) ---
 
   // --- shell (engine/shell, engine/core) ---
+  ExtensionSettings extension;
+  UserSettings userSettings;
 };
 
 // The running engine (see current_engine.h).

@@ -67,15 +67,16 @@ bool readExtensionSettings() {
   }
   foldScenarioCase(reinterpret_cast<char*>(block->bytes.data()), block->size, name);
   if (closeRequestedByError()) return false;
-  gExtension = ExtensionSettings{};
-  parseExtensionSettings(block->text(), gExtension);
-  if (gExtension.screenSizeGiven && gExtension.screenWidth > 0 && gExtension.screenHeight > 0 &&
-      gExtension.screenWidth <= 4096 && gExtension.screenHeight <= 4096) {
-    engine().config.screenWidth = gExtension.screenWidth;
-    engine().config.screenHeight = gExtension.screenHeight;
+  ExtensionSettings& extension = engine().extension;
+  extension = ExtensionSettings{};
+  parseExtensionSettings(block->text(), extension);
+  if (extension.screenSizeGiven && extension.screenWidth > 0 && extension.screenHeight > 0 &&
+      extension.screenWidth <= 4096 && extension.screenHeight <= 4096) {
+    engine().config.screenWidth = extension.screenWidth;
+    engine().config.screenHeight = extension.screenHeight;
   }
-  engine().config.gameTitle = gExtension.title;
-  gRunFromCd = gExtension.canRunFromCd == 1;
+  engine().config.gameTitle = extension.title;
+  gRunFromCd = extension.canRunFromCd == 1;
   return true;
 }
 
@@ -90,8 +91,9 @@ bool readConfiguration(GameConfiguration& out) {
 }
 
 void applyUserSettings() {
-  loadUserSettings(gExtension.registryKey, gExtension.fullScreenMode == 1 ? 1 : 0);
-  const UserSettings& s = gUserSettings;
+  const ExtensionSettings& extension = engine().extension;
+  UserSettings& s = engine().userSettings;
+  s.load(extension.registryKey, extension.fullScreenMode == 1 ? 1 : 0);
   gMsgSkip = static_cast<int32_t>(s.msgSkip);
   gEngine.messageFont = FontRecord{};
   std::snprintf(gEngine.messageFont.face.data(), gEngine.messageFont.face.size(), "%s", s.msgFont.c_str());

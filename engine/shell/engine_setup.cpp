@@ -100,8 +100,8 @@ bool setUpSound(const std::string& audioOut) {
     reportError(3, "");
     return false;
   }
-  openGameDisc(gExtension.cdName);
-  const UserSettings& s = gUserSettings;
+  openGameDisc(engine().extension.cdName);
+  const UserSettings& s = engine().userSettings;
   gSound.cdPlaySetting = s.cdPlay;
   setMusicVolume(static_cast<int>(s.bgmVol));
   setEffectVolume(static_cast<int>(s.effectVol));
@@ -117,10 +117,11 @@ bool setUpSound(const std::string& audioOut) {
 
 // The message window of the kind MSGWND= chose; without the key a built-in one, after error 1.
 void createWindowOfTheGame() {
-  if (gExtension.messageWindowKind < 0)
+  const ExtensionSettings& extension = engine().extension;
+  if (extension.messageWindowKind < 0)
     reportError(1, platform::utf8ToSjis("拡張設定ファイルのウィンドウ種別定義がありません"));
-  createMessageWindow(gExtension.messageWindowKind == 1);
-  gMessageWindow->setBreakLists({gExtension.noLineHead, gExtension.noLineFuta, gExtension.talkStartChar});
+  createMessageWindow(extension.messageWindowKind == 1);
+  gMessageWindow->setBreakLists({extension.noLineHead, extension.noLineFuta, extension.talkStartChar});
 }
 
 // Connects the subsystems that meet only through hooks: the skinned window's buttons, the
@@ -152,9 +153,10 @@ bool setUpSubsystems(bool vectorBlend, const std::string& audioOut) {
 }
 
 void shutDownSubsystems() {
-  gUserSettings.cdPlay = gSound.cdPlaySetting;
-  gUserSettings.bgmVol = static_cast<uint32_t>(getMusicVolume());
-  gUserSettings.effectVol = static_cast<uint32_t>(getEffectVolume());
-  gUserSettings.talkVol = static_cast<uint32_t>(getVoiceVolume());
+  UserSettings& settings = engine().userSettings;
+  settings.cdPlay = gSound.cdPlaySetting;
+  settings.bgmVol = static_cast<uint32_t>(getMusicVolume());
+  settings.effectVol = static_cast<uint32_t>(getEffectVolume());
+  settings.talkVol = static_cast<uint32_t>(getVoiceVolume());
   shutdownSound();
 }

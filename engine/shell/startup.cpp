@@ -152,7 +152,7 @@ int runEngine(const RunOptions& options) {
   applyUserSettings();
   platform::MainWindow window;
   platform::WindowOptions windowOptions;
-  windowOptions.fullScreen = !options.headless && gUserSettings.fullScreen == 1;
+  windowOptions.fullScreen = !options.headless && owner.userSettings.fullScreen == 1;
   windowOptions.titleUtf8 = platform::sjisToUtf8(engine().config.gameTitle);
   windowOptions.width = engine().config.screenWidth;
   windowOptions.height = engine().config.screenHeight;
@@ -219,9 +219,9 @@ int runEngine(const RunOptions& options) {
   showPendingBoxes();
   activeRunner = nullptr;
   saveSystemValues();
-  if (!options.headless) gUserSettings.fullScreen = window.fullScreen() ? 1 : 0;
+  if (!options.headless) owner.userSettings.fullScreen = window.fullScreen() ? 1 : 0;
   shutDownSubsystems();
-  saveUserSettings(gExtension.registryKey);
+  owner.userSettings.save(owner.extension.registryKey, owner.config.installFolder);
   if (!options.shotFile.empty() && !writeScreenshot(window, options.shotFile))
     std::fprintf(stderr, "nvq: no frame to write to %s\n", options.shotFile.c_str());
   if (!options.varsFile.empty()) writeVariables(options.varsFile);
