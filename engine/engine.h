@@ -7,7 +7,10 @@
 #include "engine/core/current_engine.h"
 #include "engine/core/report.h"
 #include "engine/shell/extension_settings.h"
+#include "engine/shell/run_log.h"
+#include "engine/shell/startup.h"
 #include "engine/shell/user_settings.h"
+#include "platform/message_queue.h"
 
 class Engine {
   // The first member, so that the engine is the running one while the subsystems are made and
@@ -38,6 +41,9 @@ class Engine {
   // --- shell (engine/shell, engine/core) ---
   ExtensionSettings extension;
   UserSettings userSettings;
+  RunLog runLog;
+  platform::MessageQueue mainWindowQueue;  // messages for the UI thread, from any engine thread
+  RunSession run;
 };
 
 // The running engine (see current_engine.h).

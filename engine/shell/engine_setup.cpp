@@ -54,7 +54,7 @@ void setUpGraphics(bool vectorBlend) {
 // How the game thread, the sound threads and the module reach the UI thread.
 void installShellHooks() {
   gHooks.postToMainWindow = [](uint32_t message, uintptr_t wparam, intptr_t lparam) {
-    mainWindowQueue().post({message, wparam, lparam});
+    engine().mainWindowQueue.post({message, wparam, lparam});
   };
   gHooks.sendToMainWindow = [](uint32_t message, uintptr_t wparam, intptr_t lparam) -> intptr_t {
     // A send from the UI thread itself runs the window procedure at once, as a window system does.
@@ -63,7 +63,7 @@ void installShellHooks() {
       handleMainWindowMessage({message, wparam, lparam}, reply);
       return reply;
     }
-    return mainWindowQueue().send({message, wparam, lparam}, 0);
+    return engine().mainWindowQueue.send({message, wparam, lparam}, 0);
   };
   gHooks.fullScreen = [] {
     platform::MainWindow* window = mainWindow();
@@ -73,7 +73,7 @@ void installShellHooks() {
   gPointer.warp = [](int32_t x, int32_t y) {
     if (platform::MainWindow* window = mainWindow()) window->warpPointer(x, y);
   };
-  gPointer.click = [] { mainWindowQueue().post({wm::PointerClick, 0, 0}); };
+  gPointer.click = [] { engine().mainWindowQueue.post({wm::PointerClick, 0, 0}); };
 }
 
 // A video's frames are shown over the game picture; when it ends the game picture comes back.

@@ -9,7 +9,7 @@
 
 namespace {
 
-const char* kUsage =
+constexpr char kUsage[] =
     "Usage: nvq [OPTIONS] [GAME_DIR]\n"
     "Plays the game installed in GAME_DIR (default: the program's folder when it holds nvq.ini,\n"
     "else the current folder).\n"

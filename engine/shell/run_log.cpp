@@ -1,24 +1,17 @@
 #include "engine/shell/run_log.h"
 
-#include <cstdio>
-#include <mutex>
-
 #include "platform/sjis.h"
 
-namespace {
-std::mutex logLock;
-std::FILE* logFile = nullptr;
-}  // namespace
-
-bool openRunLog(const std::string& path) {
-  std::lock_guard guard(logLock);
-  logFile = std::fopen(path.c_str(), "w");
-  return logFile != nullptr;
+bool RunLog::open(const std::string& path) {
+  std::lock_guard guard(lock_);
+  if (file_) std::fclose(file_);
+  file_ = std::fopen(path.c_str(), "w");
+  return file_ != nullptr;
 }
 
-void writeRunLog(const std::string& level, const std::string& sjisText) {
-  std::lock_guard guard(logLock);
-  if (!logFile) return;
+void RunLog::write(const std::string& level, const std::string& sjisText) {
+  std::lock_guard guard(lock_);
+  if (!file_) return;
   std::string text = platform::sjisToUtf8(sjisText);
   // One entry per line: line breaks inside a message are written as the two characters \n.
   std::string escaped;
@@ -29,12 +22,12 @@ void writeRunLog(const std::string& level, const std::string& sjisText) {
       escaped += c;
     }
   }
-  std::fprintf(logFile, "%s\t%s\n", level.c_str(), escaped.c_str());
-  std::fflush(logFile);
+  std::fprintf(file_, "%s\t%s\n", level.c_str(), escaped.c_str());
+  std::fflush(file_);
 }
 
-void closeRunLog() {
-  std::lock_guard guard(logLock);
-  if (logFile) std::fclose(logFile);
-  logFile = nullptr;
+void RunLog::close() {
+  std::lock_guard guard(lock_);
+  if (file_) std::fclose(file_);
+  file_ = nullptr;
 }
