@@ -42,7 +42,9 @@ class Engine {
   ExtensionSettings extension;
   UserSettings userSettings;
   RunLog runLog;
-  platform::MessageQueue mainWindowQueue;  // messages for the UI thread, from any engine thread
+  // The main window's queue: what the game thread, the sound threads and the module post or send
+  // to the window procedure waits here for the UI thread.
+  platform::MessageQueue mainWindowQueue;
   RunSession run;
 };
 

@@ -15,9 +15,6 @@ constexpr uint32_t MciNotify = 0x3B9;
 constexpr uint32_t PointerClick = 32800;
 }
 
-// The engine's `mainWindowQueue` (a platform::MessageQueue): posted and sent messages wait there
-// for the UI thread.
-
 // The main window while a game runs (null before and after); the thread that sets it is the UI
 // thread.
 void setMainWindow(platform::MainWindow* window);
