@@ -5,7 +5,9 @@
 
 #include <memory>
 
+#include "engine/core/config.h"
 #include "engine/core/current_engine.h"
+#include "engine/core/report.h"
 // scene
 #include "engine/scene/backgrounds.h"
 #include "engine/scene/effects.h"
@@ -14,6 +16,12 @@
 #include "engine/scene/screen_pictures.h"
 #include "engine/scene/sprites.h"
 #include "engine/scene/transitions.h"
+// shell
+#include "engine/shell/extension_settings.h"
+#include "engine/shell/run_log.h"
+#include "engine/shell/startup.h"
+#include "engine/shell/user_settings.h"
+#include "platform/message_queue.h"
 
 class Engine {
   // The first member, so that the engine is the running one while the subsystems are made and
@@ -27,6 +35,11 @@ class Engine {
   Engine() = default;
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
+
+  // --- core (engine/core): made before and gone after every subsystem, which all read the
+  // configuration and report through these, from their destructors too ---
+  Config config;
+  Reports reports;
 
   // --- script engine (engine/script) ---
 
@@ -47,6 +60,13 @@ class Engine {
   // --- audio (engine/audio) ---
 
   // --- shell (engine/shell, engine/core) ---
+  ExtensionSettings extension;
+  UserSettings userSettings;
+  RunLog runLog;
+  // The main window's queue: what the game thread, the sound threads and the module post or send
+  // to the window procedure waits here for the UI thread.
+  platform::MessageQueue mainWindowQueue;
+  RunSession run;
 };
 
 // The running engine (see current_engine.h).

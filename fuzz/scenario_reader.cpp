@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/engine.h"
 #include "engine/script/engine_state.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/reader.h"
@@ -12,6 +13,7 @@
 #include "platform/clock.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static Engine fuzzEngine;  // every input runs on this one engine, kept to the end of the process
   static bool ready = [] {
     platform::setVirtualClock(true);
     buildTagTable();

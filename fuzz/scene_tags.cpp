@@ -13,7 +13,7 @@
 #include "engine/scene/screen_pictures.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/registration.h"
-#include "engine/core/config.h"
+#include "engine/engine.h"
 #include "engine/core/report.h"
 #include "platform/clock.h"
 
@@ -46,8 +46,8 @@ bool setUpProcess() {
 
 // What every input's engine starts with.
 void setUpEngine() {
-  gConfig.screenWidth = 48;
-  gConfig.screenHeight = 36;
+  engine().config.screenWidth = 48;
+  engine().config.screenHeight = 36;
   createEnginePictures();
   ReportSinks quiet;
   quiet.traceLine = [](int, const std::string&) {};

@@ -4,12 +4,14 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/engine.h"
 #include "engine/script/conditions.h"
 #include "engine/script/expression.h"
 #include "engine/script/reader.h"
 #include "engine/script/variables.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static Engine fuzzEngine;  // every input runs on this one engine, kept to the end of the process
   if (size > 1023) return 0;  // a tag text is at most 1023 bytes
   std::vector<char> text(data, data + size);
   text.push_back(0);

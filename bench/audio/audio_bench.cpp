@@ -11,7 +11,7 @@
 
 #include "engine/audio/sound_file.h"
 #include "engine/audio/sound_threads.h"
-#include "engine/core/config.h"
+#include "engine/engine.h"
 #include "engine/storage/resources.h"
 #include "platform/codecs.h"
 #include "platform/files.h"
@@ -125,9 +125,9 @@ void BM_FourSoundsThroughTheEngine(benchmark::State& state) {
   for (int i = 0; i < 4; ++i) vorbisWave.push_back(static_cast<uint8_t>(size >> (8 * i)));
   vorbisWave.insert(vorbisWave.end(), vorbis.begin(), vorbis.end());
   writeFile("D.WAV", vorbisWave);
-  gConfig.installFolder = dir;
-  gConfig.packageMode = false;
-  gConfig.headless = true;
+  engine().config.installFolder = dir;
+  engine().config.packageMode = false;
+  engine().config.headless = true;
   resetResources();
   for (const char* name : {"A.WAV", "B.WAV", "C.MP3", "D.WAV"}) startWave(name, name, true, 100, 3);
   std::vector<int16_t> out(2 * 1024);
@@ -151,5 +151,3 @@ BENCHMARK(BM_DecodeOggVorbis)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeMsAdpcm)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeImaAdpcm)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FourSoundsThroughTheEngine)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-BENCHMARK_MAIN();

@@ -17,7 +17,7 @@
 #include "engine/script/input.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/registration.h"
-#include "engine/core/config.h"
+#include "engine/engine.h"
 #include "engine/storage/message_history.h"
 #include "platform/clock.h"
 #include "tools/parts_sheet/parts_sheet.h"
@@ -30,8 +30,8 @@ void setUpWindow() {
   static bool done = false;
   if (done) return;
   done = true;
-  gConfig.screenWidth = 640;
-  gConfig.screenHeight = 480;
+  engine().config.screenWidth = 640;
+  engine().config.screenHeight = 480;
   initLibrary(false, 640, 480);
   createEnginePictures();
   drawPartsSheet(engine().pictures.PartsSheet, SheetLayout::Builtin);
@@ -95,12 +95,3 @@ void BM_OneMillisecondPoll(benchmark::State& state) {
 BENCHMARK(BM_IdlePageWait)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdleChoice)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneMillisecondPoll)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-// The benchmarks run one after another on one engine.
-int main(int argc, char** argv) {
-  Engine running;
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

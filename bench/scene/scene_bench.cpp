@@ -14,7 +14,7 @@
 #include "engine/scene/screen_pictures.h"
 #include "engine/scene/sprites.h"
 #include "engine/scene/transitions.h"
-#include "engine/core/config.h"
+#include "engine/engine.h"
 #include "platform/clock.h"
 #include "tests/graphics/image_fixtures.h"
 
@@ -33,8 +33,8 @@ void setUpScreen() {
   if (done) return;
   done = true;
   platform::setVirtualClock(true);
-  gConfig.screenWidth = 800;
-  gConfig.screenHeight = 600;
+  engine().config.screenWidth = 800;
+  engine().config.screenHeight = 600;
   initLibrary(true, 800, 600);
   createEnginePictures();
   fillNoise(engine().pictures.ScreenPicture, 1);
@@ -111,13 +111,3 @@ const bool registered = [] {
 }();
 
 }  // namespace
-
-// The benchmarks run one after another on one engine.
-int main(int argc, char** argv) {
-  Engine running;
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

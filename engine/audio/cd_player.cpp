@@ -8,7 +8,7 @@
 
 #include "engine/audio/sound_manager.h"
 #include "engine/script/hooks.h"
-#include "engine/core/config.h"
+#include "engine/engine.h"
 #include "platform/cd_audio.h"
 #include "platform/files.h"
 #include "platform/mixer.h"
@@ -34,7 +34,7 @@ constexpr int kNotOpen = 1, kNoSuchTrack = 2, kPlayFailed = 3;
 
 std::filesystem::path tracksFolder() {
   if (!gTracksFolder.empty()) return gTracksFolder;
-  auto found = platform::resolveGamePath(gConfig.installFolder, "CD");
+  auto found = platform::resolveGamePath(engine().config.installFolder, "CD");
   return found ? *found : std::filesystem::path();
 }
 

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "engine/audio/sound_manager.h"
-#include "engine/core/config.h"
+#include "engine/engine.h"
 #include "platform/files.h"
 #include "platform/midi.h"
 
@@ -15,8 +15,8 @@ std::string gName;
 }  // namespace
 
 std::string mediaPath(const std::string& name) {
-  std::string relative = gConfig.packageMode ? name : "SND\\" + name;
-  auto path = platform::resolveGamePath(gConfig.installFolder, relative);
+  std::string relative = engine().config.packageMode ? name : "SND\\" + name;
+  auto path = platform::resolveGamePath(engine().config.installFolder, relative);
   return path ? path->string() : std::string();
 }
 

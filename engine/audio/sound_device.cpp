@@ -9,7 +9,7 @@
 #include "engine/audio/level_fade.h"
 #include "engine/audio/sound_threads.h"
 #include "engine/audio/video_player.h"
-#include "engine/core/config.h"
+#include "engine/engine.h"
 #include "engine/core/report.h"
 #include "platform/audio_device.h"
 #include "platform/main_window.h"
@@ -27,14 +27,14 @@ std::shared_ptr<platform::SoundBuffer> gSilentBuffer;
 bool initSound(int channels, int rate, int bits) {
   if (gSoundDevice.initialised) return false;
   std::string note;
-  if (!platform::openAudioOutput(gConfig.headless, note)) {
+  if (!platform::openAudioOutput(engine().config.headless, note)) {
     platform::showMessageBox(audiomsg::CaptionEngine, platform::sjisToUtf8(audiomsg::DeviceCreateFailed),
-                             gConfig.headless);
+                             engine().config.headless);
     return false;
   }
   gSoundDevice.nullOutput = platform::audioOutputIsNull();
   // A machine without a sound device still runs the game, silently.
-  if (!gConfig.headless && gSoundDevice.nullOutput) trace(1, "audio: %s", note.c_str());
+  if (!engine().config.headless && gSoundDevice.nullOutput) trace(1, "audio: %s", note.c_str());
   if (channels != 2 || rate != static_cast<int>(platform::kMixRate) || bits != 16) {
     platform::closeAudioOutput();
     return false;

@@ -5,7 +5,7 @@
 
 #include "engine/audio/sound_manager.h"
 #include "engine/script/hooks.h"
-#include "engine/core/config.h"
+#include "engine/engine.h"
 #include "platform/video.h"
 
 namespace {
@@ -48,7 +48,7 @@ intptr_t videoControl(uintptr_t operation, intptr_t argument) {
       std::unique_ptr<std::string> path(reinterpret_cast<std::string*>(argument));
       closeLocked();
       if (!path || path->empty()) return 1;
-      gVideo = platform::VideoPlayback::open(*path, gConfig.screenWidth, gConfig.screenHeight);
+      gVideo = platform::VideoPlayback::open(*path, engine().config.screenWidth, engine().config.screenHeight);
       if (!gVideo) return 1;
       auto sink = gSinks.frame;
       if (!gVideo->start([sink](const uint8_t* bgr, int stride, int w, int h) { if (sink) sink(bgr, stride, w, h); },

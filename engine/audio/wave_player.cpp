@@ -1,7 +1,7 @@
 #include "engine/audio/wave_player.h"
 
 #include "engine/audio/audio_texts.h"
-#include "engine/core/config.h"
+#include "engine/engine.h"
 #include "engine/core/report.h"
 #include "platform/main_window.h"
 #include "platform/sjis.h"
@@ -36,7 +36,7 @@ bool WavePlayer::startPlayback(bool loop, int level, std::function<void()> notic
   auto buffer = platform::SoundBuffer::create(codec_.pcm, kRingBytes);
   if (!buffer) {
     platform::showMessageBox(audiomsg::CaptionError, platform::sjisToUtf8(audiomsg::SecondaryBufferFailed),
-                             gConfig.headless);
+                             engine().config.headless);
     return false;
   }
   buffer->setNotice(std::move(notice));

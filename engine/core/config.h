@@ -1,5 +1,6 @@
-// The configuration record: what start-up learned about the installation and the machine.
-// Created first at start-up; read-only for the game thread afterwards (except where noted).
+// The configuration record: what start-up learned about the installation and the machine. The
+// engine's `config`; filled first at start-up, read-only for the game thread afterwards (except
+// where noted).
 #pragma once
 #include <array>
 #include <atomic>
@@ -18,5 +19,3 @@ struct Config {
   std::atomic<bool> debugMode{false};
   bool headless = false;
 };
-
-extern Config gConfig;

@@ -1,18 +1,14 @@
 #include "engine/core/report.h"
 
-#include <atomic>
 #include <cstdio>
-#include <mutex>
-#include <vector>
 
+#include "engine/engine.h"
 #include "platform/sjis.h"
 #include "platform/unavailable.h"
 
 namespace {
 
-std::mutex sinkLock;
-ReportSinks sinks;
-std::atomic<bool> closeRequested{false};
+Reports* runningReports() { return current_engine::running ? &engine().reports : nullptr; }
 
 // A media part that this build leaves out, asked for the first time (the text is ASCII).
 void traceUnavailable(const std::string& text) { trace(1, "%s", text.c_str()); }
@@ -29,10 +25,10 @@ bool errorClosesProgram(int code) {
 }
 
 void setReportSinks(ReportSinks newSinks) {
-  {
-    std::lock_guard guard(sinkLock);
-    sinks = std::move(newSinks);
-  }
+  Reports* reports = runningReports();
+  if (!reports) return;
+  std::lock_guard guard(reports->lock);
+  reports->sinks = std::move(newSinks);
   // New sinks hear each missing part once more.
   platform::setUnavailableNoticeSink(traceUnavailable);
 }
@@ -64,22 +60,28 @@ std::string errorMessage(int code, const std::string& text) {
 }
 
 void reportError(int code, const std::string& text) {
+  Reports* reports = runningReports();
+  if (!reports) return;
   std::string message = errorMessage(code, text);
   if (!message.empty()) {
-    std::lock_guard guard(sinkLock);
-    if (sinks.error) sinks.error(code, message);
+    std::lock_guard guard(reports->lock);
+    if (reports->sinks.error) reports->sinks.error(code, message);
   }
-  if (errorClosesProgram(code)) closeRequested.store(true);
+  if (errorClosesProgram(code)) reports->closeRequested.store(true);
 }
 
-bool closeRequestedByError() { return closeRequested.load(); }
-void clearCloseRequest() { closeRequested.store(false); }
+bool closeRequestedByError() {
+  Reports* reports = runningReports();
+  return reports && reports->closeRequested.load();
+}
 
 void traceV(int level, const char* format, va_list args) {
+  Reports* reports = runningReports();
+  if (!reports) return;
   char buffer[2048];
   std::vsnprintf(buffer, sizeof buffer, format, args);
-  std::lock_guard guard(sinkLock);
-  if (sinks.traceLine) sinks.traceLine(level, buffer);
+  std::lock_guard guard(reports->lock);
+  if (reports->sinks.traceLine) reports->sinks.traceLine(level, buffer);
 }
 
 void trace(int level, const char* format, ...) {

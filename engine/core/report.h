@@ -4,8 +4,10 @@
 // trace writes a line for the debug tools at level 0 (information), 1 (warning) or 2 (error).
 // All text is CP932.
 #pragma once
+#include <atomic>
 #include <cstdarg>
 #include <functional>
+#include <mutex>
 #include <string>
 
 void reportError(int code, const std::string& text);
@@ -19,7 +21,6 @@ void traceV(int level, const char* format, va_list args);
 
 // True once an error that closes the program has been reported.
 bool closeRequestedByError();
-void clearCloseRequest();
 
 // Where reports go. The shell installs sinks at start-up; tests install their own.
 struct ReportSinks {
@@ -29,6 +30,15 @@ struct ReportSinks {
   std::function<void(int code, const std::string& text)> error;
 };
 void setReportSinks(ReportSinks sinks);
+
+// The engine's `reports`: where every thread of the engine reports, and whether an error has
+// asked the program to close. Reports made while no engine runs (a tool that uses a parser
+// alone) go nowhere.
+struct Reports {
+  std::mutex lock;  // held while a sink runs, so that lines of different threads never interleave
+  ReportSinks sinks;
+  std::atomic<bool> closeRequested{false};
+};
 
 // Error codes whose report also closes the program.
 bool errorClosesProgram(int code);

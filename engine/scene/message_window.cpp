@@ -11,7 +11,7 @@
 #include "engine/scene/screen_pictures.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/reader.h"
-#include "engine/core/config.h"
+#include "engine/engine.h"
 #include "platform/clock.h"
 #include "platform/font.h"
 
@@ -303,7 +303,7 @@ void MessageWindow::drawPiece(int32_t x, int32_t y, int32_t sx, int32_t sy, int3
 int createMessageWindow(bool skinned) {
   ScreenPictures& pictures = engine().pictures;
   std::unique_ptr<MessageWindow>& window = engine().messageWindow;
-  int32_t w = gConfig.screenWidth, h = gConfig.screenHeight;
+  int32_t w = engine().config.screenWidth, h = engine().config.screenHeight;
   int status = 1;
   if (skinned) {
     window = makeSkinnedWindow(w, h);

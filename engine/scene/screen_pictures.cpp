@@ -7,7 +7,7 @@
 #include "engine/engine.h"
 #include "engine/script/engine_state.h"
 #include "engine/script/interpreter.h"
-#include "engine/core/config.h"
+#include "engine/engine.h"
 
 Picture* externalBuffer(int32_t number) {
   if (number < 1 || number > kExternalBufferCount) return nullptr;
@@ -16,8 +16,8 @@ Picture* externalBuffer(int32_t number) {
 
 int createEnginePictures() {
   ScreenPictures& p = engine().pictures;
-  const int32_t w = p.madeWidth = gConfig.screenWidth;
-  const int32_t h = p.madeHeight = gConfig.screenHeight;
+  const int32_t w = p.madeWidth = engine().config.screenWidth;
+  const int32_t h = p.madeHeight = engine().config.screenHeight;
   for (Picture& buffer : p.externalBuffers) buffer.release();
   bool made = p.ScreenPicture.create(w, h, 0) != 0;
   made = p.BackLayer.create(w, h, 0) != 0 && made;

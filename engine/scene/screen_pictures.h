@@ -26,7 +26,7 @@ struct ScreenPictures {
 // Scenario buffer 1 to 32 of the running engine; null for any other number.
 Picture* externalBuffer(int32_t number);
 
-// Creates the screen-sized pictures at gConfig's screen size (ScenePicture with keepSize 1) and
+// Creates the screen-sized pictures at the configured screen size (ScenePicture with keepSize 1) and
 // empties the scenario buffers. The graphics library must be set up first. 1 on success.
 int createEnginePictures();
 

@@ -9,7 +9,7 @@
 #include "engine/script/reader.h"
 #include "engine/script/variables.h"
 #include "engine/script/waits.h"
-#include "engine/core/config.h"
+#include "engine/engine.h"
 #include "engine/core/report.h"
 #include "engine/storage/message_history.h"
 #include "platform/clock.h"
@@ -214,7 +214,7 @@ int32_t choiceStep(char*) {
   resetChoice();
   if (gWindowAccess.clearText) gWindowAccess.clearText();
   setCommandCode(code::Next);
-  if (clearInput()) glidePointer(gConfig.screenWidth - 1, gConfig.screenHeight - 1, kGlideSpeed, nullptr, nullptr);
+  if (clearInput()) glidePointer(engine().config.screenWidth - 1, engine().config.screenHeight - 1, kGlideSpeed, nullptr, nullptr);
   return 1;
 }
 

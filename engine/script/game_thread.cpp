@@ -5,7 +5,7 @@
 #include "engine/script/pause.h"
 #include "engine/script/typing.h"
 #include "engine/script/waits.h"
-#include "engine/core/config.h"
+#include "engine/engine.h"
 #include "platform/clock.h"
 #include "platform/threads.h"
 
@@ -153,7 +153,7 @@ int gameThreadMain() {
   if (gHooks.resetPageText) gHooks.resetPageText();
   if (gHooks.threadStartSound) gHooks.threadStartSound();
   if (gHooks.clearScreen) gHooks.clearScreen();
-  gEngine.screenRegion = CornerRect{0, 0, gConfig.screenWidth, gConfig.screenHeight};
+  gEngine.screenRegion = CornerRect{0, 0, engine().config.screenWidth, engine().config.screenHeight};
   for (;;) {
     TurnResult turn = gameThreadTurn();
     if (turn == TurnResult::Ended) break;

@@ -5,7 +5,7 @@
 #include "engine/script/input.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/pause.h"
-#include "engine/core/config.h"
+#include "engine/engine.h"
 
 namespace {
 std::condition_variable pauseChanged;
@@ -32,7 +32,7 @@ void markDirty(const CornerRect* rect) {
   if (rect) {
     gEngine.updateRegion.add(*rect);
   } else {
-    gEngine.updateRegion.add(CornerRect{0, 0, gConfig.screenWidth, gConfig.screenHeight});
+    gEngine.updateRegion.add(CornerRect{0, 0, engine().config.screenWidth, engine().config.screenHeight});
   }
 }
 

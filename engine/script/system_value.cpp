@@ -5,7 +5,7 @@
 #include "engine/script/hooks.h"
 #include "engine/script/random.h"
 #include "engine/script/variables.h"
-#include "engine/core/config.h"
+#include "engine/engine.h"
 #include "engine/storage/system_values.h"
 #include "platform/clock.h"
 
@@ -26,7 +26,7 @@ int32_t systemValue(const char* name) {
   if (is("BGMTIME")) return callOrZero(gSoundValues.bgmTime);
   if (is("SYSTIME")) return static_cast<int32_t>(platform::nowMs());
   if (is("DISPLAYFULL")) return (gHooks.fullScreen && gHooks.fullScreen()) ? 1 : 0;
-  if (is("SCREEN")) return gConfig.screenWidth;
+  if (is("SCREEN")) return engine().config.screenWidth;
   if (is("RAND")) {
     uint32_t range = gVariables.randomRange;
     uint32_t r = nextRandom();

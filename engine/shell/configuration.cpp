@@ -8,7 +8,7 @@
 #include "engine/script/control_flow.h"
 #include "engine/script/engine_state.h"
 #include "engine/script/waits.h"
-#include "engine/core/config.h"
+#include "engine/engine.h"
 #include "engine/shell/extension_settings.h"
 #include "engine/shell/ini_file.h"
 #include "engine/core/report.h"
@@ -23,7 +23,7 @@ namespace {
 
 // The initialisation file: the program's base name with ".INI", found case-insensitively.
 bool readInitialisation(IniFile& ini, GameConfiguration& out) {
-  auto path = platform::resolveGamePath(gConfig.installFolder, gConfig.iniName);
+  auto path = platform::resolveGamePath(engine().config.installFolder, engine().config.iniName);
   if (!path || !ini.load(*path)) {
     reportError(2, "");
     return false;
@@ -33,7 +33,7 @@ bool readInitialisation(IniFile& ini, GameConfiguration& out) {
     reportError(2, "");
     return false;
   }
-  gConfig.packageMode = ini.getInt("Debug", "FilePack", 1) == 1;
+  engine().config.packageMode = ini.getInt("Debug", "FilePack", 1) == 1;
   engine().messageSettings.clickMarkCount = ini.getInt("GameData", "ClickMarkCount", engine().messageSettings.clickMarkCount.load());
   engine().messageSettings.clickMarkSpeed = ini.getInt("GameData", "ClickMarkSpeed", engine().messageSettings.clickMarkSpeed.load());
   engine().messageSettings.cursorAnime = ini.getInt("GameData", "CursorAnime", engine().messageSettings.cursorAnime.load());
@@ -46,7 +46,7 @@ bool readInitialisation(IniFile& ini, GameConfiguration& out) {
 
 void registerPackages(const IniFile& ini) {
   resetResources();
-  if (!gConfig.packageMode) {
+  if (!engine().config.packageMode) {
     setFolderModeNotes();
     return;
   }
@@ -68,15 +68,16 @@ bool readExtensionSettings() {
   }
   foldScenarioCase(reinterpret_cast<char*>(block->bytes.data()), block->size, name);
   if (closeRequestedByError()) return false;
-  gExtension = ExtensionSettings{};
-  parseExtensionSettings(block->text(), gExtension);
-  if (gExtension.screenSizeGiven && gExtension.screenWidth > 0 && gExtension.screenHeight > 0 &&
-      gExtension.screenWidth <= 4096 && gExtension.screenHeight <= 4096) {
-    gConfig.screenWidth = gExtension.screenWidth;
-    gConfig.screenHeight = gExtension.screenHeight;
+  ExtensionSettings& extension = engine().extension;
+  extension = ExtensionSettings{};
+  parseExtensionSettings(block->text(), extension);
+  if (extension.screenSizeGiven && extension.screenWidth > 0 && extension.screenHeight > 0 &&
+      extension.screenWidth <= 4096 && extension.screenHeight <= 4096) {
+    engine().config.screenWidth = extension.screenWidth;
+    engine().config.screenHeight = extension.screenHeight;
   }
-  gConfig.gameTitle = gExtension.title;
-  gRunFromCd = gExtension.canRunFromCd == 1;
+  engine().config.gameTitle = extension.title;
+  gRunFromCd = extension.canRunFromCd == 1;
   return true;
 }
 
@@ -91,8 +92,9 @@ bool readConfiguration(GameConfiguration& out) {
 }
 
 void applyUserSettings() {
-  loadUserSettings(gExtension.registryKey, gExtension.fullScreenMode == 1 ? 1 : 0);
-  const UserSettings& s = gUserSettings;
+  const ExtensionSettings& extension = engine().extension;
+  UserSettings& s = engine().userSettings;
+  s.load(extension.registryKey, extension.fullScreenMode == 1 ? 1 : 0);
   gMsgSkip = static_cast<int32_t>(s.msgSkip);
   gEngine.messageFont = FontRecord{};
   std::snprintf(gEngine.messageFont.face.data(), gEngine.messageFont.face.size(), "%s", s.msgFont.c_str());

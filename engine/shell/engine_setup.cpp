@@ -19,7 +19,7 @@
 #include "engine/script/interpreter.h"
 #include "engine/script/registration.h"
 #include "engine/script/waits.h"
-#include "engine/core/config.h"
+#include "engine/engine.h"
 #include "engine/shell/extension_settings.h"
 #include "engine/core/report.h"
 #include "engine/shell/user_settings.h"
@@ -39,8 +39,8 @@ bool lookupImage(const char* name, void* context, int record, std::vector<uint8_
 
 void setUpGraphics(bool vectorBlend) {
   // MMXCPU=0 turns the vector row blend off; it is used only when the processor has it.
-  initLibrary(vectorBlend, gConfig.screenWidth, gConfig.screenHeight);
-  setImageLookup(lookupImage, reinterpret_cast<void*>(intptr_t{2}), gConfig.installFolder.string());
+  initLibrary(vectorBlend, engine().config.screenWidth, engine().config.screenHeight);
+  setImageLookup(lookupImage, reinterpret_cast<void*>(intptr_t{2}), engine().config.installFolder.string());
   PresentTarget target;
   target.present = [](const uint8_t* pixels, int32_t stride, int32_t width, int32_t height, int32_t x, int32_t y,
                       int32_t w, int32_t h) {
@@ -55,7 +55,7 @@ void setUpGraphics(bool vectorBlend) {
 // How the game thread, the sound threads and the module reach the UI thread.
 void installShellHooks() {
   gHooks.postToMainWindow = [](uint32_t message, uintptr_t wparam, intptr_t lparam) {
-    mainWindowQueue().post({message, wparam, lparam});
+    engine().mainWindowQueue.post({message, wparam, lparam});
   };
   gHooks.sendToMainWindow = [](uint32_t message, uintptr_t wparam, intptr_t lparam) -> intptr_t {
     // A send from the UI thread itself runs the window procedure at once, as a window system does.
@@ -64,7 +64,7 @@ void installShellHooks() {
       handleMainWindowMessage({message, wparam, lparam}, reply);
       return reply;
     }
-    return mainWindowQueue().send({message, wparam, lparam}, 0);
+    return engine().mainWindowQueue.send({message, wparam, lparam}, 0);
   };
   gHooks.fullScreen = [] {
     platform::MainWindow* window = mainWindow();
@@ -74,7 +74,7 @@ void installShellHooks() {
   gPointer.warp = [](int32_t x, int32_t y) {
     if (platform::MainWindow* window = mainWindow()) window->warpPointer(x, y);
   };
-  gPointer.click = [] { mainWindowQueue().post({wm::PointerClick, 0, 0}); };
+  gPointer.click = [] { engine().mainWindowQueue.post({wm::PointerClick, 0, 0}); };
 }
 
 // A video's frames are shown over the game picture; when it ends the game picture comes back.
@@ -101,8 +101,8 @@ bool setUpSound(const std::string& audioOut) {
     reportError(3, "");
     return false;
   }
-  openGameDisc(gExtension.cdName);
-  const UserSettings& s = gUserSettings;
+  openGameDisc(engine().extension.cdName);
+  const UserSettings& s = engine().userSettings;
   gSound.cdPlaySetting = s.cdPlay;
   setMusicVolume(static_cast<int>(s.bgmVol));
   setEffectVolume(static_cast<int>(s.effectVol));
@@ -118,10 +118,11 @@ bool setUpSound(const std::string& audioOut) {
 
 // The message window of the kind MSGWND= chose; without the key a built-in one, after error 1.
 void createWindowOfTheGame() {
-  if (gExtension.messageWindowKind < 0)
+  const ExtensionSettings& extension = engine().extension;
+  if (extension.messageWindowKind < 0)
     reportError(1, platform::utf8ToSjis("拡張設定ファイルのウィンドウ種別定義がありません"));
-  createMessageWindow(gExtension.messageWindowKind == 1);
-  engine().messageWindow->setBreakLists({gExtension.noLineHead, gExtension.noLineFuta, gExtension.talkStartChar});
+  createMessageWindow(extension.messageWindowKind == 1);
+  engine().messageWindow->setBreakLists({extension.noLineHead, extension.noLineFuta, extension.talkStartChar});
 }
 
 // Connects the subsystems that meet only through hooks: the skinned window's buttons, the
@@ -153,9 +154,10 @@ bool setUpSubsystems(bool vectorBlend, const std::string& audioOut) {
 }
 
 void shutDownSubsystems() {
-  gUserSettings.cdPlay = gSound.cdPlaySetting;
-  gUserSettings.bgmVol = static_cast<uint32_t>(getMusicVolume());
-  gUserSettings.effectVol = static_cast<uint32_t>(getEffectVolume());
-  gUserSettings.talkVol = static_cast<uint32_t>(getVoiceVolume());
+  UserSettings& settings = engine().userSettings;
+  settings.cdPlay = gSound.cdPlaySetting;
+  settings.bgmVol = static_cast<uint32_t>(getMusicVolume());
+  settings.effectVol = static_cast<uint32_t>(getEffectVolume());
+  settings.talkVol = static_cast<uint32_t>(getVoiceVolume());
   shutdownSound();
 }

@@ -5,8 +5,6 @@
 
 #include "engine/script/reader.h"
 
-ExtensionSettings gExtension;
-
 namespace {
 
 std::string readString(const char* value) {

@@ -1,5 +1,6 @@
 // The extension settings file ("NVQEX.INI" for the program nvq): one key with its equals sign and
-// its value per line, folded to upper case outside double quotes like scenario tags.
+// its value per line, folded to upper case outside double quotes like scenario tags. The engine's
+// `extension` holds what start-up read.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -17,8 +18,6 @@ struct ExtensionSettings {
   std::string noLineHead, noLineFuta, talkStartChar;
   int32_t canRunFromCd = 0;
 };
-
-extern ExtensionSettings gExtension;
 
 // Reads the lines of a folded settings text (NUL-terminated, CP932) into `out`. Reading stops at
 // the first empty line, at a line of 256 bytes or more, or at a last line without a line end.

@@ -4,13 +4,12 @@
 #include <cstring>
 #include <string>
 
-#include "engine/core/config.h"
 #include "engine/shell/startup.h"
 #include "platform/files.h"
 
 namespace {
 
-const char* kUsage =
+constexpr char kUsage[] =
     "Usage: nvq [OPTIONS] [GAME_DIR]\n"
     "Plays the game installed in GAME_DIR (default: the program's folder when it holds nvq.ini,\n"
     "else the current folder).\n"

@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/engine.h"
 #include "engine/script/input.h"
-#include "engine/core/report.h"
-#include "engine/shell/run_log.h"
 #include "engine/shell/window_procedure.h"
 #include "platform/clock.h"
 #include "platform/sjis.h"
@@ -94,11 +93,11 @@ void PlayerActionRunner::perform(const PlayerAction& action) {
       break;
     case PlayerAction::Shot:
       if (!writeScreenshot(window_, action.text))
-        writeRunLog("W", platform::utf8ToSjis("shot " + action.text + ": no frame was written"));
+        engine().runLog.write("W", platform::utf8ToSjis("shot " + action.text + ": no frame was written"));
       break;
     case PlayerAction::Button:
       // Reached at a wait for the player, when no dialog is open: noted and dropped.
-      writeRunLog("W", platform::utf8ToSjis("button " + action.text + ": no dialog is open"));
+      engine().runLog.write("W", platform::utf8ToSjis("button " + action.text + ": no dialog is open"));
       break;
     case PlayerAction::Quit: break;
   }

@@ -1,23 +1,15 @@
 #include "engine/shell/run_log.h"
 
-#include <mutex>
-
-#include "platform/files.h"
 #include "platform/sjis.h"
 
-namespace {
-std::mutex logLock;
-platform::OutputFile logFile;
-}  // namespace
-
-bool openRunLog(const std::string& path) {
-  std::lock_guard guard(logLock);
-  return logFile.open(path);
+bool RunLog::open(const std::string& path) {
+  std::lock_guard guard(lock_);
+  return file_.open(path);
 }
 
-void writeRunLog(const std::string& level, const std::string& sjisText) {
-  std::lock_guard guard(logLock);
-  if (!logFile.isOpen()) return;
+void RunLog::write(const std::string& level, const std::string& sjisText) {
+  std::lock_guard guard(lock_);
+  if (!file_.isOpen()) return;
   std::string text = platform::sjisToUtf8(sjisText);
   // One entry per line: line breaks inside a message are written as the two characters \n.
   std::string escaped;
@@ -28,10 +20,10 @@ void writeRunLog(const std::string& level, const std::string& sjisText) {
       escaped += c;
     }
   }
-  logFile.write(level + '\t' + escaped + '\n');
+  file_.write(level + '\t' + escaped + '\n');
 }
 
-void closeRunLog() {
-  std::lock_guard guard(logLock);
-  logFile.close();
+void RunLog::close() {
+  std::lock_guard guard(lock_);
+  file_.close();
 }

@@ -1,8 +1,23 @@
 // The automation log (--log): every trace line of every level and every reported error, one per
-// line as LEVEL<TAB>TEXT in UTF-8. Any thread.
+// line as LEVEL<TAB>TEXT in UTF-8. The engine's `runLog`; written from any thread.
 #pragma once
+#include <mutex>
 #include <string>
 
-bool openRunLog(const std::string& path);
-void writeRunLog(const std::string& level, const std::string& sjisText);
-void closeRunLog();
+#include "platform/files.h"
+
+class RunLog {
+ public:
+  RunLog() = default;
+  RunLog(const RunLog&) = delete;
+  RunLog& operator=(const RunLog&) = delete;
+
+  bool open(const std::string& path);
+  // Nothing is written while no log is open.
+  void write(const std::string& level, const std::string& sjisText);
+  void close();
+
+ private:
+  std::mutex lock_;
+  platform::OutputFile file_;
+};

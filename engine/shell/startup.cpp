@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/report.h"
+#include "engine/engine.h"
 #include "engine/script/debug_reports.h"
 #include "engine/script/hooks.h"
 #include "engine/script/input.h"
@@ -16,13 +18,10 @@
 #include "engine/script/random.h"
 #include "engine/script/reader.h"
 #include "engine/shell/automation.h"
-#include "engine/core/config.h"
-#include "engine/engine.h"
 #include "engine/shell/configuration.h"
 #include "engine/shell/engine_setup.h"
 #include "engine/shell/extension_settings.h"
 #include "engine/shell/player_actions.h"
-#include "engine/core/report.h"
 #include "engine/shell/run_log.h"
 #include "engine/shell/user_settings.h"
 #include "engine/shell/window_procedure.h"
@@ -34,51 +33,48 @@
 
 namespace {
 
-PlayerActionRunner* activeRunner = nullptr;  // the automation, while a run is going
-// Message boxes wait here for the UI thread, whichever thread reported the error.
-std::mutex pendingBoxLock;
-std::vector<std::string> pendingBoxes;
-std::atomic<bool> stopTraced{false};
-RunOptions runOptions;
-
-void installReportSinks() {
+// The sinks write to the run log and the run session, which go before the reports when the
+// engine goes: runEngine takes them away first.
+void installReportSinks(Engine& owner) {
   ReportSinks sinks;
-  sinks.traceLine = [](int level, const std::string& text) {
-    writeRunLog(std::to_string(level), text);
+  sinks.traceLine = [&owner](int level, const std::string& text) {
+    owner.runLog.write(std::to_string(level), text);
     if (level == 2 && text == msg::Stopped) {
-      stopTraced.store(true);
+      owner.run.stopTraced.store(true);
       wakeMainWindow();
     }
   };
-  sinks.error = [](int code, const std::string& text) {
-    writeRunLog("E", text);
+  sinks.error = [&owner](int code, const std::string& text) {
+    owner.runLog.write("E", text);
     std::string utf8 = platform::sjisToUtf8(text);
     if (errorClosesProgram(code)) std::fprintf(stderr, "nvq: error %d: %s\n", code, utf8.c_str());
-    if (runOptions.headless) {
+    RunSession& run = owner.run;
+    if (owner.config.headless) {
       // Headless, a box never blocks: it takes the next `button` action, or else its default (OK).
       // Answered here, on the reporting thread, so that the log keeps its order.
-      std::string label = activeRunner ? activeRunner->pressButton() : "";
-      if (!label.empty()) writeRunLog("W", platform::utf8ToSjis("message box answered with " + label));
+      std::string label = run.runner ? run.runner->pressButton() : "";
+      if (!label.empty()) owner.runLog.write("W", platform::utf8ToSjis("message box answered with " + label));
     } else {
-      std::lock_guard guard(pendingBoxLock);
-      pendingBoxes.push_back(utf8);
+      std::lock_guard guard(run.pendingBoxLock);
+      run.pendingBoxes.push_back(utf8);
     }
     wakeMainWindow();
   };
   setReportSinks(std::move(sinks));
   // Typed text runs go to the log too, so that a run shows what the player would have read.
-  gDebugReceiver.typedRun = [](const char* run) { writeRunLog("T", run); };
+  gDebugReceiver.typedRun = [](const char* run) { engine().runLog.write("T", run); };
 }
 
 // UI thread: shows the message boxes that errors asked for (none in headless runs, where the log
 // has them).
-void showPendingBoxes() {
+void showPendingBoxes(Engine& owner) {
   std::vector<std::string> boxes;
   {
-    std::lock_guard guard(pendingBoxLock);
-    boxes.swap(pendingBoxes);
+    std::lock_guard guard(owner.run.pendingBoxLock);
+    boxes.swap(owner.run.pendingBoxes);
   }
-  for (const std::string& text : boxes) platform::showMessageBox(platform::sjisToUtf8(gConfig.gameTitle), text, false);
+  for (const std::string& text : boxes)
+    platform::showMessageBox(platform::sjisToUtf8(owner.config.gameTitle), text, false);
 }
 
 void writeVariables(const std::string& path) {
@@ -95,7 +91,7 @@ void writeVariables(const std::string& path) {
 
 // Ends the game thread the way the window procedure does: pause it at a safe point, set the end
 // mode, let it go and give it a second to stop its sounds and free the scenario.
-bool endGameThread(platform::EngineThread& thread) {
+bool endGameThread(platform::EngineThread& thread, platform::MessageQueue& queue) {
   if (!thread.running()) return true;
   pauseGameThread(1000);
   thread.suspend();
@@ -106,28 +102,25 @@ bool endGameThread(platform::EngineThread& thread) {
   // answering, or both threads would wait on each other until the second is up.
   uint32_t start = platform::nowMs();
   while (thread.running() && platform::nowMs() - start < 1000) {
-    if (auto message = mainWindowQueue().take(10)) {
+    if (auto message = queue.take(10)) {
       intptr_t reply = 0;
       handleMainWindowMessage(*message, reply);
-      mainWindowQueue().reply(reply);
+      queue.reply(reply);
     }
   }
   return thread.waitEnd(0);
 }
 
-}  // namespace
-
-int runEngine(const RunOptions& options) {
-  Engine owner;
-  runOptions = options;
+// The run on `owner`, from the configuration to the orderly end.
+int runGame(Engine& owner, const RunOptions& options) {
   platform::setSpeedFactor(options.speed);
-  gConfig.installFolder = options.gameDir;
-  gConfig.headless = options.headless;
-  if (!options.logFile.empty() && !openRunLog(options.logFile)) {
+  owner.config.installFolder = options.gameDir;
+  owner.config.headless = options.headless;
+  if (!options.logFile.empty() && !owner.runLog.open(options.logFile)) {
     std::fprintf(stderr, "nvq: cannot write the log %s\n", options.logFile.c_str());
     return exitcode::StartFailed;
   }
-  installReportSinks();
+  installReportSinks(owner);
 
   std::vector<PlayerAction> actions;
   if (!options.inputFile.empty()) {
@@ -141,8 +134,8 @@ int runEngine(const RunOptions& options) {
   }
 
   // Start-up errors come before any window: their boxes are shown here.
-  auto failStart = [] {
-    showPendingBoxes();
+  auto failStart = [&owner] {
+    showPendingBoxes(owner);
     return exitcode::StartFailed;
   };
   GameConfiguration configuration;
@@ -151,10 +144,10 @@ int runEngine(const RunOptions& options) {
   applyUserSettings();
   platform::MainWindow window;
   platform::WindowOptions windowOptions;
-  windowOptions.fullScreen = !options.headless && gUserSettings.fullScreen == 1;
-  windowOptions.titleUtf8 = platform::sjisToUtf8(gConfig.gameTitle);
-  windowOptions.width = gConfig.screenWidth;
-  windowOptions.height = gConfig.screenHeight;
+  windowOptions.fullScreen = !options.headless && owner.userSettings.fullScreen == 1;
+  windowOptions.titleUtf8 = platform::sjisToUtf8(owner.config.gameTitle);
+  windowOptions.width = owner.config.screenWidth;
+  windowOptions.height = owner.config.screenHeight;
   windowOptions.headless = options.headless;
   std::string error;
   if (!window.open(windowOptions, error)) {
@@ -162,8 +155,9 @@ int runEngine(const RunOptions& options) {
     return exitcode::StartFailed;
   }
   setMainWindow(&window);
-  mainWindowQueue().bindReceiver();
-  mainWindowQueue().setWakeHook(wakeMainWindow);
+  platform::MessageQueue& queue = owner.mainWindowQueue;
+  queue.bindReceiver();
+  queue.setWakeHook(wakeMainWindow);
   setPlayerWaitListener(wakeMainWindow);
   if (!setUpSubsystems(configuration.vectorBlend, options.audioOut)) {
     setMainWindow(nullptr);
@@ -184,7 +178,7 @@ int runEngine(const RunOptions& options) {
   gameThread.resume();
 
   PlayerActionRunner runner(std::move(actions), options.autoclick, window);
-  activeRunner = &runner;
+  owner.run.runner = &runner;
   uint64_t wallStart = platform::wallMs();
   int result = exitcode::Normal;
   bool done = false;
@@ -192,14 +186,14 @@ int runEngine(const RunOptions& options) {
     window.pumpEvents(100, [&](const platform::WindowEvent& event) {
       if (handleWindowEvent(event)) done = true;
     });
-    while (auto message = mainWindowQueue().take(0)) {
+    while (auto message = queue.take(0)) {
       intptr_t reply = 0;
       if (handleMainWindowMessage(*message, reply)) done = true;
-      mainWindowQueue().reply(reply);
+      queue.reply(reply);
     }
-    showPendingBoxes();
+    showPendingBoxes(owner);
     if (runner.tick()) done = true;
-    if (options.exitOnStop && stopTraced.load()) done = true;
+    if (options.exitOnStop && owner.run.stopTraced.load()) done = true;
     if (closeRequestedByError()) {
       result = exitcode::StartFailed;
       done = true;
@@ -213,17 +207,17 @@ int runEngine(const RunOptions& options) {
     }
   }
 
-  bool ended = endGameThread(gameThread);
-  showPendingBoxes();
-  activeRunner = nullptr;
+  bool ended = endGameThread(gameThread, queue);
+  showPendingBoxes(owner);
+  owner.run.runner = nullptr;
   saveSystemValues();
-  if (!options.headless) gUserSettings.fullScreen = window.fullScreen() ? 1 : 0;
+  if (!options.headless) owner.userSettings.fullScreen = window.fullScreen() ? 1 : 0;
   shutDownSubsystems();
-  saveUserSettings(gExtension.registryKey);
+  owner.userSettings.save(owner.extension.registryKey, owner.config.installFolder);
   if (!options.shotFile.empty() && !writeScreenshot(window, options.shotFile))
     std::fprintf(stderr, "nvq: no frame to write to %s\n", options.shotFile.c_str());
   if (!options.varsFile.empty()) writeVariables(options.varsFile);
-  closeRunLog();
+  owner.runLog.close();
   setMainWindow(nullptr);
   window.close();
   if (!ended) {
@@ -231,5 +225,14 @@ int runEngine(const RunOptions& options) {
     std::fflush(nullptr);
     std::_Exit(result);
   }
+  return result;
+}
+
+}  // namespace
+
+int runEngine(const RunOptions& options) {
+  Engine owner;
+  int result = runGame(owner, options);
+  setReportSinks({});
   return result;
 }

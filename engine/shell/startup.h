@@ -1,9 +1,14 @@
 // Start-up and the run of one game: configuration, packages, the extension settings, the main
 // window, the game thread and the UI thread's loop, and the orderly end.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <vector>
+
+class PlayerActionRunner;
 
 struct RunOptions {
   std::filesystem::path gameDir;
@@ -19,6 +24,16 @@ struct RunOptions {
   double speed = 1.0;
   bool seedGiven = false;  // --seed: the random generator's seed, for runs that repeat exactly
   uint32_t seed = 0;
+};
+
+// What the UI thread's loop shares with the report sinks, which any thread may call. The
+// engine's `run`.
+struct RunSession {
+  PlayerActionRunner* runner = nullptr;  // the automation, while the loop runs
+  // Message boxes wait here for the UI thread, whichever thread reported the error (UTF-8).
+  std::mutex pendingBoxLock;
+  std::vector<std::string> pendingBoxes;
+  std::atomic<bool> stopTraced{false};  // the script has stopped (for --exit-on-stop)
 };
 
 // Exit codes of a run.

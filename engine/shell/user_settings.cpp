@@ -1,12 +1,9 @@
 #include "engine/shell/user_settings.h"
 
-#include "engine/core/config.h"
 #include "platform/settings_store.h"
 #include "platform/sjis.h"
 
-UserSettings gUserSettings;
-
-void loadUserSettings(const std::string& registryKey, uint32_t fullScreenDefault) {
+void UserSettings::load(const std::string& registryKey, uint32_t fullScreenDefault) {
   UserSettings s;
   s.fullScreen = fullScreenDefault;
   s.msgFont = platform::utf8ToSjis("ＭＳ ゴシック");
@@ -33,12 +30,12 @@ void loadUserSettings(const std::string& registryKey, uint32_t fullScreenDefault
     }
     number("MsgTrans", s.msgTrans);
   }
-  gUserSettings = s;
+  *this = s;
 }
 
-bool saveUserSettings(const std::string& registryKey) {
+bool UserSettings::save(const std::string& registryKey, const std::filesystem::path& installFolder) const {
   if (registryKey.empty()) return false;
-  const UserSettings& s = gUserSettings;
+  const UserSettings& s = *this;
   platform::SettingsStore store(registryKey);
   store.setNumber("CDPlay", s.cdPlay);
   store.setNumber("FullScreen", s.fullScreen);
@@ -55,6 +52,6 @@ bool saveUserSettings(const std::string& registryKey) {
     store.setBinary("MsgBkColor", {static_cast<uint8_t>(s.msgBkColor), static_cast<uint8_t>(s.msgBkColor >> 8),
                                    static_cast<uint8_t>(s.msgBkColor >> 16), 0});
   store.setNumber("MsgTrans", s.msgTrans);
-  store.setString("InstallFolder", platform::utf8ToSjis(gConfig.installFolder.string()));
+  store.setString("InstallFolder", platform::utf8ToSjis(installFolder.string()));
   return store.save();
 }

@@ -1,7 +1,9 @@
 // The per-user settings (the settings store under "Software" + the KEY= value): read once at
 // start-up into the subsystems' settings, written back at exit. Without a KEY= nothing is written.
+// The engine's `userSettings`.
 #pragma once
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 struct UserSettings {
@@ -17,11 +19,9 @@ struct UserSettings {
   bool msgBkColorGiven = false;
   uint32_t msgBkColor = 0xA07050;     // 0xRRGGBB
   uint32_t msgTrans = 1;
+
+  // Replaces these with the settings of `registryKey` (may be empty: all defaults).
+  void load(const std::string& registryKey, uint32_t fullScreenDefault);
+  // Writes them back with the install folder; false when no key was given or the write failed.
+  bool save(const std::string& registryKey, const std::filesystem::path& installFolder) const;
 };
-
-extern UserSettings gUserSettings;
-
-// Reads the settings of `registryKey` (may be empty: all defaults).
-void loadUserSettings(const std::string& registryKey, uint32_t fullScreenDefault);
-// Writes them back (with the install folder); false when no key was given or the write failed.
-bool saveUserSettings(const std::string& registryKey);

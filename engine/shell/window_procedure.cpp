@@ -9,25 +9,29 @@
 #include "engine/script/input_events.h"
 
 namespace {
-std::atomic<platform::MainWindow*> window{nullptr};
-std::thread::id uiThread;
+
+// The main window binding: the platform window the running engine is given and the thread that
+// drives it. Process-wide by nature: a process has one main window and one UI thread, and the
+// graphics library's present target, the queue's wake hook and the pointer hooks reach the window
+// through plain function pointers that carry no engine.
+struct MainWindowBinding {
+  std::atomic<platform::MainWindow*> window{nullptr};
+  std::thread::id uiThread;  // set before any other engine thread starts
+};
+MainWindowBinding binding;
+
 }  // namespace
 
-platform::MessageQueue& mainWindowQueue() {
-  static platform::MessageQueue queue;
-  return queue;
-}
-
 void setMainWindow(platform::MainWindow* mainWindow) {
-  uiThread = std::this_thread::get_id();
-  window.store(mainWindow);
+  binding.uiThread = std::this_thread::get_id();
+  binding.window.store(mainWindow);
 }
 
-platform::MainWindow* mainWindow() { return window.load(); }
-bool onUiThread() { return std::this_thread::get_id() == uiThread; }
+platform::MainWindow* mainWindow() { return binding.window.load(); }
+bool onUiThread() { return std::this_thread::get_id() == binding.uiThread; }
 
 void wakeMainWindow() {
-  if (platform::MainWindow* w = window.load()) w->wake();
+  if (platform::MainWindow* w = binding.window.load()) w->wake();
 }
 
 bool handleWindowEvent(const platform::WindowEvent& event) {

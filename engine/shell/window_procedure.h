@@ -15,9 +15,6 @@ constexpr uint32_t MciNotify = 0x3B9;
 constexpr uint32_t PointerClick = 32800;
 }
 
-// The main window's queue: posted and sent messages wait here for the UI thread.
-platform::MessageQueue& mainWindowQueue();
-
 // The main window while a game runs (null before and after); the thread that sets it is the UI
 // thread.
 void setMainWindow(platform::MainWindow* window);

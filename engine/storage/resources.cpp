@@ -4,7 +4,7 @@
 #include <set>
 #include <unordered_map>
 
-#include "engine/core/config.h"
+#include "engine/engine.h"
 #include "engine/core/report.h"
 #include "engine/storage/package_file.h"
 #include "platform/files.h"
@@ -46,7 +46,7 @@ const char* kindFolder(ResourceKind kind) {
 }
 
 std::optional<std::filesystem::path> resolve(std::string_view relative) {
-  return platform::resolveGamePath(gConfig.installFolder, relative);
+  return platform::resolveGamePath(engine().config.installFolder, relative);
 }
 
 std::unique_ptr<ResourceBlock> readLooseFile(const std::filesystem::path& path) {
@@ -122,11 +122,11 @@ int registerPackage(std::string_view name) {
     }
     registry.directory.try_emplace(entry.name, PackageEntry{number, entry.offset});  // the first one wins
   }
-  gConfig.packageNotes = directory.notes;  // the last registered package's notes are shown
+  engine().config.packageNotes = directory.notes;  // the last registered package's notes are shown
   return 0;
 }
 
-void setFolderModeNotes() { gConfig.packageNotes = {kFolderModeNote, "", "", ""}; }
+void setFolderModeNotes() { engine().config.packageNotes = {kFolderModeNote, "", "", ""}; }
 
 void resetResources() {
   registry = PackageRegistry{};
@@ -137,7 +137,7 @@ void resetResources() {
 std::unique_ptr<ResourceBlock> readResourcePages(std::string_view name, ResourceKind kind, bool record) {
   std::string key = platform::upperSjis(name);
   std::unique_ptr<ResourceBlock> block;
-  if (gConfig.packageMode) {
+  if (engine().config.packageMode) {
     bool packed = false;
     block = readPackedFile(key, packed);
     if (!packed) block = readInstalledFile(name);  // not packed: the install folder root
@@ -151,7 +151,7 @@ std::unique_ptr<ResourceBlock> readResourcePages(std::string_view name, Resource
 std::unique_ptr<ResourceBlock> readResourceBlock(std::string_view name, ResourceKind kind, bool record) {
   std::string key = platform::upperSjis(name);
   std::unique_ptr<ResourceBlock> block;
-  if (gConfig.packageMode) {
+  if (engine().config.packageMode) {
     bool packed = false;
     block = readPackedFile(key, packed);  // packed names only
   } else {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/core/config.h"
+#include "engine/engine.h"
 #include "engine/core/report.h"
 #include "engine/storage/read_text_registry.h"
 #include "engine/storage/resources.h"
@@ -210,7 +210,7 @@ int saveSystemValues() {
     reportError(15, text);
     return 0;
   }
-  auto target = platform::resolveGamePathForWrite(gConfig.installFolder, kFileName);
+  auto target = platform::resolveGamePathForWrite(engine().config.installFolder, kFileName);
   if (!target || !platform::writeFileSafely(*target, file.data(), file.size(), kTempName)) {
     if (!gRunFromCd) reportError(13, kDiskWriteFailedText);
     return 0;
@@ -219,7 +219,7 @@ int saveSystemValues() {
 }
 
 void loadSystemValues() {
-  auto path = platform::resolveGamePath(gConfig.installFolder, kFileName);
+  auto path = platform::resolveGamePath(engine().config.installFolder, kFileName);
   if (!path) return;
   std::vector<uint8_t> bytes;
   if (!platform::readWholeFile(*path, bytes)) return;

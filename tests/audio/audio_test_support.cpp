@@ -11,7 +11,7 @@
 #include "engine/audio/video_player.h"
 #include "engine/script/hooks.h"
 #include "engine/script/interpreter.h"
-#include "engine/core/config.h"
+#include "engine/engine.h"
 #include "engine/core/report.h"
 #include "engine/storage/resources.h"
 #include "platform/clock.h"
@@ -131,9 +131,9 @@ bool allSilent(const std::vector<int16_t>& s, size_t from, size_t to) {
 }
 
 void SoundTest::SetUp() {
-  gConfig.installFolder = game.dir();
-  gConfig.packageMode = false;
-  gConfig.headless = true;
+  engine().config.installFolder = game.dir();
+  engine().config.packageMode = false;
+  engine().config.headless = true;
   resetResources();
   ReportSinks sinks;
   sinks.traceLine = [this](int level, const std::string& text) {

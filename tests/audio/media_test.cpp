@@ -8,7 +8,7 @@
 #include "engine/audio/play_command.h"
 #include "engine/audio/sound_manager.h"
 #include "engine/audio/video_player.h"
-#include "engine/core/config.h"
+#include "engine/engine.h"
 #include "platform/clock.h"
 #include "platform/midi.h"
 #include "platform/video.h"
@@ -85,8 +85,8 @@ TEST_F(MediaTest, AVideoShowsItsFramesOverTheGamePictureAndEnds) {
   FrameLog log;
   gLog = &log;
   setVideoSinks(VideoSinks{onFrame, onCursor});
-  gConfig.screenWidth = 400;  // wider than the 4:3 video: black bars left and right
-  gConfig.screenHeight = 240;
+  engine().config.screenWidth = 400;  // wider than the 4:3 video: black bars left and right
+  engine().config.screenHeight = 240;
   platform::setSpeedFactor(4);
   play("PLAY FILE=\"CLIP.MPG\"");
   EXPECT_TRUE(gSound.videoPlaying);
@@ -120,8 +120,8 @@ TEST_F(MediaTest, AVideoShowsItsFramesOverTheGamePictureAndEnds) {
   EXPECT_GE(log.cursorShown.load(), 1);
   setVideoSinks({});
   gLog = nullptr;
-  gConfig.screenWidth = 640;
-  gConfig.screenHeight = 480;
+  engine().config.screenWidth = 640;
+  engine().config.screenHeight = 480;
 }
 
 TEST_F(MediaTest, StopEndsAVideoAtOnce) {

@@ -9,7 +9,7 @@
 #include "engine/script/random.h"
 #include "engine/script/reader.h"
 #include "engine/script/system_value.h"
-#include "engine/core/config.h"
+#include "engine/engine.h"
 #include "platform/clock.h"
 #include "tests/language/language_test_support.h"
 
@@ -164,7 +164,7 @@ TEST_F(Expressions, ReadValueDecidesByTheFirstCharacter) {
   EXPECT_EQ(readValue("V+1", nullptr), 5);
   EXPECT_EQ(readValue("S+\"b\"", out), 0);
   EXPECT_STREQ(out, "ab");
-  gConfig.screenWidth = 640;
+  engine().config.screenWidth = 640;
   EXPECT_EQ(readValue("_SYS_SCREEN+100", nullptr), 640) << "what follows a system value is not read";
   std::strcpy(out, "stale");
   EXPECT_EQ(readValue("NOSUCH", out), 0);

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "engine/script/registration.h"
-#include "engine/core/config.h"
+#include "engine/engine.h"
 #include "engine/storage/resources.h"
 #include "engine/storage/system_values.h"
 #include "engine/storage/zlib_blocks.h"
@@ -123,7 +123,7 @@ TEST_F(SystemValues, TheFileFollowsItsLayout) {
 
 TEST_F(SystemValues, SystemVariablesSeenNamesAndReadTextSurviveARestart) {
   GameFixture game;
-  gConfig.installFolder = game.dir();
+  engine().config.installFolder = game.dir();
   registerScriptTags();  // installs the variable access of the file
   resetLanguageState();
   resetResources();
@@ -182,7 +182,7 @@ TEST_F(SystemValues, DamagedFilesRestoreOnlyWholeSections) {
 
 TEST_F(SystemValues, AFailedWriteReportsTheDiskMessageUnlessRunningFromCd) {
   TraceCapture capture;
-  gConfig.installFolder = "/nonexistent-nvq-folder/game";
+  engine().config.installFolder = "/nonexistent-nvq-folder/game";
   EXPECT_EQ(saveSystemValues(), 0);
   ASSERT_EQ(capture.errors.size(), 1u);
   EXPECT_EQ(capture.errors[0].first, 13);
@@ -195,7 +195,7 @@ TEST_F(SystemValues, AFailedWriteReportsTheDiskMessageUnlessRunningFromCd) {
 
 TEST_F(SystemValues, AMissingFileRestoresNothing) {
   GameFixture game;
-  gConfig.installFolder = game.dir();
+  engine().config.installFolder = game.dir();
   registerScriptTags();
   loadSystemValues();
   EXPECT_TRUE(gVariables.numbers.empty());

@@ -8,7 +8,7 @@
 #include "engine/scene/screen_pictures.h"
 #include "engine/scene/sprites.h"
 #include "engine/script/registration.h"
-#include "engine/core/config.h"
+#include "engine/engine.h"
 #include "engine/storage/resources.h"
 #include "tests/scene/scene_test_support.h"
 #include "tests/support/script_harness.h"
@@ -42,7 +42,7 @@ TEST(SceneScenario, BackgroundCharacterAndBufferFrames) {
   ScriptHarness harness(game, registerAll);
   setImageLookup(lookupInGame, nullptr, game.dir().string());
   ASSERT_EQ(createEnginePictures(), 1);
-  initLibrary(false, gConfig.screenWidth, gConfig.screenHeight);
+  initLibrary(false, engine().config.screenWidth, engine().config.screenHeight);
   harness.start("START.TXT");
   EXPECT_TRUE(harness.runUntilParked());
   EXPECT_TRUE(harness.errors.empty());

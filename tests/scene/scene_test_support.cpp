@@ -13,7 +13,7 @@
 #include "engine/script/input.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/registration.h"
-#include "engine/core/config.h"
+#include "engine/engine.h"
 #include "engine/core/report.h"
 #include "platform/clock.h"
 #include "platform/sjis.h"
@@ -36,8 +36,8 @@ bool serveImage(const char* name, void*, int record, std::vector<uint8_t>& out) 
 void SceneTest::setUpScene(int32_t width, int32_t height) {
   current = this;
   platform::setVirtualClock(true);
-  gConfig.screenWidth = width;
-  gConfig.screenHeight = height;
+  engine().config.screenWidth = width;
+  engine().config.screenHeight = height;
   initLibrary(false, width, height);
   ASSERT_EQ(createEnginePictures(), 1);
   ReportSinks sinks;

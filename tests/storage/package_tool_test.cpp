@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "engine/storage/package_file.h"
+#include "engine/engine.h"
 #include "tests/storage/storage_test_support.h"
 
 namespace {
@@ -39,7 +40,7 @@ TEST_F(PackageTool, PacksAFolderTreeByBareNamesThatTheEngineReads) {
   EXPECT_EQ(directory.notes[0], "\x90\xE0\x96\xBE") << "notes are stored in CP932";
   EXPECT_EQ(directory.notes[3], "last");
 
-  gConfig.packageMode = true;
+  engine().config.packageMode = true;
   ASSERT_EQ(registerPackage("data.pak"), 0);
   auto voice = readResourceBlock("\x90\xBA.wav", 4, false);
   ASSERT_NE(voice, nullptr);

@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "engine/engine.h"
 #include "tests/storage/storage_test_support.h"
 
 namespace {
@@ -97,18 +98,18 @@ TEST_F(FolderMode, BlocksEndWithNul) {
 
 TEST_F(FolderMode, NotesSayThereIsNoPackage) {
   setFolderModeNotes();
-  EXPECT_EQ(gConfig.packageNotes[0],
+  EXPECT_EQ(engine().config.packageNotes[0],
             "\x82\xB1\x82\xCC\x83V\x83i\x83\x8A\x83I\x82\xCD\x83p\x83" "b\x83P\x81[\x83W\x83t\x83@\x83"
             "C\x83\x8B\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1");
-  EXPECT_EQ(gConfig.packageNotes[1], "");
-  EXPECT_EQ(gConfig.packageNotes[3], "");
+  EXPECT_EQ(engine().config.packageNotes[1], "");
+  EXPECT_EQ(engine().config.packageNotes[3], "");
 }
 
 class PackageMode : public StorageTest {
  protected:
   void SetUp() override {
     StorageTest::SetUp();
-    gConfig.packageMode = true;
+    engine().config.packageMode = true;
   }
 };
 
@@ -126,8 +127,8 @@ TEST_F(PackageMode, FirstRegistrationOfANameWins) {
   EXPECT_EQ(pagesText("SHARED.TXT"), "from Data");
   EXPECT_EQ(blockText("ONLY1.TXT"), "one");
   EXPECT_EQ(blockText("ONLY2.TXT"), "two");
-  EXPECT_EQ(gConfig.packageNotes[0], "data0 notes") << "the last package's notes are shown";
-  EXPECT_EQ(gConfig.packageNotes[1], "two");
+  EXPECT_EQ(engine().config.packageNotes[0], "data0 notes") << "the last package's notes are shown";
+  EXPECT_EQ(engine().config.packageNotes[1], "two");
   EXPECT_TRUE(errors.empty());
 }
 
@@ -158,8 +159,8 @@ TEST_F(PackageMode, VersionErrorsAreReportedAndThePackageIsNotCounted) {
   for (auto [version, code, text] : {std::tuple{5, 10, kOldText}, std::tuple{7, 9, kNewText}}) {
     resetResources();
     errors.clear();
-    clearCloseRequest();
-    gConfig.packageNotes = {"kept", "", "", ""};
+    engine().reports.closeRequested = false;  // each refused version asks afresh
+    engine().config.packageNotes = {"kept", "", "", ""};
     PackageBuildOptions options;
     options.version = static_cast<uint8_t>(version);
     options.notes = {"not shown", "", "", ""};
@@ -171,7 +172,7 @@ TEST_F(PackageMode, VersionErrorsAreReportedAndThePackageIsNotCounted) {
     EXPECT_EQ(errors[0].code, code);
     EXPECT_EQ(errors[0].text, text);
     EXPECT_TRUE(closeRequestedByError()) << "the engine window is told to close";
-    EXPECT_EQ(gConfig.packageNotes[0], "kept");
+    EXPECT_EQ(engine().config.packageNotes[0], "kept");
     EXPECT_EQ(blockText("A.TXT"), "<none>");
 
     // A refused package takes no package number: the next one still registers and is read.

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/core/config.h"
+#include "engine/engine.h"
 #include "engine/core/report.h"
 #include "engine/storage/package_writer.h"
 #include "engine/storage/resources.h"
@@ -43,22 +43,20 @@ struct Report {
   std::string text;
 };
 
-// A fresh install folder as gConfig.installFolder, empty resource state and captured reports.
+// A fresh install folder as engine().config.installFolder, empty resource state and captured reports.
 class StorageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    gConfig.installFolder = folder;
-    gConfig.packageMode = false;
-    gConfig.packageNotes = {};
+    engine().config.installFolder = folder;
+    engine().config.packageMode = false;
+    engine().config.packageNotes = {};
     resetResources();
-    clearCloseRequest();
     setReportSinks({[this](int level, const std::string& text) { traces.push_back({level, text}); },
                     [this](int code, const std::string& text) { errors.push_back({code, text}); }});
   }
   void TearDown() override {
     setReportSinks({});
     resetResources();
-    clearCloseRequest();
   }
 
   void put(const std::string& relative, const std::string& text) { writeFile(folder / relative, text); }

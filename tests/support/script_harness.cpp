@@ -4,7 +4,7 @@
 #include "engine/script/hooks.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/reader.h"
-#include "engine/core/config.h"
+#include "engine/engine.h"
 #include "engine/core/report.h"
 #include "engine/storage/resources.h"
 #include "platform/clock.h"
@@ -16,12 +16,11 @@ ScriptHarness* current = nullptr;
 ScriptHarness::ScriptHarness(GameFixture& game, void (*registerHandlers)(), bool packageMode) {
   current = this;
   platform::setVirtualClock(true);
-  gConfig.installFolder = game.dir();
-  gConfig.packageMode = packageMode;
-  gConfig.screenWidth = 640;
-  gConfig.screenHeight = 480;
+  engine().config.installFolder = game.dir();
+  engine().config.packageMode = packageMode;
+  engine().config.screenWidth = 640;
+  engine().config.screenHeight = 480;
   resetResources();
-  clearCloseRequest();
   ReportSinks sinks;
   sinks.traceLine = [](int level, const std::string& text) { current->traces.push_back({level, utf8(text)}); };
   sinks.error = [](int code, const std::string& text) { current->errors.push_back({code, utf8(text)}); };
@@ -39,7 +38,6 @@ ScriptHarness::~ScriptHarness() {
   gHooks = InterpreterHooks{};
   resetInterpreter();
   resetResources();
-  clearCloseRequest();
   platform::setVirtualClock(false);
   current = nullptr;
 }

@@ -1,3 +1,0 @@
-#include "engine/core/config.h"
-
-Config gConfig;
