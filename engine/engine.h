@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/core/current_engine.h"
+#include "engine/script/engine_state.h"
 
 class Engine {
   // The first member, so that the engine is the running one while the subsystems are made and
@@ -19,6 +20,8 @@ class Engine {
   Engine& operator=(const Engine&) = delete;
 
   // --- script engine (engine/script) ---
+  EngineState state;
+  TagTable tags;
 
   // --- storage (engine/storage) ---
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/script/engine_state.h"
+#include "engine/engine.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/reader.h"
 #include "engine/script/registration.h"
@@ -14,19 +14,19 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool ready = [] {
     platform::setVirtualClock(true);
-    buildTagTable();
-    registerScriptTags();
     return true;
   }();
   (void)ready;
-  resetInterpreter();
+  Engine fresh;  // every input starts from a new engine
+  buildTagTable();
+  registerScriptTags();
   auto block = std::make_unique<ResourceBlock>();
   block->bytes.assign(data, data + size);
   block->bytes.push_back(0);
   block->size = size;
   foldScenarioCase(reinterpret_cast<char*>(block->bytes.data()), size, "FUZZ.TXT");
-  gEngine.scenarioText = std::move(block);
-  gEngine.blockSize = static_cast<uint32_t>(gEngine.scenarioText->bytes.size());
+  engine().state.scenarioText = std::move(block);
+  engine().state.blockSize = static_cast<uint32_t>(engine().state.scenarioText->bytes.size());
   buildLabelIndex();
   setState(code::Next, mode::Script);
   for (int step = 0; step < 20000 && getCommandCode() != code::Stopped; ++step) {

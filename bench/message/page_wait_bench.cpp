@@ -20,6 +20,7 @@
 #include "engine/storage/message_history.h"
 #include "platform/clock.h"
 #include "tools/parts_sheet/parts_sheet.h"
+#include "engine/engine.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ void setUpWindow() {
   static bool done = false;
   if (done) return;
   done = true;
+  static Engine running;  // one engine for every benchmark of the program
   gConfig.screenWidth = 640;
   gConfig.screenHeight = 480;
   initLibrary(false, 640, 480);
@@ -39,10 +41,10 @@ void setUpWindow() {
 }
 
 void runTag(const char* text) {
-  gEngine.commandBuffer.fill(0);
-  std::memcpy(gEngine.commandBuffer.data(), text, std::strlen(text));
+  engine().state.commandBuffer.fill(0);
+  std::memcpy(engine().state.commandBuffer.data(), text, std::strlen(text));
   std::string name(text, std::strcspn(text, " "));
-  setState(gTagTable.at(name), 4);
+  setState(engine().tags.names.at(name), 4);
   dispatchStep();
 }
 
@@ -58,7 +60,7 @@ void idle(benchmark::State& state, const char* tagText, uint16_t waitingCode) {
     auto start = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() - start < kIdle && getCommandCode() == waitingCode) {
       dispatchStep();
-      gEngine.updateRegion.clear();
+      engine().state.updateRegion.clear();
       ++steps;
     }
     double cpu = static_cast<double>(std::clock() - cpu0) / CLOCKS_PER_SEC;

@@ -13,6 +13,7 @@
 #include "engine/core/config.h"
 #include "platform/clock.h"
 #include "platform/font.h"
+#include "engine/engine.h"
 
 std::atomic<uint32_t> gMsgBkColor{0xA07050};
 std::atomic<int32_t> gMsgTrans{1};
@@ -315,7 +316,7 @@ int createMessageWindow(bool skinned) {
     gMessageWindow->attach(&ScreenPicture, &SnapshotPicture, &PartsSheet);
   }
   gMessageWindow->applyUserSettings();
-  gMessageWindow->setFontRecord(gEngine.messageFont);
+  gMessageWindow->setFontRecord(engine().state.messageFont);
   gMessageWindow->resetPageText();
   return status;
 }

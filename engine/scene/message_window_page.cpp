@@ -10,6 +10,7 @@
 #include "engine/script/waits.h"
 #include "engine/storage/message_history.h"
 #include "platform/clock.h"
+#include "engine/engine.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ void beginPage(const char* tagText) {
   BlitRect r = w.textRect();
   appendHistory(r.x, r.y, r.w, r.h, w.isOpen() ? 1 : 0, w.pageText().c_str(), w.voiceName().c_str());
   page.started = true;
-  page.wasRead = positionWasRead(gEngine.readPos);
+  page.wasRead = positionWasRead(engine().state.readPos);
   page.ctrlAtStart = inputFlags().skipKey != 0;
   clearPendingInput();
   page.autoAdvanceMs = 0;
@@ -86,14 +87,14 @@ int32_t tagPage(char* tagText) {
     waitForPlayer(std::max<uint32_t>(ms, 1));
     return 1;
   }
-  markPositionRead(gEngine.readPos);
+  markPositionRead(engine().state.readPos);
   // The click or key that ended the page is used up here, so that one click is used once: left
   // pending it would type the next page at once, shorten a following timed wait and fire a click
   // interrupt on the same click.
   clearPendingInput();
   w.clearText();
   w.clearVoice();
-  gEngine.textSkipFlag.store(0);
+  engine().state.textSkipFlag.store(0);
   resetPageWait();
   setCommandCode(code::Next);
   return 1;

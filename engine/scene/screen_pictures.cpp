@@ -8,6 +8,7 @@
 #include "engine/script/engine_state.h"
 #include "engine/script/interpreter.h"
 #include "engine/core/config.h"
+#include "engine/engine.h"
 
 Picture ScreenPicture;
 Picture BackLayer;
@@ -67,4 +68,4 @@ void markBox(int32_t x, int32_t y, int32_t w, int32_t h) {
   if (!box.empty()) markDirty(&box);
 }
 
-const char* currentScenarioName() { return gEngine.openFileName.data(); }
+const char* currentScenarioName() { return engine().state.openFileName.data(); }

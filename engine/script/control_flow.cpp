@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/engine.h"
 #include "engine/script/debug_reports.h"
 #include "engine/script/engine_state.h"
 #include "engine/script/input.h"
@@ -34,7 +35,7 @@ bool refuseLongTarget(const std::string& target) {
 // "#LABEL" moves in the current text; anything else opens that file (FILE or FILE#LABEL).
 void jump(const std::string& target) {
   if (!target.empty() && target[0] == '#') {
-    gEngine.readPos = findLabel(target.substr(1));
+    engine().state.readPos = findLabel(target.substr(1));
     setCommandCode(code::Next);
   } else if (setScenarioRef(target)) {
     setCommandCode(code::Open);
@@ -56,7 +57,7 @@ void fire(const std::array<char, 256>& armed) {
   resetWaitState();  // a wait in progress is abandoned, so the next WAIT starts afresh
   if (target[0] == '#') {
     trace(0, langmsg::InterruptTo, langmsg::LabelWord);
-    gEngine.readPos = findLabel(target.substr(1));
+    engine().state.readPos = findLabel(target.substr(1));
     setCommandCode(code::Next);
   } else {
     trace(0, langmsg::InterruptTo, langmsg::FileWord);
@@ -82,17 +83,17 @@ int32_t tagA(char* t) {
       trace(2, "%s", langmsg::SubroutineNoLabel);
     } else {
       std::string target = readTarget(sub);
-      std::string from = std::string(gEngine.openFileName.data()) + "#" + label;
+      std::string from = std::string(engine().state.openFileName.data()) + "#" + label;
       // The return must fit the scenario reference as well as the target.
       if (!refuseLongTarget(target) && !refuseLongTarget(from)) {
-        gControlFlow.subroutines.push_back({gEngine.openFileName.data(), label});
+        gControlFlow.subroutines.push_back({engine().state.openFileName.data(), label});
         trace(0, "%s%s", langmsg::Subroutine, target.c_str());
         reportJump(target.c_str());
         jump(target);
       }
     }
   }
-  gEngine.conditionState = 0;
+  engine().state.conditionState = 0;
   return 0;
 }
 
@@ -113,7 +114,7 @@ int32_t tagReturn(char* t) {
     // The calling file is opened again even when it is the current one.
     jump(back);
   }
-  gEngine.conditionState = 0;
+  engine().state.conditionState = 0;
   return 0;
 }
 

@@ -5,8 +5,6 @@
 #include "engine/script/debug_reports.h"
 #include "engine/script/hooks.h"
 
-EngineState gEngine;
-std::map<std::string, uint16_t> gTagTable;
 InterpreterHooks gHooks;
 
 void UpdateRegion::add(const CornerRect& r) {

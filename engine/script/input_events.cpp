@@ -1,5 +1,6 @@
 #include "engine/script/input_events.h"
 
+#include "engine/engine.h"
 #include "engine/script/choice.h"
 #include "engine/script/text_input.h"
 
@@ -34,7 +35,7 @@ void plainClick() {
         f.click = 1;
       },
       nullptr);
-  gEngine.textSkipFlag.store(0);
+  engine().state.textSkipFlag.store(0);
 }
 
 void rightClick() {
@@ -44,7 +45,7 @@ void rightClick() {
         f.skipMode = 0;
       },
       nullptr);
-  gEngine.textSkipFlag.store(0);
+  engine().state.textSkipFlag.store(0);
   if (getMode() != mode::Script) return;
   // A right click at a wait for the player hides the message window until the next click.
   uint16_t c = getCommandCode();
@@ -73,7 +74,7 @@ void keyUp(int key) {
         f.skipMode = 0;
       },
       nullptr);
-  gEngine.textSkipFlag.store(0);
+  engine().state.textSkipFlag.store(0);
   switch (key) {
     case vk::Back: raise(&InputFlags::backspace); break;
     case vk::Return: raise(&InputFlags::returnKey); break;
@@ -109,7 +110,7 @@ void applyWindowEvent(const WindowEvent& event) {
     case WindowEvent::KeyDown:
       if (event.key == vk::Control) {
         changeInput([](InputFlags& f, void*) { f.skipKey = 1; }, nullptr);
-        gEngine.textSkipFlag.store(1);
+        engine().state.textSkipFlag.store(1);
       }
       break;
     case WindowEvent::KeyUp:
@@ -131,7 +132,7 @@ void applyWindowEvent(const WindowEvent& event) {
     case WindowEvent::MouseDown:
       if (event.button == 1) {
         clearSkipMode();
-        gEngine.textSkipFlag.store(0);
+        engine().state.textSkipFlag.store(0);
       }
       break;
     case WindowEvent::MouseUp:

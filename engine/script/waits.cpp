@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/engine.h"
 #include "engine/script/engine_state.h"
 #include "engine/script/input.h"
 #include "engine/script/input_events.h"
@@ -81,7 +82,7 @@ void startWait(const char* t) {
   if (const char* speed = findKey(t, "SPEED=")) {
     int32_t ms = readValue(speed, nullptr);
     // A zero or negative time passes after the first millisecond.
-    gWait.target = gEngine.textSkipFlag.load() ? 1 : static_cast<uint32_t>(std::max(ms, 0));
+    gWait.target = engine().state.textSkipFlag.load() ? 1 : static_cast<uint32_t>(std::max(ms, 0));
     trace(0, langmsg::WaitMs, static_cast<int>(gWait.target));
     gWait.start = platform::nowMs();
     gWait.kind = 1;
@@ -90,7 +91,7 @@ void startWait(const char* t) {
   } else {
     if (findKey(t, "CLICK")) trace(0, "%s", langmsg::ClickWait);
     // The bare form is a click wait too, and asks the same was-read question.
-    gWait.position = gEngine.readPos;
+    gWait.position = engine().state.readPos;
     gWait.wasRead = positionWasRead(gWait.position) ? 1 : 0;
     gWait.target = 1;
     gWait.kind = 2;
@@ -125,7 +126,7 @@ void continueWait() {
     default: {
       InputSnapshot input;
       readInput(input);
-      bool clicked = input.click || (gEngine.textSkipFlag.load() && gWait.wasRead);
+      bool clicked = input.click || (engine().state.textSkipFlag.load() && gWait.wasRead);
       if (!clicked) {
         holdForPause();
         waitForPlayer(kClickPollMs);
@@ -212,10 +213,10 @@ int autoClickBody(uint32_t delay) {
 }  // namespace
 
 bool positionWasRead(uint32_t offset) {
-  return gMsgSkip.load() != 0 || gReadTextRegistry.wasRead(gEngine.openFileName.data(), offset);
+  return gMsgSkip.load() != 0 || gReadTextRegistry.wasRead(engine().state.openFileName.data(), offset);
 }
 
-void markPositionRead(uint32_t offset) { gReadTextRegistry.markRead(gEngine.openFileName.data(), offset); }
+void markPositionRead(uint32_t offset) { gReadTextRegistry.markRead(engine().state.openFileName.data(), offset); }
 
 int32_t tagWait(char* t) {
   if (!gWait.active) {
@@ -240,7 +241,7 @@ int32_t tagMouse(char* t) {
   int32_t y = gy ? readValue(gy, nullptr) : -1;
   if (const char* p = findKey(t, "CLICK=")) gMouseClickDelay = readValue(p, nullptr);
   if (findKey(t, "RESET")) {
-    gEngine.textSkipFlag.store(0);
+    engine().state.textSkipFlag.store(0);
     changeInput(
         [](InputFlags& f, void*) {
           f.skipKey = 0;

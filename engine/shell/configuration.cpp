@@ -17,6 +17,7 @@
 #include "engine/storage/system_values.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
+#include "engine/engine.h"
 
 namespace {
 
@@ -93,9 +94,9 @@ void applyUserSettings() {
   loadUserSettings(gExtension.registryKey, gExtension.fullScreenMode == 1 ? 1 : 0);
   const UserSettings& s = gUserSettings;
   gMsgSkip = static_cast<int32_t>(s.msgSkip);
-  gEngine.messageFont = FontRecord{};
-  std::snprintf(gEngine.messageFont.face.data(), gEngine.messageFont.face.size(), "%s", s.msgFont.c_str());
-  gEngine.messageFont.weight = static_cast<int32_t>(s.msgWidth);
+  engine().state.messageFont = FontRecord{};
+  std::snprintf(engine().state.messageFont.face.data(), engine().state.messageFont.face.size(), "%s", s.msgFont.c_str());
+  engine().state.messageFont.weight = static_cast<int32_t>(s.msgWidth);
   gMsgSpeed = static_cast<int32_t>(s.msgSpeed);
   gMsgTrans = static_cast<int32_t>(s.msgTrans);
   if (s.msgBkColorGiven) gMsgBkColor = s.msgBkColor;

@@ -4,6 +4,7 @@
 #include "engine/script/control_flow.h"
 #include "engine/script/registration.h"
 #include "tests/language/language_test_support.h"
+#include "engine/engine.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ TEST_F(ControlFlow, ATargetTooLongForTheScenarioReferenceIsRefusedNotCut) {
   script.start("START.TXT");
   ASSERT_TRUE(script.runUntilParked());
   EXPECT_FALSE(hasNumber("A"));
-  EXPECT_STREQ(gEngine.scenarioRef.data(), "START.TXT");
+  EXPECT_STREQ(engine().state.scenarioRef.data(), "START.TXT");
   EXPECT_TRUE(script.traced(2, "ｼﾞｬﾝﾌﾟ先[ABCDEFGHIJKLMNOPQRSTUVWXYZ01234.TXT]が長すぎます(31ﾊﾞｲﾄまで)"));
 }
 
@@ -155,7 +156,7 @@ TEST_F(ControlFlow, BackToTitleOpensTheTitleScenarioOrSaysThereIsNone) {
   setState(code::P, 5);
   returnToTitle();
   gTitleScenario.clear();
-  EXPECT_STREQ(gEngine.scenarioRef.data(), "TITLE.TXT");
+  EXPECT_STREQ(engine().state.scenarioRef.data(), "TITLE.TXT");
   EXPECT_EQ(getCommandCode(), code::Open);
   EXPECT_EQ(getMode(), mode::Script);
   EXPECT_TRUE(script.traced(0, "ﾒﾆｭｰ:ﾀｲﾄﾙ戻り→ﾌｧｲﾙ"));

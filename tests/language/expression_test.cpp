@@ -12,6 +12,7 @@
 #include "engine/core/config.h"
 #include "platform/clock.h"
 #include "tests/language/language_test_support.h"
+#include "engine/engine.h"
 
 namespace {
 
@@ -185,9 +186,9 @@ TEST_F(Expressions, ShowValueTypesTheValueAsText) {
   setNumericVariable("N", -12);
   const std::pair<const char*, const char*> cases[] = {{"? S", "文字"}, {"? E", "0"}, {"? N*2", "-24"}};
   for (const auto& [tag, shown] : cases) {
-    std::strcpy(gEngine.commandBuffer.data(), tag);
-    tagShowValue(gEngine.commandBuffer.data());
-    EXPECT_EQ(utf8(gEngine.commandBuffer.data()), shown) << tag;
+    std::strcpy(engine().state.commandBuffer.data(), tag);
+    tagShowValue(engine().state.commandBuffer.data());
+    EXPECT_EQ(utf8(engine().state.commandBuffer.data()), shown) << tag;
     EXPECT_EQ(getCommandCode(), code::TypeText);
   }
   setCommandCode(code::Next);

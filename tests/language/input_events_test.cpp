@@ -5,6 +5,7 @@
 #include "engine/script/input_events.h"
 #include "engine/script/waits.h"
 #include "tests/language/language_test_support.h"
+#include "engine/engine.h"
 
 namespace {
 
@@ -69,18 +70,18 @@ TEST_F(InputEvents, CtrlSkipsWhileHeldAndReleasesAndPressesEndSkipping) {
   down.key = vk::Control;
   applyWindowEvent(down);
   EXPECT_EQ(inputFlags().skipKey, 1);
-  EXPECT_EQ(gEngine.textSkipFlag.load(), 1);
+  EXPECT_EQ(engine().state.textSkipFlag.load(), 1);
   changeInput([](InputFlags& f, void*) { f.skipMode = 1; }, nullptr);
   applyWindowEvent(keyUp(vk::Control));
   EXPECT_EQ(inputFlags().skipKey, 0);
   EXPECT_EQ(inputFlags().skipMode, 0);
-  EXPECT_EQ(gEngine.textSkipFlag.load(), 0);
+  EXPECT_EQ(engine().state.textSkipFlag.load(), 0);
 
   changeInput([](InputFlags& f, void*) { f.skipMode = 1; }, nullptr);
-  gEngine.textSkipFlag.store(1);
+  engine().state.textSkipFlag.store(1);
   applyWindowEvent(button(WindowEvent::MouseDown, 1));
   EXPECT_EQ(inputFlags().skipMode, 0);
-  EXPECT_EQ(gEngine.textSkipFlag.load(), 0);
+  EXPECT_EQ(engine().state.textSkipFlag.load(), 0);
   EXPECT_EQ(inputFlags().click, 0) << "a press alone is no click";
 }
 

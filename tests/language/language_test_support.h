@@ -14,6 +14,7 @@
 #include "engine/core/report.h"
 #include "engine/storage/read_text_registry.h"
 #include "tests/support/script_harness.h"
+#include "engine/engine.h"
 
 // Captures trace lines and errors while it lives (for tests that call handlers directly).
 class TraceCapture {
@@ -51,8 +52,8 @@ class LanguageTest : public ::testing::Test {
     gReadTextRegistry.clear();
     clearInput();
     changeInput([](InputFlags&, void*) {}, nullptr);  // no wait for the player is pending
-    gEngine.textSkipFlag.store(0);
-    gEngine.conditionState = 0;
+    engine().state.textSkipFlag.store(0);
+    engine().state.conditionState = 0;
   }
   void TearDown() override { resetLanguageState(); }
 };

@@ -8,6 +8,7 @@
 #include "engine/script/waits.h"
 #include "platform/clock.h"
 #include "tests/language/language_test_support.h"
+#include "engine/engine.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ TEST_F(Waits, SkippingRunsTimedWaitsInOneMillisecond) {
   Game game("<SET T0=_SYS_SYSTIME><WAIT SPEED=5000><SET T1=_SYS_SYSTIME><WAIT SPEED=0><TEST>");
   ScriptHarness script(game.files, registerScriptTags);
   script.start("START.TXT");
-  gEngine.textSkipFlag.store(1);
+  engine().state.textSkipFlag.store(1);
   ASSERT_TRUE(script.runUntilParked(1000)) << "a zero wait must end too";
   EXPECT_LE(number("T1") - number("T0"), 2);
   EXPECT_TRUE(script.traced(0, "ｳｪｲﾄ1ﾐﾘ秒"));
@@ -59,19 +60,19 @@ TEST_F(Waits, CtrlPassesAClickWaitOnlyWhereTheTextWasRead) {
   Game game("<WAIT CLICK><SET A=1><TEST>");
   ScriptHarness script(game.files, registerScriptTags);
   script.start("START.TXT");
-  gEngine.textSkipFlag.store(1);
+  engine().state.textSkipFlag.store(1);
   ASSERT_TRUE(runUntilWaiting(script));
   for (int i = 0; i < 20; ++i) gameThreadTurn();
   EXPECT_FALSE(hasNumber("A")) << "never read: skipping stops here";
   giveClick();
-  gEngine.textSkipFlag.store(1);
+  engine().state.textSkipFlag.store(1);
   ASSERT_TRUE(script.runUntilParked());
   EXPECT_EQ(number("A"), 1);
 
   // The same position again, now in the read-text registry.
   resetLanguageState();
   script.start("START.TXT");
-  gEngine.textSkipFlag.store(1);
+  engine().state.textSkipFlag.store(1);
   ASSERT_TRUE(script.runUntilParked());
   EXPECT_EQ(number("A"), 1);
 
@@ -80,7 +81,7 @@ TEST_F(Waits, CtrlPassesAClickWaitOnlyWhereTheTextWasRead) {
   gReadTextRegistry.clear();
   gMsgSkip.store(1);
   script.start("START.TXT");
-  gEngine.textSkipFlag.store(1);
+  engine().state.textSkipFlag.store(1);
   bool parked = script.runUntilParked();
   gMsgSkip.store(0);
   ASSERT_TRUE(parked);
@@ -158,14 +159,14 @@ TEST_F(Waits, MouseResetClearsEverySkip) {
         f.click = 1;
       },
       nullptr);
-  gEngine.textSkipFlag.store(1);
+  engine().state.textSkipFlag.store(1);
   char tag[] = "MOUSE RESET CLICK=0";
   tagMouse(tag);
   InputFlags flags = inputFlags();
   EXPECT_EQ(flags.skipMode, 0);
   EXPECT_EQ(flags.skipKey, 0);
   EXPECT_EQ(flags.click, 0);
-  EXPECT_EQ(gEngine.textSkipFlag.load(), 0);
+  EXPECT_EQ(engine().state.textSkipFlag.load(), 0);
   EXPECT_EQ(getCommandCode(), code::Next);
 }
 

@@ -11,6 +11,7 @@
 #include "engine/script/registration.h"
 #include "engine/storage/message_history.h"
 #include "tools/parts_sheet/parts_sheet.h"
+#include "engine/engine.h"
 
 void MessageTest::SetUp() {
   GameFixture::simple(game, "");
@@ -44,9 +45,9 @@ void MessageTest::TearDown() {
 int32_t MessageTest::tag(const std::string& utf8Tag) {
   std::string text = sjis(utf8Tag);
   std::string name = text.substr(0, text.find(' '));
-  uint16_t c = gTagTable.at(name);
-  gEngine.commandBuffer.fill(0);
-  std::memcpy(gEngine.commandBuffer.data(), text.data(), std::min(text.size(), gEngine.commandBuffer.size() - 1));
+  uint16_t c = engine().tags.names.at(name);
+  engine().state.commandBuffer.fill(0);
+  std::memcpy(engine().state.commandBuffer.data(), text.data(), std::min(text.size(), engine().state.commandBuffer.size() - 1));
   setState(c, 4);
   return dispatchStep();
 }
@@ -62,13 +63,13 @@ int MessageTest::runWhile(uint16_t c, int maxSteps) {
 
 void MessageTest::type(const std::string& utf8Run) {
   std::string text = sjis(utf8Run);
-  gEngine.commandBuffer.fill(0);
-  std::memcpy(gEngine.commandBuffer.data(), text.data(), text.size());
-  gEngine.typingOffset = 0;
-  gEngine.textSkipFlag = 1;  // the whole run in one step
+  engine().state.commandBuffer.fill(0);
+  std::memcpy(engine().state.commandBuffer.data(), text.data(), text.size());
+  engine().state.typingOffset = 0;
+  engine().state.textSkipFlag = 1;  // the whole run in one step
   setState(code::TypeText, 4);
   runWhile(code::TypeText);
-  gEngine.textSkipFlag = 0;
+  engine().state.textSkipFlag = 0;
 }
 
 void MessageTest::paintScene(uint32_t colour) {

@@ -12,6 +12,7 @@
 #include "engine/storage/message_history.h"
 #include "platform/clock.h"
 #include "tests/message/message_test_support.h"
+#include "engine/engine.h"
 
 namespace {
 
@@ -41,13 +42,13 @@ TEST_F(PageTest, AClickEndsThePageAndLeavesHistoryReadMarkAndAnEmptyWindow) {
   tag("MSGOPEN");
   type("こんにちは");
   std::string page = gMessageWindow->pageText();
-  gEngine.readPos = 1234;
+  engine().state.readPos = 1234;
   EXPECT_FALSE(positionWasRead(1234));
   raise([](InputFlags& f) { f.click = 1; });  // a click from before the page wait is not for it
   tag("P");
   runWhile(code::P, 5);
   EXPECT_EQ(getCommandCode(), code::P) << "still waiting";
-  gEngine.textSkipFlag = 1;
+  engine().state.textSkipFlag = 1;
   raise([](InputFlags& f) { f.click = 1; });
   dispatchStep();
   EXPECT_EQ(getCommandCode(), code::Next);
@@ -58,7 +59,7 @@ TEST_F(PageTest, AClickEndsThePageAndLeavesHistoryReadMarkAndAnEmptyWindow) {
   EXPECT_TRUE(positionWasRead(1234));
   EXPECT_EQ(gMessageWindow->pageText(), gMessageWindow->defaultMarkup());
   EXPECT_EQ(gMessageWindow->cursor().x, 0);
-  EXPECT_EQ(gEngine.textSkipFlag.load(), 0);
+  EXPECT_EQ(engine().state.textSkipFlag.load(), 0);
   InputSnapshot left;
   readInput(left);
   EXPECT_EQ(left.click, 0) << "the click that ended the page is used up";
@@ -68,7 +69,7 @@ TEST_F(PageTest, AClickEndsThePageAndLeavesHistoryReadMarkAndAnEmptyWindow) {
 TEST_F(PageTest, SkipModePassesOnlyPagesAlreadyRead) {
   gMsgSkip = 0;
   tag("MSGOPEN");
-  gEngine.readPos = 77;
+  engine().state.readPos = 77;
   raise([](InputFlags& f) { f.skipMode = 1; });
   tag("P");
   runWhile(code::P, 5);

@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/sjis.h"
 #include "tests/graphics/image_fixtures.h"
+#include "engine/engine.h"
 
 namespace scene_test {
 
@@ -52,7 +53,7 @@ void SceneTest::setUpScene(int32_t width, int32_t height) {
   setSkipKey(false);
   clearInput();
   registerSceneTags();
-  std::snprintf(gEngine.openFileName.data(), gEngine.openFileName.size(), "%s", "TEST.TXT");
+  std::snprintf(engine().state.openFileName.data(), engine().state.openFileName.size(), "%s", "TEST.TXT");
   setState(code::Next, mode::Script);
 }
 
@@ -62,13 +63,13 @@ void SceneTest::TearDown() {
   setImageLookup(nullptr, nullptr, "");
   setReportSinks({});
   gHooks = InterpreterHooks{};
-  gEngine.updateRegion.clear();
+  engine().state.updateRegion.clear();
   platform::setVirtualClock(false);
   current = nullptr;
 }
 
 int SceneTest::runTag(uint16_t tagCode, const std::string& tag, uint32_t msPerStep, int maxSteps) {
-  std::snprintf(gEngine.commandBuffer.data(), gEngine.commandBuffer.size(), "%s", tag.c_str());
+  std::snprintf(engine().state.commandBuffer.data(), engine().state.commandBuffer.size(), "%s", tag.c_str());
   setState(tagCode, mode::Script);
   int steps = 0;
   while (steps < maxSteps) {

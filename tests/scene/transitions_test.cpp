@@ -15,6 +15,7 @@
 #include "engine/script/interpreter.h"
 #include "platform/clock.h"
 #include "tests/scene/scene_test_support.h"
+#include "engine/engine.h"
 
 namespace scene_test {
 namespace {
@@ -111,7 +112,7 @@ TEST_F(TransitionTest, TimedCrossFadeWithALimitStopsHalfWay) {
 TEST_F(TransitionTest, CrossFadeBlendsTheBackLayerByElapsedTime) {
   prepareFrames(*this);
   keepOld();
-  std::snprintf(gEngine.commandBuffer.data(), gEngine.commandBuffer.size(), "%s", backgroundTag(3, " SPEED=1000").c_str());
+  std::snprintf(engine().state.commandBuffer.data(), engine().state.commandBuffer.size(), "%s", backgroundTag(3, " SPEED=1000").c_str());
   setState(code::Background, mode::Script);
   step();  // the tag
   platform::advanceMs(400);
@@ -130,7 +131,7 @@ TEST_F(TransitionTest, SkipKeySwitchesAtOnce) {
 
 TEST_F(TransitionTest, SkipKeyDuringACrossFadeEndsItWithTheScene) {
   prepareFrames(*this);
-  std::snprintf(gEngine.commandBuffer.data(), gEngine.commandBuffer.size(), "%s", backgroundTag(3, " SPEED=5000").c_str());
+  std::snprintf(engine().state.commandBuffer.data(), engine().state.commandBuffer.size(), "%s", backgroundTag(3, " SPEED=5000").c_str());
   setState(code::Background, mode::Script);
   step();
   platform::advanceMs(100);
@@ -152,7 +153,7 @@ TEST_F(TransitionTest, FadesStartFromWhiteOrBlackAndMoveByStep) {
   for (const int type : {1, 2}) {
     SCOPED_TRACE(type);
     prepareFrames(*this);
-    std::snprintf(gEngine.commandBuffer.data(), gEngine.commandBuffer.size(), "%s", backgroundTag(type, " STEP=40").c_str());
+    std::snprintf(engine().state.commandBuffer.data(), engine().state.commandBuffer.size(), "%s", backgroundTag(type, " STEP=40").c_str());
     setState(code::Background, mode::Script);
     step();
     const uint8_t start = type == 1 ? 255 : 0;
@@ -161,7 +162,7 @@ TEST_F(TransitionTest, FadesStartFromWhiteOrBlackAndMoveByStep) {
     const int s = ScenePicture.pixelAt(7, 7)[0];
     const int expected = type == 1 ? std::max(255 - 40, s) : std::min(40, s);
     EXPECT_EQ(ScreenPicture.pixelAt(7, 7)[0], expected);
-    runTag(getCommandCode(), gEngine.commandBuffer.data(), 0);
+    runTag(getCommandCode(), engine().state.commandBuffer.data(), 0);
   }
 }
 
@@ -174,7 +175,7 @@ TEST_F(TransitionTest, WipesRunFromTheirSideInStepThickBands) {
     SCOPED_TRACE(c.type);
     prepareFrames(*this);
     keepOld();
-    std::snprintf(gEngine.commandBuffer.data(), gEngine.commandBuffer.size(), "%s",
+    std::snprintf(engine().state.commandBuffer.data(), engine().state.commandBuffer.size(), "%s",
                   backgroundTag(c.type, " STEP=8 SPEED=1").c_str());
     setState(code::Background, mode::Script);
     step();
@@ -187,7 +188,7 @@ TEST_F(TransitionTest, WipesRunFromTheirSideInStepThickBands) {
         const Picture& expected = fromSide < 24 ? static_cast<const Picture&>(ScenePicture) : old;
         ASSERT_EQ(std::memcmp(ScreenPicture.pixelAt(x, y), expected.pixelAt(x, y), 3), 0) << x << "," << y;
       }
-    runTag(getCommandCode(), gEngine.commandBuffer.data(), 0);
+    runTag(getCommandCode(), engine().state.commandBuffer.data(), 0);
     EXPECT_EQ(getCommandCode(), code::Next);
   }
 }
@@ -218,7 +219,7 @@ TEST_F(TransitionTest, BandsSpanTheViewRectangle) {
 
 TEST_F(TransitionTest, TileDissolveShowsOneDistinctTileEachStep) {
   prepareFrames(*this);
-  std::snprintf(gEngine.commandBuffer.data(), gEngine.commandBuffer.size(), "%s", backgroundTag(6, " STEP=40").c_str());
+  std::snprintf(engine().state.commandBuffer.data(), engine().state.commandBuffer.size(), "%s", backgroundTag(6, " STEP=40").c_str());
   setState(code::Background, mode::Script);
   step();
   std::set<int> seen;
@@ -265,7 +266,7 @@ TEST(DitherTable, EachStageShowsOneMorePixelOfEveryBlock) {
 TEST_F(TransitionTest, DitherShowsThePixelsOfItsStage) {
   prepareFrames(*this);
   keepOld();
-  std::snprintf(gEngine.commandBuffer.data(), gEngine.commandBuffer.size(), "%s", backgroundTag(4, " SPEED=150").c_str());
+  std::snprintf(engine().state.commandBuffer.data(), engine().state.commandBuffer.size(), "%s", backgroundTag(4, " SPEED=150").c_str());
   setState(code::Background, mode::Script);
   step();
   // stage = elapsed × 15 / 150: one stage per 10 ms.
