@@ -5,6 +5,8 @@
 
 #include "engine/core/current_engine.h"
 #include "engine/script/engine_state.h"
+#include "engine/script/random.h"
+#include "engine/script/variables.h"
 
 class Engine {
   // The first member, so that the engine is the running one while the subsystems are made and
@@ -22,6 +24,8 @@ class Engine {
   // --- script engine (engine/script) ---
   EngineState state;
   TagTable tags;
+  VariableStores variables;
+  Random random;
 
   // --- storage (engine/storage) ---
 

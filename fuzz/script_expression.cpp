@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/engine.h"
 #include "engine/script/conditions.h"
 #include "engine/script/expression.h"
 #include "engine/script/reader.h"
@@ -11,6 +12,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 1023) return 0;  // a tag text is at most 1023 bytes
+  Engine fresh;  // every input starts from a new engine
   std::vector<char> text(data, data + size);
   text.push_back(0);
   char out[256];
@@ -21,6 +23,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<char> tag = {'I', 'F', ' '};
   tag.insert(tag.end(), text.begin(), text.end());
   tagIf(tag.data());
-  eraseAllVariables();
   return 0;
 }

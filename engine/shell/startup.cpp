@@ -172,7 +172,7 @@ int runEngine(const RunOptions& options) {
     return failStart();
   }
   loadSystemValues();
-  if (options.seedGiven) seedRandom(options.seed);
+  if (options.seedGiven) engine().random.seed(options.seed);
 
   resetInterpreter();
   setScenarioRef(configuration.startScenario);

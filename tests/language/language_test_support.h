@@ -58,14 +58,14 @@ class LanguageTest : public ::testing::Test {
   void TearDown() override { resetLanguageState(); }
 };
 
-inline bool hasNumber(const std::string& name) { return gVariables.numbers.count(sjis(name)) != 0; }
+inline bool hasNumber(const std::string& name) { return engine().variables.numbers.count(sjis(name)) != 0; }
 inline int32_t number(const std::string& name) {
-  auto found = gVariables.numbers.find(sjis(name));
-  return found == gVariables.numbers.end() ? INT32_MIN : found->second;
+  auto found = engine().variables.numbers.find(sjis(name));
+  return found == engine().variables.numbers.end() ? INT32_MIN : found->second;
 }
 inline std::string text(const std::string& name) {
-  auto found = gVariables.strings.find(sjis(name));
-  return found == gVariables.strings.end() ? "<missing>" : utf8(found->second);
+  auto found = engine().variables.strings.find(sjis(name));
+  return found == engine().variables.strings.end() ? "<missing>" : utf8(found->second);
 }
 
 // Runs loop turns until the script waits for the player or parks; true when it waits.

@@ -12,6 +12,7 @@
 #include "engine/storage/zlib_blocks.h"
 #include "platform/files.h"
 #include "tests/language/language_test_support.h"
+#include "engine/engine.h"
 
 namespace {
 
@@ -198,7 +199,7 @@ TEST_F(SystemValues, AMissingFileRestoresNothing) {
   gConfig.installFolder = game.dir();
   registerScriptTags();
   loadSystemValues();
-  EXPECT_TRUE(gVariables.numbers.empty());
+  EXPECT_TRUE(engine().variables.numbers.empty());
   EXPECT_TRUE(gReadTextRegistry.entries().empty());
 }
 
