@@ -5,6 +5,7 @@
 
 #include "engine/core/current_engine.h"
 #include "engine/script/engine_state.h"
+#include "engine/script/input.h"
 #include "engine/script/random.h"
 #include "engine/script/variables.h"
 
@@ -26,6 +27,7 @@ class Engine {
   TagTable tags;
   VariableStores variables;
   Random random;
+  InputRecord input;
 
   // --- storage (engine/storage) ---
 

@@ -53,7 +53,7 @@ void idle(benchmark::State& state, const char* tagText, uint16_t waitingCode) {
   setUpWindow();
   int64_t steps = 0;
   for (auto _ : state) {
-    clearInput();
+    engine().input.clear();
     runTag("MSGOPEN");
     runTag(tagText);
     std::clock_t cpu0 = std::clock();
@@ -82,7 +82,7 @@ void BM_OneMillisecondPoll(benchmark::State& state) {
     auto start = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() - start < kIdle) {
       InputSnapshot in;
-      readInput(in);
+      engine().input.read(in);
       platform::sleepMs(1);
     }
     double cpu = static_cast<double>(std::clock() - cpu0) / CLOCKS_PER_SEC;

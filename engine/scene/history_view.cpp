@@ -8,6 +8,7 @@
 #include "engine/script/input.h"
 #include "engine/script/interpreter.h"
 #include "engine/storage/message_history.h"
+#include "engine/engine.h"
 
 void (*gSetMenuMode)(int mode) = nullptr;
 
@@ -49,7 +50,7 @@ int32_t enter(MessageWindow& window) {
   if (historyCount() == 0) {
     // Nothing to look back at: go straight back to the script.
     setMode(mode::Script);
-    clearInput();
+    engine().input.clear();
     return 1;
   }
   saved = SavedWindow{window.textRect(), window.pageText(), window.isOpen(), window.style()};
@@ -85,7 +86,7 @@ int32_t leaveHistoryView() {
   if (gSetMenuMode) gSetMenuMode(1);
   menuItems(true);
   setMode(mode::Script);
-  clearInput();
+  engine().input.clear();
   return 1;
 }
 
@@ -96,23 +97,23 @@ int32_t historyTick() {
   if (shown >= historyCount()) shown = historyCount() == 0 ? 0 : historyCount() - 1;
 
   InputSnapshot in;
-  readInput(in);
+  engine().input.read(in);
   if (in.historyBack || in.historyForward) {
     size_t newest = historyCount() == 0 ? 0 : historyCount() - 1;
     if (in.historyBack && shown > 0) --shown;
     if (in.historyForward && !in.historyBack && shown < newest) ++shown;
     if (in.historyForward && shown == newest) return leaveHistoryView();
     showEntry(window, shown);
-    clearInput();
+    engine().input.clear();
     return 0;
   }
   if (in.click || in.advance) {
     const HistoryEntry* entry = historyEntry(shown);
     if (entry && entry->voice[0] && gVoiceHooks.play) gVoiceHooks.play(entry->voice.data(), kReplayId);
-    clearInput();
+    engine().input.clear();
   }
   if (!in.cancel) {
-    waitForPlayer(kIdleWaitMs);
+    engine().input.waitForPlayer(kIdleWaitMs);
     return 0;
   }
   return leaveHistoryView();

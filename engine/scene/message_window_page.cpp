@@ -31,10 +31,10 @@ PageWait page;
 // Clears the pending input but keeps the two states that last beyond one input: skip mode and
 // the held Ctrl key. (Clearing them at every page would end skipping after one page.)
 void clearPendingInput() {
-  InputFlags before = inputFlags();
-  clearInput();
+  InputFlags before = engine().input.flags();
+  engine().input.clear();
   if (before.skipMode || before.skipKey)
-    changeInput(
+    engine().input.change(
         [](InputFlags& f, void* b) {
           f.skipMode = static_cast<InputFlags*>(b)->skipMode;
           f.skipKey = static_cast<InputFlags*>(b)->skipKey;
@@ -48,7 +48,7 @@ void beginPage(const char* tagText) {
   appendHistory(r.x, r.y, r.w, r.h, w.isOpen() ? 1 : 0, w.pageText().c_str(), w.voiceName().c_str());
   page.started = true;
   page.wasRead = positionWasRead(engine().state.readPos);
-  page.ctrlAtStart = inputFlags().skipKey != 0;
+  page.ctrlAtStart = engine().input.flags().skipKey != 0;
   clearPendingInput();
   page.autoAdvanceMs = 0;
   if (!page.ctrlAtStart) {
@@ -70,8 +70,8 @@ int32_t tagPage(char* tagText) {
   bool first = !page.started;
   if (first) beginPage(tagText);
   InputSnapshot in;
-  readInput(in);
-  InputFlags flags = inputFlags();
+  engine().input.read(in);
+  InputFlags flags = engine().input.flags();
   if (in.historyBack && gHistoryViewEnabled.load()) {
     setMode(mode::History);
     return 1;
@@ -84,7 +84,7 @@ int32_t tagPage(char* tagText) {
     uint32_t ms = kMaxPlayerWaitMs;
     if (w.isOpen()) ms = std::min(ms, w.msUntilClickMark());
     if (page.autoAdvanceMs != 0) ms = std::min(ms, page.autoAdvanceMs - waited);
-    waitForPlayer(std::max<uint32_t>(ms, 1));
+    engine().input.waitForPlayer(std::max<uint32_t>(ms, 1));
     return 1;
   }
   markPositionRead(engine().state.readPos);

@@ -9,6 +9,7 @@
 #include "engine/script/interpreter.h"
 #include "engine/script/reader.h"
 #include "platform/clock.h"
+#include "engine/engine.h"
 
 TransitionSettings gTransitionSettings;
 
@@ -19,7 +20,7 @@ bool isTimedType(int32_t type) { return type == 3 || type == 4 || (type >= 16 &&
 }  // namespace
 
 bool skipActive() {
-  const InputFlags flags = inputFlags();
+  const InputFlags flags = engine().input.flags();
   return flags.skipKey != 0 || flags.skipMode != 0;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/engine.h"
 #include "engine/script/hooks.h"
 #include "engine/script/input.h"
 #include "engine/script/interpreter.h"
@@ -15,7 +16,6 @@
 #include "platform/clock.h"
 
 MessageWindowAccess gWindowAccess;
-std::atomic<int32_t> gWindowActive{1};
 std::atomic<uint32_t> gChoiceHighlightMask{7};
 ChoiceState gChoice;
 
@@ -63,7 +63,7 @@ void markTextRect() {
 void glideToRow(int32_t row) {
   RowGeometry g = geometry();
   int32_t px = 0, py = 0;
-  pointerPosition(px, py);
+  engine().input.pointerPosition(px, py);
   int32_t low = g.x + 50, high = g.x + g.w - 50;
   int32_t x = std::max(low, std::min(px, high));
   glidePointer(x, g.y + row * g.line + 18, kGlideSpeed, nullptr, nullptr);
@@ -121,7 +121,7 @@ int32_t tagSelect(char* tagText) {
   }
   markDirty(nullptr);
   setCommandCode(code::Choosing);
-  clearInput();
+  engine().input.clear();
   gChoice.count = static_cast<int32_t>(gChoice.texts.size());
   return 1;
 }
@@ -131,7 +131,7 @@ int32_t choiceStep(char*) {
     setCommandCode(code::Next);
     return 1;
   }
-  if (!gWindowActive.load()) {
+  if (!engine().input.windowActive.load()) {
     // Take the highlight off as well, so that the next one does not leave two rows inverted.
     if (gChoice.shownRow >= 0) {
       invertRow(gChoice.shownRow);
@@ -139,11 +139,11 @@ int32_t choiceStep(char*) {
     }
     gChoice.shownRow = -1;
     gChoice.selectedRow = 0;
-    waitForPlayer(kInactivePollMs);
+    engine().input.waitForPlayer(kInactivePollMs);
     return 1;
   }
   InputSnapshot in;
-  readInput(in);
+  engine().input.read(in);
   bool click = in.click && gChoice.shownRow != -1;
 
   RowGeometry g = geometry();
@@ -185,7 +185,7 @@ int32_t choiceStep(char*) {
 
   if (gHistoryViewEnabled.load() && in.historyBack) {
     setMode(mode::History);
-    clearInput();
+    engine().input.clear();
     return 1;
   }
 
@@ -193,13 +193,13 @@ int32_t choiceStep(char*) {
     // Clears the input, except that a click that arrived during this step is left for the next
     // one instead of being cleared unseen (an auto-click comes while the step glides the pointer).
     bool seenClick = in.click != 0;
-    changeInput(
+    engine().input.change(
         [](InputFlags& f, void* seen) {
           bool clickNow = f.click || f.space || f.returnKey;
           if (!clickNow || *static_cast<bool*>(seen)) f = InputFlags{};
         },
         &seenClick);
-    waitForPlayer(kPointerPollMs);
+    engine().input.waitForPlayer(kPointerPollMs);
     return 1;
   }
 
@@ -214,7 +214,7 @@ int32_t choiceStep(char*) {
   resetChoice();
   if (gWindowAccess.clearText) gWindowAccess.clearText();
   setCommandCode(code::Next);
-  if (clearInput()) glidePointer(gConfig.screenWidth - 1, gConfig.screenHeight - 1, kGlideSpeed, nullptr, nullptr);
+  if (engine().input.clear()) glidePointer(gConfig.screenWidth - 1, gConfig.screenHeight - 1, kGlideSpeed, nullptr, nullptr);
   return 1;
 }
 

@@ -25,8 +25,6 @@ struct MessageWindowAccess {
 };
 extern MessageWindowAccess gWindowAccess;
 
-// 1 while the main window is the active window (the window procedure keeps it).
-extern std::atomic<int32_t> gWindowActive;
 // Channels that the choice highlight inverts (SYSTEM SELECTBARCOLOR=); all three at start.
 extern std::atomic<uint32_t> gChoiceHighlightMask;
 

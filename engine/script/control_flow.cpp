@@ -63,7 +63,7 @@ void fire(const std::array<char, 256>& armed) {
     trace(0, langmsg::InterruptTo, langmsg::FileWord);
     jump(target);
   }
-  clearInput();
+  engine().input.clear();
 }
 
 }  // namespace
@@ -137,7 +137,7 @@ int32_t tagOn(char* t) {
 
 bool checkInterrupts() {
   InputSnapshot input;
-  readInput(input);
+  engine().input.read(input);
   if (input.click && isArmed(gControlFlow.leftTarget)) {
     fire(gControlFlow.leftTarget);
   } else if (input.cancel && isArmed(gControlFlow.rightTarget)) {
@@ -151,12 +151,12 @@ bool checkInterrupts() {
 void returnToTitle() {
   if (gTitleScenario.empty()) {
     trace(1, "%s", langmsg::NoTitle);
-    clearInput();
+    engine().input.clear();
     return;
   }
   if (!setScenarioRef(gTitleScenario)) {
     trace(2, langmsg::TargetTooLong, gTitleScenario.c_str());
-    clearInput();
+    engine().input.clear();
     return;
   }
   trace(0, langmsg::MenuTitleReturn, langmsg::FileWord);
@@ -165,7 +165,7 @@ void returnToTitle() {
   clearHistory();
   resetWaitState();
   setState(code::Open, mode::Script);
-  clearInput();
+  engine().input.clear();
 }
 
 void resetControlFlow() {

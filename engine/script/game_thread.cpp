@@ -93,15 +93,15 @@ TurnResult gameThreadTurn() {
       if (gHooks.historyTick) gHooks.historyTick();
       break;
     case mode::WindowHidden: {
-      waitForPlayer(10);
+      engine().input.waitForPlayer(10);
       InputSnapshot input;
-      readInput(input);
+      engine().input.read(input);
       if (input.click) {
-        clearInput();
+        engine().input.clear();
         setMode(mode::Script);
         resumeAutoClick();
       } else if (input.cancel) {
-        clearInput();
+        engine().input.clear();
         // Without a selection screen the cancel simply brings the script back.
         setMode(engine().state.screenHandlers[0] ? mode::SelectScreen : mode::Script);
         resumeAutoClick();

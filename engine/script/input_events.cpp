@@ -20,15 +20,15 @@ namespace vk = platform::vk;
 constexpr int kApplicationsKey = 0x5D;
 
 void raise(int32_t InputFlags::*flag) {
-  changeInput([](InputFlags& f, void* member) { f.*(*static_cast<int32_t InputFlags::**>(member)) = 1; }, &flag);
+  engine().input.change([](InputFlags& f, void* member) { f.*(*static_cast<int32_t InputFlags::**>(member)) = 1; }, &flag);
 }
 
 void clearSkipMode() {
-  changeInput([](InputFlags& f, void*) { f.skipMode = 0; }, nullptr);
+  engine().input.change([](InputFlags& f, void*) { f.skipMode = 0; }, nullptr);
 }
 
 void plainClick() {
-  changeInput(
+  engine().input.change(
       [](InputFlags& f, void*) {
         f.skipMode = 0;
         f.screenClick = 1;
@@ -39,7 +39,7 @@ void plainClick() {
 }
 
 void rightClick() {
-  changeInput(
+  engine().input.change(
       [](InputFlags& f, void*) {
         f.cancel = 1;
         f.skipMode = 0;
@@ -54,7 +54,7 @@ void rightClick() {
   if (((c == code::P || c == code::Choosing) && menuMode1) || clickWait) {
     if (gWindowEventHooks.suspendAutoClick) gWindowEventHooks.suspendAutoClick();
     setMode(mode::WindowHidden);
-    clearInput();
+    engine().input.clear();
     requestRedraw(1);
   }
 }
@@ -68,7 +68,7 @@ void leftRelease(int x, int y) {
 }
 
 void keyUp(int key) {
-  changeInput(
+  engine().input.change(
       [](InputFlags& f, void*) {
         f.skipKey = 0;
         f.skipMode = 0;
@@ -99,7 +99,7 @@ void typed(const std::string& text) {
       ++i;
       continue;
     }
-    changeInput([](InputFlags& f, void* b) { f.typedChar = *static_cast<uint8_t*>(b); }, &byte);
+    engine().input.change([](InputFlags& f, void* b) { f.typedChar = *static_cast<uint8_t*>(b); }, &byte);
   }
 }
 
@@ -109,7 +109,7 @@ void applyWindowEvent(const WindowEvent& event) {
   switch (event.type) {
     case WindowEvent::KeyDown:
       if (event.key == vk::Control) {
-        changeInput([](InputFlags& f, void*) { f.skipKey = 1; }, nullptr);
+        engine().input.change([](InputFlags& f, void*) { f.skipKey = 1; }, nullptr);
         engine().state.textSkipFlag.store(1);
       }
       break;
@@ -124,10 +124,10 @@ void applyWindowEvent(const WindowEvent& event) {
       textInputComposition(event.text);
       break;
     case WindowEvent::FocusGained:
-      gWindowActive.store(1);
+      engine().input.windowActive.store(1);
       break;
     case WindowEvent::FocusLost:
-      gWindowActive.store(0);
+      engine().input.windowActive.store(0);
       break;
     case WindowEvent::MouseDown:
       if (event.button == 1) {

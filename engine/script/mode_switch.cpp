@@ -70,7 +70,7 @@ void enter(uint16_t newMode) {
     case 10:
       call(gHooks.moduleScreenEntered);
       setState(code::ParkedForScreen, newMode);
-      clearInput();
+      engine().input.clear();
       markDirty(nullptr);
       requestRedraw(1);
       return;

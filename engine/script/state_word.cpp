@@ -45,7 +45,7 @@ void setPauseRequest(int32_t value) {
   }
   s.pauseChanged.notify_all();
   // Waits for the player end their turn on a pause request: wake them so that they answer it.
-  if (value != 0) wakeInputWaiters();
+  if (value != 0) engine().input.wakeWaiters();
 }
 
 void waitPauseChange(uint32_t ms) {

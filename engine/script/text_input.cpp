@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "engine/engine.h"
 #include "engine/script/choice.h"
 #include "engine/script/hooks.h"
 #include "engine/script/input.h"
@@ -85,7 +86,7 @@ void textInputResult(const std::string& sjis) {
     std::lock_guard guard(imeLock);
     if (pendingResults.size() + sjis.size() <= kImeStringLimit) pendingResults += sjis;
   }
-  wakeInputWaiters();
+  engine().input.wakeWaiters();
 }
 
 void textInputComposition(const std::string& sjis) {
@@ -93,7 +94,7 @@ void textInputComposition(const std::string& sjis) {
     std::lock_guard guard(imeLock);
     composition = sjis.substr(0, kImeStringLimit);
   }
-  wakeInputWaiters();
+  engine().input.wakeWaiters();
 }
 
 std::string textInputCompositionText() {
@@ -137,8 +138,8 @@ int32_t tagInput(char* tagText) {
 
 int32_t inputStep(char*) {
   InputSnapshot in;
-  readInput(in);
-  InputFlags flags = inputFlags();
+  engine().input.read(in);
+  InputFlags flags = engine().input.flags();
   bool composing = !textInputCompositionText().empty();
   TextInputState& s = gTextInput;
 
@@ -146,7 +147,7 @@ int32_t inputStep(char*) {
     if (!s.text.empty() && !composing) removeLastCharacter(s.text);
     showText();
     platform::sleepMs(100);
-    clearInput();
+    engine().input.clear();
     return 1;
   }
   std::string results = takeResults();
@@ -154,7 +155,7 @@ int32_t inputStep(char*) {
     appendLimited(results);
     showText();
     platform::sleepMs(10);
-    clearInput();
+    engine().input.clear();
     s.changed = true;
     return 1;
   }
@@ -164,13 +165,13 @@ int32_t inputStep(char*) {
   if (flags.returnKey && s.changed) {
     // The Return that confirmed an input-method conversion does not end the input.
     s.changed = false;
-    clearInput();
+    engine().input.clear();
     return 1;
   }
   if (flags.returnKey && !composing) {
     setStringVariable(s.resultName.c_str(), s.text.c_str());
     if (gVariableView.nameChanged) gVariableView.nameChanged(s.resultName.c_str());
-    clearInput();
+    engine().input.clear();
     if (gWindowAccess.clearText) gWindowAccess.clearText();
     if (gWindowAccess.setTextRect) gWindowAccess.setTextRect(s.savedX, s.savedY, s.savedW, s.savedH);
     post(kImeNotify, kImeCloseStatusWindow, 0);
@@ -180,7 +181,7 @@ int32_t inputStep(char*) {
   // Sleep until input arrives or the cursor blinks.
   uint32_t now = platform::nowMs();
   uint32_t untilBlink = 500 - (now - s.blinkBase) % 500;
-  waitForPlayer(untilBlink);
+  engine().input.waitForPlayer(untilBlink);
   return 1;
 }
 

@@ -12,7 +12,7 @@
 
 int32_t typeTextStep() {
   InputSnapshot input;
-  readInput(input);
+  engine().input.read(input);
   uint32_t now = platform::nowMs();
   if (!engine().state.lastCharTimeTaken) {
     engine().state.lastCharTime = now;
@@ -26,7 +26,7 @@ int32_t typeTextStep() {
     if (elapsed < delay) {
       // Sleep until the next character is due instead of spinning through loop turns; input that
       // arrives meanwhile wakes the wait at once, so what the player sees is the same.
-      waitForInput(delay - elapsed);
+      engine().input.waitForInput(delay - elapsed);
       return 1;
     }
   }

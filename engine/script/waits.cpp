@@ -106,11 +106,11 @@ void continueWait() {
       if (position >= gWait.target) {
         trace(0, "%s", langmsg::BgmWaitPassed);
         finishWait();
-        clearInput();
+        engine().input.clear();
         return;
       }
       holdForPause();
-      waitForInput(kMusicPollMs);
+      engine().input.waitForInput(kMusicPollMs);
       return;
     }
     case 1: {
@@ -120,29 +120,29 @@ void continueWait() {
         finishWait();
         return;
       }
-      waitForInput(std::min(gWait.target - elapsed + 1, kTimedPollMs));
+      engine().input.waitForInput(std::min(gWait.target - elapsed + 1, kTimedPollMs));
       return;
     }
     default: {
       InputSnapshot input;
-      readInput(input);
+      engine().input.read(input);
       bool clicked = input.click || (engine().state.textSkipFlag.load() && gWait.wasRead);
       if (!clicked) {
         holdForPause();
-        waitForPlayer(kClickPollMs);
+        engine().input.waitForPlayer(kClickPollMs);
         return;
       }
       markPositionRead(gWait.position);
       trace(0, "%s", langmsg::ClickWaitPassed);
       finishWait();
-      clearInput();
+      engine().input.clear();
       return;
     }
   }
 }
 
 void setPointer(int32_t x, int32_t y) {
-  setPointerPosition(x, y);
+  engine().input.setPointerPosition(x, y);
   if (gPointer.warp) gPointer.warp(x, y);
 }
 
@@ -152,7 +152,7 @@ void clickForPlayer() {
     return;
   }
   int32_t x, y;
-  pointerPosition(x, y);
+  engine().input.pointerPosition(x, y);
   platform::WindowEvent event;
   event.x = x;
   event.y = y;
@@ -242,13 +242,13 @@ int32_t tagMouse(char* t) {
   if (const char* p = findKey(t, "CLICK=")) gMouseClickDelay = readValue(p, nullptr);
   if (findKey(t, "RESET")) {
     engine().state.textSkipFlag.store(0);
-    changeInput(
+    engine().input.change(
         [](InputFlags& f, void*) {
           f.skipKey = 0;
           f.skipMode = 0;
         },
         nullptr);
-    clearInput();
+    engine().input.clear();
   }
   if (gx && gy) {
     // The window's client area is the game screen, so window and screen points are the same.
@@ -262,7 +262,7 @@ int32_t tagMouse(char* t) {
 int32_t glidePointer(int32_t x, int32_t y, int32_t speed, GlideStep step, void* data) {
   trace(0, langmsg::PointerMove, static_cast<int>(x), static_cast<int>(y));
   int32_t fromX, fromY;
-  pointerPosition(fromX, fromY);
+  engine().input.pointerPosition(fromX, fromY);
   double dx = static_cast<double>(x) - fromX, dy = static_cast<double>(y) - fromY;
   auto distance = static_cast<int64_t>(std::sqrt(dx * dx + dy * dy));
   uint32_t duration = speed > 0 ? static_cast<uint32_t>(std::llround(distance * 1000.0 / speed)) : 0;

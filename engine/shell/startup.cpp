@@ -166,7 +166,7 @@ int runEngine(const RunOptions& options) {
   setMainWindow(&window);
   mainWindowQueue().bindReceiver();
   mainWindowQueue().setWakeHook(wakeMainWindow);
-  setPlayerWaitListener(wakeMainWindow);
+  engine().input.setPlayerWaitListener(wakeMainWindow);
   if (!setUpSubsystems(configuration.vectorBlend, options.audioOut)) {
     setMainWindow(nullptr);
     return failStart();

@@ -150,7 +150,7 @@ TEST_F(ControlFlow, BackToTitleOpensTheTitleScenarioOrSaysThereIsNone) {
   giveClick();
   returnToTitle();
   EXPECT_TRUE(script.traced(1, "ﾀｲﾄﾙ定義無し"));
-  EXPECT_EQ(inputFlags().click, 0) << "the input is cleared";
+  EXPECT_EQ(engine().input.flags().click, 0) << "the input is cleared";
 
   gTitleScenario = "TITLE.TXT";
   setState(code::P, 5);

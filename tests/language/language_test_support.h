@@ -50,8 +50,8 @@ class LanguageTest : public ::testing::Test {
   void SetUp() override {
     resetLanguageState();
     gReadTextRegistry.clear();
-    clearInput();
-    changeInput([](InputFlags&, void*) {}, nullptr);  // no wait for the player is pending
+    engine().input.clear();
+    engine().input.change([](InputFlags&, void*) {}, nullptr);  // no wait for the player is pending
     engine().state.textSkipFlag.store(0);
     engine().state.conditionState = 0;
   }
@@ -71,17 +71,17 @@ inline std::string text(const std::string& name) {
 // Runs loop turns until the script waits for the player or parks; true when it waits.
 inline bool runUntilWaiting(ScriptHarness& script, int maxTurns = 10000) {
   for (int i = 0; i < maxTurns; ++i) {
-    if (playerIsWaiting()) return true;
+    if (engine().input.playerIsWaiting()) return true;
     TurnResult turn = gameThreadTurn();
     if (turn != TurnResult::Continue) return false;
   }
   (void)script;
-  return playerIsWaiting();
+  return engine().input.playerIsWaiting();
 }
 
 inline void giveClick() {
-  changeInput([](InputFlags& f, void*) { f.click = 1; }, nullptr);
+  engine().input.change([](InputFlags& f, void*) { f.click = 1; }, nullptr);
 }
 inline void giveCancel() {
-  changeInput([](InputFlags& f, void*) { f.cancel = 1; }, nullptr);
+  engine().input.change([](InputFlags& f, void*) { f.cancel = 1; }, nullptr);
 }

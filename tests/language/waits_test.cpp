@@ -118,13 +118,13 @@ TEST_F(Waits, MouseGlidesThePointerAt1500PixelsPerSecond) {
   static std::vector<std::pair<int32_t, int32_t>> moves;
   moves.clear();
   gPointer.warp = [](int32_t x, int32_t y) { moves.emplace_back(x, y); };
-  setPointerPosition(0, 0);
+  engine().input.setPointerPosition(0, 0);
   script.start("START.TXT");
   bool parked = script.runUntilParked();
   gPointer = PointerHooks{};
   ASSERT_TRUE(parked);
   int32_t x, y;
-  pointerPosition(x, y);
+  engine().input.pointerPosition(x, y);
   EXPECT_EQ(x, 300);
   EXPECT_EQ(y, 400);
   // 500 pixels at 1500 per second: 333 ms.
@@ -139,7 +139,7 @@ TEST_F(Waits, MouseGlidesThePointerAt1500PixelsPerSecond) {
 
 TEST_F(Waits, AGlideStopsWhenItsStepSaysSo) {
   platform::setVirtualClock(true);
-  setPointerPosition(0, 0);
+  engine().input.setPointerPosition(0, 0);
   static int steps = 0;
   steps = 0;
   int32_t result = glidePointer(1000, 0, 1000, [](void*) { return int32_t{++steps < 3 ? 1 : 0}; }, nullptr);
@@ -147,12 +147,12 @@ TEST_F(Waits, AGlideStopsWhenItsStepSaysSo) {
   EXPECT_EQ(result, 0);
   EXPECT_EQ(steps, 3);
   int32_t x, y;
-  pointerPosition(x, y);
+  engine().input.pointerPosition(x, y);
   EXPECT_LT(x, 1000);
 }
 
 TEST_F(Waits, MouseResetClearsEverySkip) {
-  changeInput(
+  engine().input.change(
       [](InputFlags& f, void*) {
         f.skipMode = 1;
         f.skipKey = 1;
@@ -162,7 +162,7 @@ TEST_F(Waits, MouseResetClearsEverySkip) {
   engine().state.textSkipFlag.store(1);
   char tag[] = "MOUSE RESET CLICK=0";
   tagMouse(tag);
-  InputFlags flags = inputFlags();
+  InputFlags flags = engine().input.flags();
   EXPECT_EQ(flags.skipMode, 0);
   EXPECT_EQ(flags.skipKey, 0);
   EXPECT_EQ(flags.click, 0);
@@ -174,10 +174,10 @@ TEST_F(Waits, AnAutoClickClicksAfterItsDelay) {
   TraceCapture traces;
   platform::setSpeedFactor(1000);  // 2000 engine ms are 2 ms of wall time
   startAutoClick(2000);
-  for (int i = 0; i < 500 && !inputFlags().click; ++i) waitForInput(1000);
+  for (int i = 0; i < 500 && !engine().input.flags().click; ++i) engine().input.waitForInput(1000);
   stopAutoClicks();
   platform::setSpeedFactor(1);
-  EXPECT_EQ(inputFlags().click, 1);
+  EXPECT_EQ(engine().input.flags().click, 1);
   EXPECT_EQ(traces.count(0, "2000ﾐﾘ秒後に自動ｸﾘｯｸ"), 1);
   EXPECT_EQ(traces.count(0, "自動ｸﾘｯｸ"), 1);
   suspendAutoClick();  // nothing is recorded any more: must not touch the ended thread
@@ -188,7 +188,7 @@ TEST_F(Waits, AStoppedAutoClickNeverClicks) {
   startAutoClick(1000000);
   suspendAutoClick();
   stopAutoClicks();
-  EXPECT_EQ(inputFlags().click, 0);
+  EXPECT_EQ(engine().input.flags().click, 0);
 }
 
 }  // namespace

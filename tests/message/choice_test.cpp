@@ -11,6 +11,7 @@
 #include "engine/script/variables.h"
 #include "engine/script/waits.h"
 #include "tests/message/message_test_support.h"
+#include "engine/engine.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ TEST_F(ChoiceTest, ClickingTheSecondRowOfTwoStoresTwo) {
   EXPECT_EQ(gMessageWindow->pageText(), gMessageWindow->defaultMarkup() + sjis("はい<BR>いいえ<BR>"));
 
   uint32_t before = pixel(ScreenPicture, 300, kRowTop + kRowHeight + 3);
-  setPointerPosition(300, kRowTop + kRowHeight + 5);
+  engine().input.setPointerPosition(300, kRowTop + kRowHeight + 5);
   steps(1);
   EXPECT_EQ(gChoice.shownRow, 1);
   EXPECT_EQ(pixel(ScreenPicture, 300, kRowTop + kRowHeight + 3), before ^ 0xFFFFFFu) << "the row is inverted";
@@ -53,7 +54,7 @@ TEST_F(ChoiceTest, ClickingTheSecondRowOfTwoStoresTwo) {
 
 TEST_F(ChoiceTest, AClickAboveTheFirstRowDoesNothing) {
   tag("SELECT ALT1=\"A\" ALT2=\"B\" RES=R");
-  setPointerPosition(300, kRowTop - 20);
+  engine().input.setPointerPosition(300, kRowTop - 20);
   steps(2);
   raise([](InputFlags& f) { f.click = 1; });
   steps(2);
@@ -63,13 +64,13 @@ TEST_F(ChoiceTest, AClickAboveTheFirstRowDoesNothing) {
 
 TEST_F(ChoiceTest, UpAndDownMoveTheHighlightAndThePointerAndReturnChooses) {
   tag("SELECT ALT1=\"A\" ALT2=\"B\" ALT3=\"C\" RES=R");
-  setPointerPosition(0, 0);
+  engine().input.setPointerPosition(0, 0);
   steps(1);
   raise([](InputFlags& f) { f.down = 1; });
   steps(1);
   EXPECT_EQ(gChoice.shownRow, 0);
   int32_t x = 0, y = 0;
-  pointerPosition(x, y);
+  engine().input.pointerPosition(x, y);
   EXPECT_EQ(x, 26 + 50) << "the pointer glides into the row, 50 pixels in";
   EXPECT_EQ(y, 354 + 18);
   for (int i = 0; i < 4; ++i) {
@@ -87,11 +88,11 @@ TEST_F(ChoiceTest, UpAndDownMoveTheHighlightAndThePointerAndReturnChooses) {
 
 TEST_F(ChoiceTest, AnInactiveWindowIgnoresThePointer) {
   tag("SELECT ALT1=\"A\" ALT2=\"B\" RES=R");
-  gWindowActive = 0;
-  setPointerPosition(300, kRowTop + 5);
+  engine().input.windowActive = 0;
+  engine().input.setPointerPosition(300, kRowTop + 5);
   steps(3);
   EXPECT_EQ(gChoice.shownRow, -1);
-  gWindowActive = 1;
+  engine().input.windowActive = 1;
   steps(1);
   EXPECT_EQ(gChoice.shownRow, 0);
 }
@@ -100,7 +101,7 @@ TEST_F(ChoiceTest, AutoSelectGlidesToItsRowAndClicksByItself) {
   tag("SELECT ALT1=\"A\" ALT2=\"B\" RES=R AUTOSELECT=2 SPEED=1000");
   steps(1);
   int32_t x = 0, y = 0;
-  pointerPosition(x, y);
+  engine().input.pointerPosition(x, y);
   EXPECT_EQ(y, 354 + kRowHeight + 18) << "glided to the second row";
   // The click comes from its own thread: give it time to run (a bound against a hang only).
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -119,7 +120,7 @@ TEST_F(ChoiceTest, SelectWithoutChoicesGoesOnAndWithoutResultStoresNothing) {
   EXPECT_TRUE(script->traced(1, "選択肢がありません"));
 
   tag("SELECT ALT1=\"A\"");
-  setPointerPosition(300, kRowTop + 5);
+  engine().input.setPointerPosition(300, kRowTop + 5);
   steps(1);
   raise([](InputFlags& f) { f.click = 1; });
   steps(1);

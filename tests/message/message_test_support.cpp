@@ -23,11 +23,11 @@ void MessageTest::SetUp() {
     registerMessageTags();
   });
   clearHistory();
-  clearInput();
-  setPointerPosition(0, 0);
+  engine().input.clear();
+  engine().input.setPointerPosition(0, 0);
   resetChoice();
   resetPageWait();
-  gWindowActive = 1;
+  engine().input.windowActive = 1;
   gHistoryViewEnabled = 1;
   gMsgTrans = 1;
   setState(code::Next, 4);
@@ -36,7 +36,7 @@ void MessageTest::SetUp() {
 void MessageTest::TearDown() {
   resetPageWait();
   if (historyViewActive()) leaveHistoryView();
-  clearInput();
+  engine().input.clear();
   clearHistory();
   gMessageWindow.reset();
   script.reset();
@@ -78,7 +78,7 @@ void MessageTest::paintScene(uint32_t colour) {
 }
 
 void MessageTest::raise(void (*change)(InputFlags&)) {
-  changeInput([](InputFlags& f, void* c) { reinterpret_cast<void (*)(InputFlags&)>(c)(f); },
+  engine().input.change([](InputFlags& f, void* c) { reinterpret_cast<void (*)(InputFlags&)>(c)(f); },
               reinterpret_cast<void*>(change));
 }
 

@@ -61,7 +61,7 @@ TEST_F(PageTest, AClickEndsThePageAndLeavesHistoryReadMarkAndAnEmptyWindow) {
   EXPECT_EQ(gMessageWindow->cursor().x, 0);
   EXPECT_EQ(engine().state.textSkipFlag.load(), 0);
   InputSnapshot left;
-  readInput(left);
+  engine().input.read(left);
   EXPECT_EQ(left.click, 0) << "the click that ended the page is used up";
   EXPECT_EQ(left.advance, 0) << "so the next page is typed at its pace";
 }

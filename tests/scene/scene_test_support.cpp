@@ -51,7 +51,7 @@ void SceneTest::setUpScene(int32_t width, int32_t height) {
   resetScene();
   gTransitionSettings = TransitionSettings{};
   setSkipKey(false);
-  clearInput();
+  engine().input.clear();
   registerSceneTags();
   std::snprintf(engine().state.openFileName.data(), engine().state.openFileName.size(), "%s", "TEST.TXT");
   setState(code::Next, mode::Script);
@@ -111,7 +111,7 @@ bool samePixels(const Picture& a, const Picture& b) {
 }
 
 void setSkipKey(bool held) {
-  changeInput([](InputFlags& flags, void* on) { flags.skipKey = *static_cast<bool*>(on) ? 1 : 0; }, &held);
+  engine().input.change([](InputFlags& flags, void* on) { flags.skipKey = *static_cast<bool*>(on) ? 1 : 0; }, &held);
 }
 
 namespace {

@@ -311,7 +311,7 @@ TEST_F(TransitionTest, PacedTransitionsTakeTheirSpeed) {
   }
   setSkipKey(false);
   prepareFrames(*this);
-  changeInput([](InputFlags& flags, void*) { flags.skipMode = 1; }, nullptr);
+  engine().input.change([](InputFlags& flags, void*) { flags.skipMode = 1; }, nullptr);
   const uint32_t start = platform::nowMs();
   runTag(code::Background, backgroundTag(16, " STEP=8 SPEED=600"), 0);
   EXPECT_EQ(platform::nowMs() - start, 0u);

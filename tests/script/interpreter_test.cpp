@@ -119,11 +119,11 @@ TEST(Interpreter, AnAdvanceInputSetsTheTextSkipFlag) {
   platform::advanceMs(1000);
   gameThreadTurn();
   EXPECT_EQ(typedCharacters, 1);
-  changeInput([](InputFlags& f, void*) { f.space = 1; }, nullptr);
+  engine().input.change([](InputFlags& f, void*) { f.space = 1; }, nullptr);
   gameThreadTurn();
   EXPECT_EQ(typedCharacters, 6);
   EXPECT_EQ(engine().state.textSkipFlag.load(), 1);
-  clearInput();
+  engine().input.clear();
 }
 
 TEST(Interpreter, APageOverflowIsTracedAndTypingGoesOn) {
