@@ -8,6 +8,7 @@
 #include "engine/script/input.h"
 #include "engine/script/random.h"
 #include "engine/script/variables.h"
+#include "engine/script/waits.h"
 
 class Engine {
   // The first member, so that the engine is the running one while the subsystems are made and
@@ -19,6 +20,7 @@ class Engine {
 
  public:
   Engine() = default;
+  ~Engine();
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
@@ -28,6 +30,10 @@ class Engine {
   VariableStores variables;
   Random random;
   InputRecord input;
+  Waits waits;
+  // Threads that click for the player; ~Engine stops them before any member goes, since a click
+  // reaches the input record, the interpreter and the message window.
+  AutoClicks autoClicks;
 
   // --- storage (engine/storage) ---
 

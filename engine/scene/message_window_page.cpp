@@ -47,7 +47,7 @@ void beginPage(const char* tagText) {
   BlitRect r = w.textRect();
   appendHistory(r.x, r.y, r.w, r.h, w.isOpen() ? 1 : 0, w.pageText().c_str(), w.voiceName().c_str());
   page.started = true;
-  page.wasRead = positionWasRead(engine().state.readPos);
+  page.wasRead = engine().waits.positionWasRead(engine().state.readPos);
   page.ctrlAtStart = engine().input.flags().skipKey != 0;
   clearPendingInput();
   page.autoAdvanceMs = 0;
@@ -87,7 +87,7 @@ int32_t tagPage(char* tagText) {
     engine().input.waitForPlayer(std::max<uint32_t>(ms, 1));
     return 1;
   }
-  markPositionRead(engine().state.readPos);
+  engine().waits.markPositionRead(engine().state.readPos);
   // The click or key that ended the page is used up here, so that one click is used once: left
   // pending it would type the next page at once, shorten a following timed wait and fire a click
   // interrupt on the same click.

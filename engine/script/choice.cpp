@@ -103,7 +103,7 @@ int32_t tagSelect(char* tagText) {
   }
   if (const char* p = findKey(tagText, "AUTOSELECT=")) {
     gChoice.autoSelect = readValue(p, nullptr);
-    if (const char* s = findKey(tagText, "SPEED=")) gSelectClickDelay = readValue(s, nullptr);
+    if (const char* s = findKey(tagText, "SPEED=")) gChoice.autoSelectDelay = readValue(s, nullptr);
   }
   gChoice.resultName = readVariableName(tagText, "RES=");
 
@@ -158,10 +158,10 @@ int32_t choiceStep(char*) {
   if (gChoice.autoSelect >= 1) {
     gChoice.selectedRow = std::min(gChoice.autoSelect, gChoice.count) - 1;
     glideToRow(gChoice.selectedRow);
-    if (gSelectClickDelay != 0) {
-      startAutoClick(gSelectClickDelay);
+    if (gChoice.autoSelectDelay != 0) {
+      engine().autoClicks.start(gChoice.autoSelectDelay);
       platform::sleepMs(100);
-      gSelectClickDelay = 0;
+      gChoice.autoSelectDelay = 0;
     }
   }
 
@@ -229,5 +229,4 @@ void resetChoiceHighlight() {
 
 void resetChoice() {
   gChoice = ChoiceState{};
-  gSelectClickDelay = 0;
 }

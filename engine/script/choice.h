@@ -33,7 +33,8 @@ struct ChoiceState {
   int32_t selectedRow = -1;  // row under the pointer or chosen by keys; count when below the rows
   std::string resultName;    // numeric variable that receives 1 to count
   int32_t count = 0;         // 0 when no choice runs
-  int32_t autoSelect = -1;   // 1-based row to choose by itself, −1 none (its delay: gSelectClickDelay)
+  int32_t autoSelect = -1;   // 1-based row to choose by itself, −1 none
+  int32_t autoSelectDelay = 0;  // ms before the auto-click on that row (SELECT SPEED=)
   int32_t interrupted = 0;   // the script left mode 4 during the choice
   std::vector<std::string> texts;
 };

@@ -54,7 +54,7 @@ std::string readTarget(const char* value) {
 
 void fire(const std::array<char, 256>& armed) {
   std::string target(armed.data());
-  resetWaitState();  // a wait in progress is abandoned, so the next WAIT starts afresh
+  engine().waits.forget();  // a wait in progress is abandoned, so the next WAIT starts afresh
   if (target[0] == '#') {
     trace(0, langmsg::InterruptTo, langmsg::LabelWord);
     engine().state.readPos = findLabel(target.substr(1));
@@ -163,7 +163,7 @@ void returnToTitle() {
   if (gTitleReturn.stopAllSounds) gTitleReturn.stopAllSounds();
   if (gTitleReturn.resetMessageWindow) gTitleReturn.resetMessageWindow();
   clearHistory();
-  resetWaitState();
+  engine().waits.forget();
   setState(code::Open, mode::Script);
   engine().input.clear();
 }

@@ -99,12 +99,12 @@ TurnResult gameThreadTurn() {
       if (input.click) {
         engine().input.clear();
         setMode(mode::Script);
-        resumeAutoClick();
+        engine().autoClicks.resume();
       } else if (input.cancel) {
         engine().input.clear();
         // Without a selection screen the cancel simply brings the script back.
         setMode(engine().state.screenHandlers[0] ? mode::SelectScreen : mode::Script);
-        resumeAutoClick();
+        engine().autoClicks.resume();
       }
       break;
     }

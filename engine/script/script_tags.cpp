@@ -61,7 +61,7 @@ void registerScriptTags() {
   setTagHandler(code::Return, tagReturn);
   setTagHandler(code::On, tagOn);
   gHooks.checkInterrupts = checkInterrupts;
-  gHooks.clickWaitActive = clickWaitActive;
+  gHooks.clickWaitActive = [] { return engine().waits.clickWaitActive(); };
   gHooks.forEachVariable = forEachVariable;
   gSystemVariableAccess.collect = collectSystemVariables;
   gSystemVariableAccess.restore = restoreSystemVariables;
@@ -73,6 +73,6 @@ void resetLanguageState() {
   eraseAllVariables();
   engine().variables.randomRange = 10;
   resetControlFlow();
-  resetWaitState();
-  stopAutoClicks();
+  engine().waits.forget();
+  engine().autoClicks.stopAll();
 }

@@ -93,7 +93,7 @@ bool readConfiguration(GameConfiguration& out) {
 void applyUserSettings() {
   loadUserSettings(gExtension.registryKey, gExtension.fullScreenMode == 1 ? 1 : 0);
   const UserSettings& s = gUserSettings;
-  gMsgSkip = static_cast<int32_t>(s.msgSkip);
+  engine().waits.msgSkip = static_cast<int32_t>(s.msgSkip);
   engine().state.messageFont = FontRecord{};
   std::snprintf(engine().state.messageFont.face.data(), engine().state.messageFont.face.size(), "%s", s.msgFont.c_str());
   engine().state.messageFont.weight = static_cast<int32_t>(s.msgWidth);

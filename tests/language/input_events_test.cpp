@@ -114,14 +114,14 @@ TEST_F(InputEvents, AButtonOfTheMessageWindowTakesTheClick) {
 
 TEST_F(InputEvents, ARightClickInAClickWaitHidesTheMessageWindow) {
   char clickWait[] = "WAIT CLICK";
-  gHooks.clickWaitActive = clickWaitActive;
+  gHooks.clickWaitActive = [] { return engine().waits.clickWaitActive(); };
   setState(code::Wait, mode::Script);
   tagWait(clickWait);
   applyWindowEvent(button(WindowEvent::MouseUp, 2));
   EXPECT_EQ(getMode(), mode::WindowHidden);
   EXPECT_EQ(engine().input.flags().cancel, 0) << "the input is cleared";
 
-  resetWaitState();
+  engine().waits.forget();
   char timedWait[] = "WAIT SPEED=1000";
   setState(code::Wait, mode::Script);
   tagWait(timedWait);
@@ -129,7 +129,7 @@ TEST_F(InputEvents, ARightClickInAClickWaitHidesTheMessageWindow) {
   gHooks.clickWaitActive = nullptr;
   EXPECT_EQ(getMode(), mode::Script) << "a timed wait keeps the window";
   EXPECT_EQ(engine().input.flags().cancel, 1);
-  resetWaitState();
+  engine().waits.forget();
   setState(code::Next, mode::Script);
 }
 

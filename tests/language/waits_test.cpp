@@ -46,7 +46,7 @@ TEST_F(Waits, AClickPassesAClickWaitOnceAndIsNotSeenByTheNextWait) {
   script.start("START.TXT");
   ASSERT_TRUE(runUntilWaiting(script));
   EXPECT_FALSE(hasNumber("A"));
-  EXPECT_TRUE(clickWaitActive());
+  EXPECT_TRUE(engine().waits.clickWaitActive());
   giveClick();
   ASSERT_TRUE(runUntilWaiting(script));
   EXPECT_EQ(number("A"), 1);
@@ -79,11 +79,11 @@ TEST_F(Waits, CtrlPassesAClickWaitOnlyWhereTheTextWasRead) {
   // Unread skipping allowed by the user setting.
   resetLanguageState();
   gReadTextRegistry.clear();
-  gMsgSkip.store(1);
+  engine().waits.msgSkip.store(1);
   script.start("START.TXT");
   engine().state.textSkipFlag.store(1);
   bool parked = script.runUntilParked();
-  gMsgSkip.store(0);
+  engine().waits.msgSkip.store(0);
   ASSERT_TRUE(parked);
   EXPECT_EQ(number("A"), 1);
 }
@@ -173,21 +173,21 @@ TEST_F(Waits, MouseResetClearsEverySkip) {
 TEST_F(Waits, AnAutoClickClicksAfterItsDelay) {
   TraceCapture traces;
   platform::setSpeedFactor(1000);  // 2000 engine ms are 2 ms of wall time
-  startAutoClick(2000);
+  engine().autoClicks.start(2000);
   for (int i = 0; i < 500 && !engine().input.flags().click; ++i) engine().input.waitForInput(1000);
-  stopAutoClicks();
+  engine().autoClicks.stopAll();
   platform::setSpeedFactor(1);
   EXPECT_EQ(engine().input.flags().click, 1);
   EXPECT_EQ(traces.count(0, "2000ﾐﾘ秒後に自動ｸﾘｯｸ"), 1);
   EXPECT_EQ(traces.count(0, "自動ｸﾘｯｸ"), 1);
   suspendAutoClick();  // nothing is recorded any more: must not touch the ended thread
-  resumeAutoClick();
+  engine().autoClicks.resume();
 }
 
 TEST_F(Waits, AStoppedAutoClickNeverClicks) {
-  startAutoClick(1000000);
+  engine().autoClicks.start(1000000);
   suspendAutoClick();
-  stopAutoClicks();
+  engine().autoClicks.stopAll();
   EXPECT_EQ(engine().input.flags().click, 0);
 }
 

@@ -109,7 +109,7 @@ TEST_F(ChoiceTest, AutoSelectGlidesToItsRowAndClicksByItself) {
     steps(1);
     std::this_thread::yield();
   }
-  stopAutoClicks();
+  engine().autoClicks.stopAll();
   EXPECT_EQ(getCommandCode(), code::Next);
   EXPECT_EQ(result("R"), 2);
 }

@@ -43,7 +43,7 @@ TEST_F(PageTest, AClickEndsThePageAndLeavesHistoryReadMarkAndAnEmptyWindow) {
   type("こんにちは");
   std::string page = gMessageWindow->pageText();
   engine().state.readPos = 1234;
-  EXPECT_FALSE(positionWasRead(1234));
+  EXPECT_FALSE(engine().waits.positionWasRead(1234));
   raise([](InputFlags& f) { f.click = 1; });  // a click from before the page wait is not for it
   tag("P");
   runWhile(code::P, 5);
@@ -56,7 +56,7 @@ TEST_F(PageTest, AClickEndsThePageAndLeavesHistoryReadMarkAndAnEmptyWindow) {
   EXPECT_EQ(historyEntry(0)->text, page);
   EXPECT_EQ(historyEntry(0)->windowOpen, 1);
   EXPECT_EQ(historyEntry(0)->y, 354);
-  EXPECT_TRUE(positionWasRead(1234));
+  EXPECT_TRUE(engine().waits.positionWasRead(1234));
   EXPECT_EQ(gMessageWindow->pageText(), gMessageWindow->defaultMarkup());
   EXPECT_EQ(gMessageWindow->cursor().x, 0);
   EXPECT_EQ(engine().state.textSkipFlag.load(), 0);
@@ -67,7 +67,7 @@ TEST_F(PageTest, AClickEndsThePageAndLeavesHistoryReadMarkAndAnEmptyWindow) {
 }
 
 TEST_F(PageTest, SkipModePassesOnlyPagesAlreadyRead) {
-  gMsgSkip = 0;
+  engine().waits.msgSkip = 0;
   tag("MSGOPEN");
   engine().state.readPos = 77;
   raise([](InputFlags& f) { f.skipMode = 1; });
