@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/core/current_engine.h"
+#include "engine/script/choice.h"
 #include "engine/script/engine_state.h"
 #include "engine/script/input.h"
 #include "engine/script/random.h"
@@ -31,6 +32,7 @@ class Engine {
   Random random;
   InputRecord input;
   Waits waits;
+  Choice choice;
   // Threads that click for the player; ~Engine stops them before any member goes, since a click
   // reaches the input record, the interpreter and the message window.
   AutoClicks autoClicks;

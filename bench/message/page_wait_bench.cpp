@@ -67,7 +67,7 @@ void idle(benchmark::State& state, const char* tagText, uint16_t waitingCode) {
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.counters["cpu_share_%"] = 100.0 * cpu / wall;
     state.counters["wakes_per_s"] = static_cast<double>(steps) / wall;
-    resetChoice();
+    engine().choice.abandon();
     resetPageWait();
   }
 }

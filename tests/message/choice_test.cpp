@@ -35,13 +35,13 @@ class ChoiceTest : public MessageTest {
 TEST_F(ChoiceTest, ClickingTheSecondRowOfTwoStoresTwo) {
   tag("SELECT ALT1=\"はい\" ALT3=\"いいえ\" RES=R");
   ASSERT_EQ(getCommandCode(), code::Choosing);
-  EXPECT_EQ(gChoice.count, 2) << "ALT2= is missing, so ALT3= is the second row";
+  EXPECT_EQ(engine().choice.count, 2) << "ALT2= is missing, so ALT3= is the second row";
   EXPECT_EQ(gMessageWindow->pageText(), gMessageWindow->defaultMarkup() + sjis("はい<BR>いいえ<BR>"));
 
   uint32_t before = pixel(ScreenPicture, 300, kRowTop + kRowHeight + 3);
   engine().input.setPointerPosition(300, kRowTop + kRowHeight + 5);
   steps(1);
-  EXPECT_EQ(gChoice.shownRow, 1);
+  EXPECT_EQ(engine().choice.shownRow, 1);
   EXPECT_EQ(pixel(ScreenPicture, 300, kRowTop + kRowHeight + 3), before ^ 0xFFFFFFu) << "the row is inverted";
 
   raise([](InputFlags& f) { f.click = 1; });
@@ -49,7 +49,7 @@ TEST_F(ChoiceTest, ClickingTheSecondRowOfTwoStoresTwo) {
   EXPECT_EQ(getCommandCode(), code::Next);
   EXPECT_EQ(result("R"), 2);
   EXPECT_TRUE(script->traced(0, "選択肢→2"));
-  EXPECT_EQ(gChoice.count, 0);
+  EXPECT_EQ(engine().choice.count, 0);
 }
 
 TEST_F(ChoiceTest, AClickAboveTheFirstRowDoesNothing) {
@@ -68,7 +68,7 @@ TEST_F(ChoiceTest, UpAndDownMoveTheHighlightAndThePointerAndReturnChooses) {
   steps(1);
   raise([](InputFlags& f) { f.down = 1; });
   steps(1);
-  EXPECT_EQ(gChoice.shownRow, 0);
+  EXPECT_EQ(engine().choice.shownRow, 0);
   int32_t x = 0, y = 0;
   engine().input.pointerPosition(x, y);
   EXPECT_EQ(x, 26 + 50) << "the pointer glides into the row, 50 pixels in";
@@ -77,10 +77,10 @@ TEST_F(ChoiceTest, UpAndDownMoveTheHighlightAndThePointerAndReturnChooses) {
     raise([](InputFlags& f) { f.down = 1; });
     steps(1);
   }
-  EXPECT_EQ(gChoice.shownRow, 2) << "clamped at the last row";
+  EXPECT_EQ(engine().choice.shownRow, 2) << "clamped at the last row";
   raise([](InputFlags& f) { f.up = 1, f.down = 1; });
   steps(1);
-  EXPECT_EQ(gChoice.shownRow, 1) << "up wins over down";
+  EXPECT_EQ(engine().choice.shownRow, 1) << "up wins over down";
   raise([](InputFlags& f) { f.returnKey = 1; });
   steps(1);
   EXPECT_EQ(result("R"), 2);
@@ -91,10 +91,10 @@ TEST_F(ChoiceTest, AnInactiveWindowIgnoresThePointer) {
   engine().input.windowActive = 0;
   engine().input.setPointerPosition(300, kRowTop + 5);
   steps(3);
-  EXPECT_EQ(gChoice.shownRow, -1);
+  EXPECT_EQ(engine().choice.shownRow, -1);
   engine().input.windowActive = 1;
   steps(1);
-  EXPECT_EQ(gChoice.shownRow, 0);
+  EXPECT_EQ(engine().choice.shownRow, 0);
 }
 
 TEST_F(ChoiceTest, AutoSelectGlidesToItsRowAndClicksByItself) {
@@ -130,7 +130,7 @@ TEST_F(ChoiceTest, SelectWithoutChoicesGoesOnAndWithoutResultStoresNothing) {
 
 TEST_F(ChoiceTest, AQuotedResultNameKeepsItsCase) {
   tag("SELECT ALT1=\"A\" RES=\"Mixed\"");
-  EXPECT_EQ(gChoice.resultName, "Mixed");
+  EXPECT_EQ(engine().choice.resultName, "Mixed");
 }
 
 }  // namespace

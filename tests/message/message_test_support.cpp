@@ -25,7 +25,7 @@ void MessageTest::SetUp() {
   clearHistory();
   engine().input.clear();
   engine().input.setPointerPosition(0, 0);
-  resetChoice();
+  engine().choice.abandon();
   resetPageWait();
   engine().input.windowActive = 1;
   gHistoryViewEnabled = 1;
