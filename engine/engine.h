@@ -8,6 +8,7 @@
 #include "engine/script/engine_state.h"
 #include "engine/script/input.h"
 #include "engine/script/random.h"
+#include "engine/script/text_input.h"
 #include "engine/script/variables.h"
 #include "engine/script/waits.h"
 
@@ -33,6 +34,7 @@ class Engine {
   InputRecord input;
   Waits waits;
   Choice choice;
+  TextInput textInput;
   // Threads that click for the player; ~Engine stops them before any member goes, since a click
   // reaches the input record, the interpreter and the message window.
   AutoClicks autoClicks;

@@ -118,10 +118,10 @@ void applyWindowEvent(const WindowEvent& event) {
       break;
     case WindowEvent::TextInput:
       typed(event.text);
-      textInputResult(event.text);
+      engine().textInput.addResult(event.text);
       break;
     case WindowEvent::TextEditing:
-      textInputComposition(event.text);
+      engine().textInput.setComposition(event.text);
       break;
     case WindowEvent::FocusGained:
       engine().input.windowActive.store(1);
