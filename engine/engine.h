@@ -5,6 +5,7 @@
 
 #include "engine/core/current_engine.h"
 #include "engine/script/choice.h"
+#include "engine/script/control_flow.h"
 #include "engine/script/engine_state.h"
 #include "engine/script/input.h"
 #include "engine/script/random.h"
@@ -35,6 +36,7 @@ class Engine {
   Waits waits;
   Choice choice;
   TextInput textInput;
+  ControlFlowState controlFlow;
   // Threads that click for the player; ~Engine stops them before any member goes, since a click
   // reaches the input record, the interpreter and the message window.
   AutoClicks autoClicks;

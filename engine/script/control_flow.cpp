@@ -13,8 +13,6 @@
 #include "engine/core/report.h"
 #include "engine/storage/message_history.h"
 
-ControlFlowState gControlFlow;
-std::string gTitleScenario;
 TitleReturnHooks gTitleReturn;
 
 namespace {
@@ -86,7 +84,7 @@ int32_t tagA(char* t) {
       std::string from = std::string(engine().state.openFileName.data()) + "#" + label;
       // The return must fit the scenario reference as well as the target.
       if (!refuseLongTarget(target) && !refuseLongTarget(from)) {
-        gControlFlow.subroutines.push_back({engine().state.openFileName.data(), label});
+        engine().controlFlow.subroutines.push_back({engine().state.openFileName.data(), label});
         trace(0, "%s%s", langmsg::Subroutine, target.c_str());
         reportJump(target.c_str());
         jump(target);
@@ -102,12 +100,13 @@ int32_t tagReturn(char* t) {
     std::string target = readTarget(p);
     reportJump(target.c_str());
     jump(target);
-  } else if (gControlFlow.subroutines.empty()) {
+  } else if (engine().controlFlow.subroutines.empty()) {
     trace(2, "%s", langmsg::ReturnWithoutCall);
     setCommandCode(code::Next);
   } else {
-    ReturnRecord record = std::move(gControlFlow.subroutines.back());
-    gControlFlow.subroutines.pop_back();
+    auto& subroutines = engine().controlFlow.subroutines;
+    ReturnRecord record = std::move(subroutines.back());
+    subroutines.pop_back();
     std::string back = record.file + "#" + record.label;
     trace(0, "%s", langmsg::SubroutineReturn);
     reportJump(back.c_str());
@@ -123,7 +122,8 @@ int32_t tagOn(char* t) {
     const char* key;
     std::array<char, 256>& target;
   };
-  for (Key k : {Key{"LBUTTONDOWN=", gControlFlow.leftTarget}, Key{"RBUTTONDOWN=", gControlFlow.rightTarget}}) {
+  ControlFlowState& flow = engine().controlFlow;
+  for (Key k : {Key{"LBUTTONDOWN=", flow.leftTarget}, Key{"RBUTTONDOWN=", flow.rightTarget}}) {
     const char* p = findKey(t, k.key);
     if (!p) continue;
     std::string target = readTarget(p);
@@ -138,10 +138,11 @@ int32_t tagOn(char* t) {
 bool checkInterrupts() {
   InputSnapshot input;
   engine().input.read(input);
-  if (input.click && isArmed(gControlFlow.leftTarget)) {
-    fire(gControlFlow.leftTarget);
-  } else if (input.cancel && isArmed(gControlFlow.rightTarget)) {
-    fire(gControlFlow.rightTarget);
+  const ControlFlowState& flow = engine().controlFlow;
+  if (input.click && isArmed(flow.leftTarget)) {
+    fire(flow.leftTarget);
+  } else if (input.cancel && isArmed(flow.rightTarget)) {
+    fire(flow.rightTarget);
   } else {
     return false;
   }
@@ -149,13 +150,14 @@ bool checkInterrupts() {
 }
 
 void returnToTitle() {
-  if (gTitleScenario.empty()) {
+  const std::string& title = engine().controlFlow.titleScenario;
+  if (title.empty()) {
     trace(1, "%s", langmsg::NoTitle);
     engine().input.clear();
     return;
   }
-  if (!setScenarioRef(gTitleScenario)) {
-    trace(2, langmsg::TargetTooLong, gTitleScenario.c_str());
+  if (!setScenarioRef(title)) {
+    trace(2, langmsg::TargetTooLong, title.c_str());
     engine().input.clear();
     return;
   }
@@ -166,10 +168,4 @@ void returnToTitle() {
   engine().waits.forget();
   setState(code::Open, mode::Script);
   engine().input.clear();
-}
-
-void resetControlFlow() {
-  gControlFlow.subroutines.clear();
-  gControlFlow.leftTarget = {'"'};
-  gControlFlow.rightTarget = {'"'};
 }

@@ -1,5 +1,4 @@
 // Installs the scenario language: variables, conditions, waits, the mouse, labels and jumps.
-#include "engine/script/script_tags.h"
 
 #include <set>
 
@@ -67,12 +66,4 @@ void registerScriptTags() {
   gSystemVariableAccess.restore = restoreSystemVariables;
   gWindowEventHooks.suspendAutoClick = suspendAutoClick;
   engine().random.seedFromTime();
-}
-
-void resetLanguageState() {
-  eraseAllVariables();
-  engine().variables.randomRange = 10;
-  resetControlFlow();
-  engine().waits.forget();
-  engine().autoClicks.stopAll();
 }

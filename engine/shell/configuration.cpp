@@ -39,8 +39,8 @@ bool readInitialisation(IniFile& ini, GameConfiguration& out) {
   gCursorAnime = ini.getInt("GameData", "CursorAnime", gCursorAnime.load());
   out.vectorBlend = ini.getInt("GameData", "MMXCPU", 1) != 0;
   setMmxAllowed(out.vectorBlend);
-  gTitleScenario = ini.getString("GameData", "Select", "");
-  if (gTitleScenario.size() > 31) gTitleScenario.clear();
+  engine().controlFlow.titleScenario = ini.getString("GameData", "Select", "");
+  if (engine().controlFlow.titleScenario.size() > 31) engine().controlFlow.titleScenario.clear();
   return true;
 }
 

@@ -129,8 +129,6 @@ TEST_F(InputEvents, ARightClickInAClickWaitHidesTheMessageWindow) {
   gHooks.clickWaitActive = nullptr;
   EXPECT_EQ(getMode(), mode::Script) << "a timed wait keeps the window";
   EXPECT_EQ(engine().input.flags().cancel, 1);
-  engine().waits.forget();
-  setState(code::Next, mode::Script);
 }
 
 }  // namespace

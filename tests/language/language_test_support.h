@@ -9,7 +9,6 @@
 #include "engine/script/engine_state.h"
 #include "engine/script/input.h"
 #include "engine/script/interpreter.h"
-#include "engine/script/script_tags.h"
 #include "engine/script/variables.h"
 #include "engine/core/report.h"
 #include "engine/storage/read_text_registry.h"
@@ -47,15 +46,7 @@ class TraceCapture {
 
 class LanguageTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    resetLanguageState();
-    gReadTextRegistry.clear();
-    engine().input.clear();
-    engine().input.change([](InputFlags&, void*) {}, nullptr);  // no wait for the player is pending
-    engine().state.textSkipFlag.store(0);
-    engine().state.conditionState = 0;
-  }
-  void TearDown() override { resetLanguageState(); }
+  void SetUp() override { gReadTextRegistry.clear(); }
 };
 
 inline bool hasNumber(const std::string& name) { return engine().variables.numbers.count(sjis(name)) != 0; }

@@ -126,7 +126,6 @@ TEST_F(SystemValues, SystemVariablesSeenNamesAndReadTextSurviveARestart) {
   GameFixture game;
   gConfig.installFolder = game.dir();
   registerScriptTags();  // installs the variable access of the file
-  resetLanguageState();
   resetResources();
   setNumericVariable("_X", 5);
   setStringVariable("_NAME", sjis("名前").c_str());
@@ -137,7 +136,7 @@ TEST_F(SystemValues, SystemVariablesSeenNamesAndReadTextSurviveARestart) {
   EXPECT_TRUE(std::filesystem::exists(game.path("SAVE00.DAT")));
   EXPECT_FALSE(std::filesystem::exists(game.path("NVQSAVE.TMP")));
 
-  resetLanguageState();
+  eraseAllVariables();
   resetResources();
   gReadTextRegistry.clear();
   loadSystemValues();

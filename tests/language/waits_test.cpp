@@ -70,21 +70,19 @@ TEST_F(Waits, CtrlPassesAClickWaitOnlyWhereTheTextWasRead) {
   EXPECT_EQ(number("A"), 1);
 
   // The same position again, now in the read-text registry.
-  resetLanguageState();
+  eraseAllVariables();
   script.start("START.TXT");
   engine().state.textSkipFlag.store(1);
   ASSERT_TRUE(script.runUntilParked());
   EXPECT_EQ(number("A"), 1);
 
   // Unread skipping allowed by the user setting.
-  resetLanguageState();
+  eraseAllVariables();
   gReadTextRegistry.clear();
   engine().waits.msgSkip.store(1);
   script.start("START.TXT");
   engine().state.textSkipFlag.store(1);
-  bool parked = script.runUntilParked();
-  engine().waits.msgSkip.store(0);
-  ASSERT_TRUE(parked);
+  ASSERT_TRUE(script.runUntilParked());
   EXPECT_EQ(number("A"), 1);
 }
 

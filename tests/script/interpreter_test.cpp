@@ -123,7 +123,6 @@ TEST(Interpreter, AnAdvanceInputSetsTheTextSkipFlag) {
   gameThreadTurn();
   EXPECT_EQ(typedCharacters, 6);
   EXPECT_EQ(engine().state.textSkipFlag.load(), 1);
-  engine().input.clear();
 }
 
 TEST(Interpreter, APageOverflowIsTracedAndTypingGoesOn) {
