@@ -58,6 +58,11 @@ struct FontRecord {
 };
 
 struct EngineState {
+  // Forgets what a run of the game thread left here (the scenario, the reader's positions, the
+  // state word, the pause request, the typing), keeping the fonts and the screen handlers: the
+  // start-up does this before it starts the game thread, and a test before each run.
+  void prepareNewRun();
+
   // Reader fields.
   std::unique_ptr<ResourceBlock> scenarioText;  // the current file, NUL-terminated
   uint32_t blockSize = 0;

@@ -167,26 +167,3 @@ int gameThreadMain() {
   }
   return 0x8001;
 }
-
-void resetInterpreter() {
-  engine().state.scenarioText.reset();
-  engine().state.blockSize = 0;
-  engine().state.readPos = 0;
-  engine().state.scenarioRef.fill(0);
-  engine().state.previousScenarioName.fill(0);
-  engine().state.openFileName.fill(0);
-  engine().state.firstTextFlag = 0;
-  engine().state.resumeOffset = 0;
-  engine().state.commandBuffer.fill(0);
-  engine().state.labelIndex.clear();
-  engine().state.conditionState = 0;
-  engine().state.stateWord.store(0);
-  setPauseRequest(0);
-  engine().state.redrawRequest.store(0);
-  engine().state.updateRegion.clear();
-  engine().state.textSkipFlag.store(0);
-  engine().state.typingOffset = 0;
-  engine().state.lastCharTimeTaken = false;
-  engine().state.resumeCode = 1;
-  engine().state.savedWindowOpen = 0;
-}

@@ -21,7 +21,8 @@ int32_t callOrZero(int32_t (*f)()) { return f ? f() : 0; }
 
 // Fields of the local time, read in one go.
 std::tm localNow() {
-  static std::mutex lock;  // std::localtime shares one buffer
+  // Process-wide: std::localtime fills the C library's one buffer, whichever engine asks.
+  static std::mutex lock;
   std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
   std::lock_guard guard(lock);
   return *std::localtime(&now);

@@ -174,7 +174,7 @@ int runEngine(const RunOptions& options) {
   loadSystemValues();
   if (options.seedGiven) engine().random.seed(options.seed);
 
-  resetInterpreter();
+  engine().state.prepareNewRun();
   setScenarioRef(configuration.startScenario);
   setState(code::Open, mode::Script);
   platform::EngineThread gameThread;

@@ -38,7 +38,7 @@ ScriptHarness::~ScriptHarness() {
   setReportSinks({});
   gDebugReceiver = DebugReceiver{};
   gHooks = InterpreterHooks{};
-  resetInterpreter();
+  engine().state.prepareNewRun();
   resetResources();
   clearCloseRequest();
   platform::setVirtualClock(false);
@@ -46,7 +46,7 @@ ScriptHarness::~ScriptHarness() {
 }
 
 void ScriptHarness::start(const std::string& ref) {
-  resetInterpreter();
+  engine().state.prepareNewRun();
   setScenarioRef(sjis(ref));
   setState(code::Open, mode::Script);
 }
