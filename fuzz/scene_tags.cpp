@@ -36,6 +36,7 @@ bool serve(const char* name, void*, int, std::vector<uint8_t>& out) {
 }
 
 bool setUp() {
+  static Engine running;  // one engine for every input
   platform::setVirtualClock(true);
   setPictureSizeLimit(128 * 128);
   gConfig.screenWidth = 48;
