@@ -189,4 +189,14 @@ TEST_F(Waits, AStoppedAutoClickNeverClicks) {
   EXPECT_EQ(engine().input.flags().click, 0);
 }
 
+TEST_F(Waits, AutoClicksEndTheirThreadsWithoutClickingWhenTheyGo) {
+  {
+    AutoClicks clicks;  // as the engine's own goes when the engine does
+    clicks.start(1000000);
+    clicks.start(1000000);
+    clicks.suspend();
+  }  // a thread left running would hold this up for 1000 s, or click once its time came
+  EXPECT_EQ(engine().input.flags().click, 0);
+}
+
 }  // namespace
