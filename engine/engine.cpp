@@ -8,3 +8,8 @@ Engine::Registration::Registration(Engine* engine) {
 }
 
 Engine::Registration::~Registration() { current_engine::running = nullptr; }
+
+Engine::~Engine() {
+  // Threads go before the state they read: the members are destroyed only after this body.
+  autoClicks.stopAll();
+}

@@ -22,6 +22,14 @@
 #include "engine/shell/startup.h"
 #include "engine/shell/user_settings.h"
 #include "platform/message_queue.h"
+#include "engine/script/choice.h"
+#include "engine/script/control_flow.h"
+#include "engine/script/engine_state.h"
+#include "engine/script/input.h"
+#include "engine/script/random.h"
+#include "engine/script/text_input.h"
+#include "engine/script/variables.h"
+#include "engine/script/waits.h"
 
 class Engine {
   // The first member, so that the engine is the running one while the subsystems are made and
@@ -33,6 +41,7 @@ class Engine {
 
  public:
   Engine() = default;
+  ~Engine();
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
@@ -42,6 +51,18 @@ class Engine {
   Reports reports;
 
   // --- script engine (engine/script) ---
+  EngineState state;
+  TagTable tags;
+  VariableStores variables;
+  Random random;
+  InputRecord input;
+  Waits waits;
+  Choice choice;
+  TextInput textInput;
+  ControlFlowState controlFlow;
+  // Threads that click for the player; ~Engine stops them before any member goes, since a click
+  // reaches the input record, the interpreter and the message window.
+  AutoClicks autoClicks;
 
   // --- storage (engine/storage) ---
 

@@ -13,22 +13,21 @@
 #include "platform/clock.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Engine fuzzEngine;  // every input runs on this one engine, kept to the end of the process
   static bool ready = [] {
     platform::setVirtualClock(true);
-    buildTagTable();
-    registerScriptTags();
     return true;
   }();
   (void)ready;
-  resetInterpreter();
+  Engine fresh;  // every input starts from a new engine
+  buildTagTable();
+  registerScriptTags();
   auto block = std::make_unique<ResourceBlock>();
   block->bytes.assign(data, data + size);
   block->bytes.push_back(0);
   block->size = size;
   foldScenarioCase(reinterpret_cast<char*>(block->bytes.data()), size, "FUZZ.TXT");
-  gEngine.scenarioText = std::move(block);
-  gEngine.blockSize = static_cast<uint32_t>(gEngine.scenarioText->bytes.size());
+  engine().state.scenarioText = std::move(block);
+  engine().state.blockSize = static_cast<uint32_t>(engine().state.scenarioText->bytes.size());
   buildLabelIndex();
   setState(code::Next, mode::Script);
   for (int step = 0; step < 20000 && getCommandCode() != code::Stopped; ++step) {

@@ -16,6 +16,7 @@
 #include "engine/engine.h"
 #include "engine/core/report.h"
 #include "platform/clock.h"
+#include "engine/engine.h"
 
 namespace {
 const char* const kTags[] = {"BACKGROUND", "BGLOAD", "BGCOPY", "MAKEBUF", "ERASEBUF", "CHAR",
@@ -66,8 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   setUpEngine();
   const size_t tag = data[0] % (sizeof kCodes / sizeof kCodes[0]);
   std::string text = std::string(kTags[tag]) + " " + std::string(reinterpret_cast<const char*>(data + 1), size - 1);
-  text = text.substr(0, std::min<size_t>(text.find('\0'), gEngine.commandBuffer.size() - 1));
-  std::memcpy(gEngine.commandBuffer.data(), text.c_str(), text.size() + 1);
+  text = text.substr(0, std::min<size_t>(text.find('\0'), engine().state.commandBuffer.size() - 1));
+  std::memcpy(engine().state.commandBuffer.data(), text.c_str(), text.size() + 1);
   setState(kCodes[tag], mode::Script);
   for (int step = 0; step < 3000; ++step) {
     dispatchStep();

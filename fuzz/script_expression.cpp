@@ -11,8 +11,8 @@
 #include "engine/script/variables.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Engine fuzzEngine;  // every input runs on this one engine, kept to the end of the process
   if (size > 1023) return 0;  // a tag text is at most 1023 bytes
+  Engine fresh;  // every input starts from a new engine
   std::vector<char> text(data, data + size);
   text.push_back(0);
   char out[256];
@@ -23,6 +23,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<char> tag = {'I', 'F', ' '};
   tag.insert(tag.end(), text.begin(), text.end());
   tagIf(tag.data());
-  eraseAllVariables();
   return 0;
 }

@@ -21,6 +21,7 @@
 #include "engine/storage/message_history.h"
 #include "platform/clock.h"
 #include "tools/parts_sheet/parts_sheet.h"
+#include "engine/engine.h"
 
 namespace {
 
@@ -40,10 +41,10 @@ void setUpWindow() {
 }
 
 void runTag(const char* text) {
-  gEngine.commandBuffer.fill(0);
-  std::memcpy(gEngine.commandBuffer.data(), text, std::strlen(text));
+  engine().state.commandBuffer.fill(0);
+  std::memcpy(engine().state.commandBuffer.data(), text, std::strlen(text));
   std::string name(text, std::strcspn(text, " "));
-  setState(gTagTable.at(name), 4);
+  setState(engine().tags.names.at(name), 4);
   dispatchStep();
 }
 
@@ -52,21 +53,21 @@ void idle(benchmark::State& state, const char* tagText, uint16_t waitingCode) {
   setUpWindow();
   int64_t steps = 0;
   for (auto _ : state) {
-    clearInput();
+    engine().input.clear();
     runTag("MSGOPEN");
     runTag(tagText);
     std::clock_t cpu0 = std::clock();
     auto start = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() - start < kIdle && getCommandCode() == waitingCode) {
       dispatchStep();
-      gEngine.updateRegion.clear();
+      engine().state.updateRegion.clear();
       ++steps;
     }
     double cpu = static_cast<double>(std::clock() - cpu0) / CLOCKS_PER_SEC;
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.counters["cpu_share_%"] = 100.0 * cpu / wall;
     state.counters["wakes_per_s"] = static_cast<double>(steps) / wall;
-    resetChoice();
+    engine().choice.abandon();
     engine().pageWait.forget();
   }
 }
@@ -81,7 +82,7 @@ void BM_OneMillisecondPoll(benchmark::State& state) {
     auto start = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() - start < kIdle) {
       InputSnapshot in;
-      readInput(in);
+      engine().input.read(in);
       platform::sleepMs(1);
     }
     double cpu = static_cast<double>(std::clock() - cpu0) / CLOCKS_PER_SEC;

@@ -18,6 +18,7 @@
 #include "platform/message_queue.h"
 #include "platform/mixer.h"
 #include "platform/threads.h"
+#include "engine/engine.h"
 
 namespace {
 
@@ -256,7 +257,7 @@ int startWave(const char* fileName, const char* alias, bool loop, int volume, Re
   cancelFadeOut();
   auto pages = readResourcePages(name, kind, true);
   if (!pages) {
-    trace(1, audiomsg::NotFound, gEngine.openFileName.data(), name.c_str());
+    trace(1, audiomsg::NotFound, engine().state.openFileName.data(), name.c_str());
     return 1;
   }
   auto job = std::make_shared<WaveJob>();

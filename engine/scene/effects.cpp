@@ -17,6 +17,7 @@
 #include "engine/script/reader.h"
 #include "engine/core/report.h"
 #include "platform/clock.h"
+#include "engine/engine.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ int32_t finish(uint16_t next) {
   return 1;
 }
 
-int32_t randomBelow(int32_t n) { return n > 0 ? static_cast<int32_t>(nextRandom() % static_cast<uint32_t>(n)) : 0; }
+int32_t randomBelow(int32_t n) { return n > 0 ? static_cast<int32_t>(engine().random.next() % static_cast<uint32_t>(n)) : 0; }
 
 void redrawWindow() {
   if (gHooks.windowIsOpen != nullptr && gHooks.windowIsOpen() && gHooks.redrawWindowFrame != nullptr)

@@ -6,6 +6,7 @@
 #include "engine/script/input.h"
 #include "engine/script/interpreter.h"
 #include "engine/storage/message_history.h"
+#include "engine/engine.h"
 
 void (*gSetMenuMode)(int mode) = nullptr;
 
@@ -34,7 +35,7 @@ int32_t enter(HistoryView& view, MessageWindow& window) {
   if (historyCount() == 0) {
     // Nothing to look back at: go straight back to the script.
     setMode(mode::Script);
-    clearInput();
+    engine().input.clear();
     return 1;
   }
   view.saved = HistoryView::SavedWindow{window.textRect(), window.pageText(), window.isOpen(), window.style()};
@@ -71,7 +72,7 @@ int32_t leaveHistoryView() {
   if (gSetMenuMode) gSetMenuMode(1);
   menuItems(true);
   setMode(mode::Script);
-  clearInput();
+  engine().input.clear();
   return 1;
 }
 
@@ -84,23 +85,23 @@ int32_t historyTick() {
   if (shown >= historyCount()) shown = historyCount() == 0 ? 0 : historyCount() - 1;
 
   InputSnapshot in;
-  readInput(in);
+  engine().input.read(in);
   if (in.historyBack || in.historyForward) {
     size_t newest = historyCount() == 0 ? 0 : historyCount() - 1;
     if (in.historyBack && shown > 0) --shown;
     if (in.historyForward && !in.historyBack && shown < newest) ++shown;
     if (in.historyForward && shown == newest) return leaveHistoryView();
     showEntry(window, shown);
-    clearInput();
+    engine().input.clear();
     return 0;
   }
   if (in.click || in.advance) {
     const HistoryEntry* entry = historyEntry(shown);
     if (entry && entry->voice[0] && gVoiceHooks.play) gVoiceHooks.play(entry->voice.data(), kReplayId);
-    clearInput();
+    engine().input.clear();
   }
   if (!in.cancel) {
-    waitForPlayer(kIdleWaitMs);
+    engine().input.waitForPlayer(kIdleWaitMs);
     return 0;
   }
   return leaveHistoryView();

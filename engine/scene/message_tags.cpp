@@ -24,6 +24,7 @@
 #include "engine/core/report.h"
 #include "engine/storage/message_history.h"
 #include "platform/clock.h"
+#include "engine/engine.h"
 
 namespace {
 
@@ -147,7 +148,7 @@ void accessInvert(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t mask) {
 }
 
 void raiseFlag(int32_t InputFlags::*flag) {
-  changeInput([](InputFlags& f, void* m) { f.*(*static_cast<int32_t InputFlags::**>(m)) = 1; }, &flag);
+  engine().input.change([](InputFlags& f, void* m) { f.*(*static_cast<int32_t InputFlags::**>(m)) = 1; }, &flag);
 }
 
 void call(void (*hook)()) {
@@ -194,7 +195,7 @@ bool messageWindowButtonClick(int32_t x, int32_t y) {
       if (history) {
         raiseFlag(&InputFlags::viewCancel);  // the history view's own command: it ends the view
       } else {
-        clearInput();
+        engine().input.clear();
         raiseFlag(&InputFlags::skipMode);
       }
       return true;

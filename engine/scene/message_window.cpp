@@ -14,6 +14,7 @@
 #include "engine/engine.h"
 #include "platform/clock.h"
 #include "platform/font.h"
+#include "engine/engine.h"
 
 VoiceHooks gVoiceHooks;
 
@@ -315,7 +316,7 @@ int createMessageWindow(bool skinned) {
     window->attach(&pictures.ScreenPicture, &pictures.SnapshotPicture, &pictures.PartsSheet);
   }
   window->applyUserSettings();
-  window->setFontRecord(gEngine.messageFont);
+  window->setFontRecord(engine().state.messageFont);
   window->resetPageText();
   return status;
 }

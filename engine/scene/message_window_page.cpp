@@ -11,6 +11,7 @@
 #include "engine/script/waits.h"
 #include "engine/storage/message_history.h"
 #include "platform/clock.h"
+#include "engine/engine.h"
 
 namespace {
 
@@ -22,10 +23,10 @@ constexpr uint32_t kMaxPlayerWaitMs = 200;
 // Clears the pending input but keeps the two states that last beyond one input: skip mode and
 // the held Ctrl key. (Clearing them at every page would end skipping after one page.)
 void clearPendingInput() {
-  InputFlags before = inputFlags();
-  clearInput();
+  InputFlags before = engine().input.flags();
+  engine().input.clear();
   if (before.skipMode || before.skipKey)
-    changeInput(
+    engine().input.change(
         [](InputFlags& f, void* b) {
           f.skipMode = static_cast<InputFlags*>(b)->skipMode;
           f.skipKey = static_cast<InputFlags*>(b)->skipKey;
@@ -38,8 +39,8 @@ void beginPage(PageWait& page, const char* tagText) {
   BlitRect r = w.textRect();
   appendHistory(r.x, r.y, r.w, r.h, w.isOpen() ? 1 : 0, w.pageText().c_str(), w.voiceName().c_str());
   page.started = true;
-  page.wasRead = positionWasRead(gEngine.readPos);
-  page.ctrlAtStart = inputFlags().skipKey != 0;
+  page.wasRead = engine().waits.positionWasRead(engine().state.readPos);
+  page.ctrlAtStart = engine().input.flags().skipKey != 0;
   clearPendingInput();
   page.autoAdvanceMs = 0;
   if (!page.ctrlAtStart) {
@@ -60,8 +61,8 @@ int32_t tagPage(char* tagText) {
   bool first = !page.started;
   if (first) beginPage(page, tagText);
   InputSnapshot in;
-  readInput(in);
-  InputFlags flags = inputFlags();
+  engine().input.read(in);
+  InputFlags flags = engine().input.flags();
   if (in.historyBack && gHistoryViewEnabled.load()) {
     setMode(mode::History);
     return 1;
@@ -74,17 +75,17 @@ int32_t tagPage(char* tagText) {
     uint32_t ms = kMaxPlayerWaitMs;
     if (w.isOpen()) ms = std::min(ms, w.msUntilClickMark());
     if (page.autoAdvanceMs != 0) ms = std::min(ms, page.autoAdvanceMs - waited);
-    waitForPlayer(std::max<uint32_t>(ms, 1));
+    engine().input.waitForPlayer(std::max<uint32_t>(ms, 1));
     return 1;
   }
-  markPositionRead(gEngine.readPos);
+  engine().waits.markPositionRead(engine().state.readPos);
   // The click or key that ended the page is used up here, so that one click is used once: left
   // pending it would type the next page at once, shorten a following timed wait and fire a click
   // interrupt on the same click.
   clearPendingInput();
   w.clearText();
   w.clearVoice();
-  gEngine.textSkipFlag.store(0);
+  engine().state.textSkipFlag.store(0);
   page.forget();
   setCommandCode(code::Next);
   return 1;

@@ -63,4 +63,4 @@ void markBox(int32_t x, int32_t y, int32_t w, int32_t h) {
   if (!box.empty()) markDirty(&box);
 }
 
-const char* currentScenarioName() { return gEngine.openFileName.data(); }
+const char* currentScenarioName() { return engine().state.openFileName.data(); }

@@ -10,13 +10,14 @@
 #include "engine/script/interpreter.h"
 #include "engine/script/reader.h"
 #include "platform/clock.h"
+#include "engine/engine.h"
 
 namespace {
 bool isTimedType(int32_t type) { return type == 3 || type == 4 || (type >= 16 && type <= 19); }
 }  // namespace
 
 bool skipActive() {
-  const InputFlags flags = inputFlags();
+  const InputFlags flags = engine().input.flags();
   return flags.skipKey != 0 || flags.skipMode != 0;
 }
 

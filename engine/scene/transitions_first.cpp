@@ -10,6 +10,7 @@
 #include "engine/scene/screen_pictures.h"
 #include "engine/scene/transitions_run.h"
 #include "engine/script/random.h"
+#include "engine/engine.h"
 
 namespace {
 
@@ -198,7 +199,7 @@ void startFirstGroup(TransitionRun& run) {
       const int32_t columns = (run.width + size - 1) / size, rows = (run.height + size - 1) / size;
       run.order.resize(static_cast<size_t>(std::max(columns * rows, 1)));
       std::iota(run.order.begin(), run.order.end(), 0);
-      for (size_t i = run.order.size() - 1; i > 0; --i) std::swap(run.order[i], run.order[nextRandom() % (i + 1)]);
+      for (size_t i = run.order.size() - 1; i > 0; --i) std::swap(run.order[i], run.order[engine().random.next() % (i + 1)]);
       run.pacer.begin(run.params.speed, static_cast<uint32_t>(run.order.size()));
       run.step = stepTiles;
       break;

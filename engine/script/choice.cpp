@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/engine.h"
 #include "engine/script/hooks.h"
 #include "engine/script/input.h"
 #include "engine/script/interpreter.h"
@@ -15,9 +16,6 @@
 #include "platform/clock.h"
 
 MessageWindowAccess gWindowAccess;
-std::atomic<int32_t> gWindowActive{1};
-std::atomic<uint32_t> gChoiceHighlightMask{7};
-ChoiceState gChoice;
 
 namespace {
 
@@ -48,10 +46,11 @@ RowGeometry geometry() {
 }
 
 void invertRow(int32_t row) {
-  if (row < 0 || row >= gChoice.count || !gWindowAccess.invert) return;
+  const Choice& choice = engine().choice;
+  if (row < 0 || row >= choice.count || !gWindowAccess.invert) return;
   RowGeometry g = geometry();
   gWindowAccess.invert(g.x + g.margin, g.y + g.margin + row * g.line, g.w - 2 * g.margin, g.line,
-                       gChoiceHighlightMask.load());
+                       choice.highlightMask.load());
 }
 
 void markTextRect() {
@@ -63,7 +62,7 @@ void markTextRect() {
 void glideToRow(int32_t row) {
   RowGeometry g = geometry();
   int32_t px = 0, py = 0;
-  pointerPosition(px, py);
+  engine().input.pointerPosition(px, py);
   int32_t low = g.x + 50, high = g.x + g.w - 50;
   int32_t x = std::max(low, std::min(px, high));
   glidePointer(x, g.y + row * g.line + 18, kGlideSpeed, nullptr, nullptr);
@@ -87,7 +86,8 @@ std::string readVariableName(const char* tagText, const char* key) {
 }
 
 int32_t tagSelect(char* tagText) {
-  resetChoice();
+  Choice& choice = engine().choice;
+  choice.abandon();
   char key[] = "ALT1=";
   for (char n = '1'; n <= '9'; ++n) {
     key[3] = n;
@@ -95,139 +95,136 @@ int32_t tagSelect(char* tagText) {
     if (!p) continue;
     char text[256];
     readValue(p, text);
-    gChoice.texts.emplace_back(text);
+    choice.texts.emplace_back(text);
     if (gHooks.appendPageText) {
       gHooks.appendPageText(text);
       gHooks.appendPageText("<BR>");
     }
   }
   if (const char* p = findKey(tagText, "AUTOSELECT=")) {
-    gChoice.autoSelect = readValue(p, nullptr);
-    if (const char* s = findKey(tagText, "SPEED=")) gSelectClickDelay = readValue(s, nullptr);
+    choice.autoSelect = readValue(p, nullptr);
+    if (const char* s = findKey(tagText, "SPEED=")) choice.autoSelectDelay = readValue(s, nullptr);
   }
-  gChoice.resultName = readVariableName(tagText, "RES=");
+  choice.resultName = readVariableName(tagText, "RES=");
 
-  if (gChoice.texts.empty()) {
+  if (choice.texts.empty()) {
     // Nothing to choose from: go on rather than wait for a choice that cannot be made.
     trace(1, "%s", kNoChoices);
-    resetChoice();
+    choice.abandon();
     setCommandCode(code::Next);
     return 1;
   }
   RowGeometry g = geometry();
-  for (size_t row = 0; row < gChoice.texts.size(); ++row) {
+  for (size_t row = 0; row < choice.texts.size(); ++row) {
     if (gWindowAccess.setTextPosition) gWindowAccess.setTextPosition(0, static_cast<int32_t>(row) * g.line);
-    if (gWindowAccess.drawText) gWindowAccess.drawText(gChoice.texts[row].c_str());
+    if (gWindowAccess.drawText) gWindowAccess.drawText(choice.texts[row].c_str());
   }
   markDirty(nullptr);
   setCommandCode(code::Choosing);
-  clearInput();
-  gChoice.count = static_cast<int32_t>(gChoice.texts.size());
+  engine().input.clear();
+  choice.count = static_cast<int32_t>(choice.texts.size());
   return 1;
 }
 
 int32_t choiceStep(char*) {
-  if (gChoice.count <= 0) {
+  Choice& choice = engine().choice;
+  if (choice.count <= 0) {
     setCommandCode(code::Next);
     return 1;
   }
-  if (!gWindowActive.load()) {
+  if (!engine().input.windowActive.load()) {
     // Take the highlight off as well, so that the next one does not leave two rows inverted.
-    if (gChoice.shownRow >= 0) {
-      invertRow(gChoice.shownRow);
+    if (choice.shownRow >= 0) {
+      invertRow(choice.shownRow);
       markTextRect();
     }
-    gChoice.shownRow = -1;
-    gChoice.selectedRow = 0;
-    waitForPlayer(kInactivePollMs);
+    choice.shownRow = -1;
+    choice.selectedRow = 0;
+    engine().input.waitForPlayer(kInactivePollMs);
     return 1;
   }
   InputSnapshot in;
-  readInput(in);
-  bool click = in.click && gChoice.shownRow != -1;
+  engine().input.read(in);
+  bool click = in.click && choice.shownRow != -1;
 
   RowGeometry g = geometry();
   if (in.y < g.y + g.margin) {
-    gChoice.selectedRow = -1;
-  } else if (in.y >= g.y + g.margin + gChoice.count * g.line) {
-    gChoice.selectedRow = gChoice.count;
+    choice.selectedRow = -1;
+  } else if (in.y >= g.y + g.margin + choice.count * g.line) {
+    choice.selectedRow = choice.count;
   } else if (in.x > g.x && in.x < g.x + g.w) {
-    gChoice.selectedRow = (in.y - g.y - g.margin) / g.line;
+    choice.selectedRow = (in.y - g.y - g.margin) / g.line;
   }
 
-  if (gChoice.autoSelect >= 1) {
-    gChoice.selectedRow = std::min(gChoice.autoSelect, gChoice.count) - 1;
-    glideToRow(gChoice.selectedRow);
-    if (gSelectClickDelay != 0) {
-      startAutoClick(gSelectClickDelay);
+  if (choice.autoSelect >= 1) {
+    choice.selectedRow = std::min(choice.autoSelect, choice.count) - 1;
+    glideToRow(choice.selectedRow);
+    if (choice.autoSelectDelay != 0) {
+      engine().autoClicks.start(choice.autoSelectDelay);
       platform::sleepMs(100);
-      gSelectClickDelay = 0;
+      choice.autoSelectDelay = 0;
     }
   }
 
   if (in.up || in.down) {
-    int32_t row = gChoice.selectedRow + (in.up ? -1 : 1);
-    gChoice.selectedRow = std::max(0, std::min(row, gChoice.count - 1));
-    glideToRow(gChoice.selectedRow);
+    int32_t row = choice.selectedRow + (in.up ? -1 : 1);
+    choice.selectedRow = std::max(0, std::min(row, choice.count - 1));
+    glideToRow(choice.selectedRow);
   }
 
-  if (gChoice.selectedRow != gChoice.shownRow) {
-    if (gChoice.interrupted) {
-      gChoice.interrupted = 0;
-      gChoice.shownRow = -1;
+  if (choice.selectedRow != choice.shownRow) {
+    if (choice.interrupted) {
+      choice.interrupted = 0;
+      choice.shownRow = -1;
     } else {
-      invertRow(gChoice.shownRow);
-      invertRow(gChoice.selectedRow);
+      invertRow(choice.shownRow);
+      invertRow(choice.selectedRow);
       markTextRect();
-      gChoice.shownRow = gChoice.selectedRow;
+      choice.shownRow = choice.selectedRow;
     }
   }
 
   if (gHistoryViewEnabled.load() && in.historyBack) {
     setMode(mode::History);
-    clearInput();
+    engine().input.clear();
     return 1;
   }
 
-  if (!click || gChoice.selectedRow < 0 || gChoice.selectedRow >= gChoice.count) {
+  if (!click || choice.selectedRow < 0 || choice.selectedRow >= choice.count) {
     // Clears the input, except that a click that arrived during this step is left for the next
     // one instead of being cleared unseen (an auto-click comes while the step glides the pointer).
     bool seenClick = in.click != 0;
-    changeInput(
+    engine().input.change(
         [](InputFlags& f, void* seen) {
           bool clickNow = f.click || f.space || f.returnKey;
           if (!clickNow || *static_cast<bool*>(seen)) f = InputFlags{};
         },
         &seenClick);
-    waitForPlayer(kPointerPollMs);
+    engine().input.waitForPlayer(kPointerPollMs);
     return 1;
   }
 
-  int32_t n = gChoice.selectedRow + 1;
-  if (!gChoice.resultName.empty()) {
-    setNumericVariable(gChoice.resultName.c_str(), n);
-    if (gVariableView.nameChanged) gVariableView.nameChanged(gChoice.resultName.c_str());
+  int32_t n = choice.selectedRow + 1;
+  if (!choice.resultName.empty()) {
+    setNumericVariable(choice.resultName.c_str(), n);
+    if (gVariableView.nameChanged) gVariableView.nameChanged(choice.resultName.c_str());
     trace(0, kChosen, n);
   } else {
     trace(1, "%s", kNoChoiceVariable);
   }
-  resetChoice();
+  choice.abandon();
   if (gWindowAccess.clearText) gWindowAccess.clearText();
   setCommandCode(code::Next);
-  if (clearInput()) glidePointer(engine().config.screenWidth - 1, engine().config.screenHeight - 1, kGlideSpeed, nullptr, nullptr);
+  if (engine().input.clear()) glidePointer(engine().config.screenWidth - 1, engine().config.screenHeight - 1, kGlideSpeed, nullptr, nullptr);
   return 1;
 }
 
-void rehighlightChoice() { invertRow(gChoice.shownRow); }
+void rehighlightChoice() { invertRow(engine().choice.shownRow); }
 
-void markChoiceInterrupted() { gChoice.interrupted = 1; }
+void markChoiceInterrupted() { engine().choice.interrupted = 1; }
 
 void resetChoiceHighlight() {
-  gChoice.shownRow = -1;
-  gChoice.selectedRow = 0;
-}
-
-void resetChoice() {
-  gChoice = ChoiceState{};
-  gSelectClickDelay = 0;
+  Choice& choice = engine().choice;
+  choice.shownRow = -1;
+  choice.selectedRow = 0;
 }

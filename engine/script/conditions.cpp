@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/engine.h"
 #include "engine/script/engine_state.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/language_texts.h"
@@ -87,7 +88,7 @@ int32_t tagIf(char* t) {
   char leftText[256];
   int32_t l = readValue(left.c_str(), leftText);
   std::string name = leadingName(left);
-  int32_t& state = gEngine.conditionState;
+  int32_t& state = engine().state.conditionState;
   if (!isVariable(name) && l == 0) {
     state = 2;  // an unknown variable (or a plain 0) on the left makes every condition false
   } else if (!textOperand) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/engine.h"
 #include "engine/script/debug_reports.h"
 #include "engine/script/engine_state.h"
 #include "engine/script/input.h"
@@ -12,8 +13,6 @@
 #include "engine/core/report.h"
 #include "engine/storage/message_history.h"
 
-ControlFlowState gControlFlow;
-std::string gTitleScenario;
 TitleReturnHooks gTitleReturn;
 
 namespace {
@@ -34,7 +33,7 @@ bool refuseLongTarget(const std::string& target) {
 // "#LABEL" moves in the current text; anything else opens that file (FILE or FILE#LABEL).
 void jump(const std::string& target) {
   if (!target.empty() && target[0] == '#') {
-    gEngine.readPos = findLabel(target.substr(1));
+    engine().state.readPos = findLabel(target.substr(1));
     setCommandCode(code::Next);
   } else if (setScenarioRef(target)) {
     setCommandCode(code::Open);
@@ -53,16 +52,16 @@ std::string readTarget(const char* value) {
 
 void fire(const std::array<char, 256>& armed) {
   std::string target(armed.data());
-  resetWaitState();  // a wait in progress is abandoned, so the next WAIT starts afresh
+  engine().waits.forget();  // a wait in progress is abandoned, so the next WAIT starts afresh
   if (target[0] == '#') {
     trace(0, langmsg::InterruptTo, langmsg::LabelWord);
-    gEngine.readPos = findLabel(target.substr(1));
+    engine().state.readPos = findLabel(target.substr(1));
     setCommandCode(code::Next);
   } else {
     trace(0, langmsg::InterruptTo, langmsg::FileWord);
     jump(target);
   }
-  clearInput();
+  engine().input.clear();
 }
 
 }  // namespace
@@ -82,17 +81,17 @@ int32_t tagA(char* t) {
       trace(2, "%s", langmsg::SubroutineNoLabel);
     } else {
       std::string target = readTarget(sub);
-      std::string from = std::string(gEngine.openFileName.data()) + "#" + label;
+      std::string from = std::string(engine().state.openFileName.data()) + "#" + label;
       // The return must fit the scenario reference as well as the target.
       if (!refuseLongTarget(target) && !refuseLongTarget(from)) {
-        gControlFlow.subroutines.push_back({gEngine.openFileName.data(), label});
+        engine().controlFlow.subroutines.push_back({engine().state.openFileName.data(), label});
         trace(0, "%s%s", langmsg::Subroutine, target.c_str());
         reportJump(target.c_str());
         jump(target);
       }
     }
   }
-  gEngine.conditionState = 0;
+  engine().state.conditionState = 0;
   return 0;
 }
 
@@ -101,19 +100,20 @@ int32_t tagReturn(char* t) {
     std::string target = readTarget(p);
     reportJump(target.c_str());
     jump(target);
-  } else if (gControlFlow.subroutines.empty()) {
+  } else if (engine().controlFlow.subroutines.empty()) {
     trace(2, "%s", langmsg::ReturnWithoutCall);
     setCommandCode(code::Next);
   } else {
-    ReturnRecord record = std::move(gControlFlow.subroutines.back());
-    gControlFlow.subroutines.pop_back();
+    auto& subroutines = engine().controlFlow.subroutines;
+    ReturnRecord record = std::move(subroutines.back());
+    subroutines.pop_back();
     std::string back = record.file + "#" + record.label;
     trace(0, "%s", langmsg::SubroutineReturn);
     reportJump(back.c_str());
     // The calling file is opened again even when it is the current one.
     jump(back);
   }
-  gEngine.conditionState = 0;
+  engine().state.conditionState = 0;
   return 0;
 }
 
@@ -122,7 +122,8 @@ int32_t tagOn(char* t) {
     const char* key;
     std::array<char, 256>& target;
   };
-  for (Key k : {Key{"LBUTTONDOWN=", gControlFlow.leftTarget}, Key{"RBUTTONDOWN=", gControlFlow.rightTarget}}) {
+  ControlFlowState& flow = engine().controlFlow;
+  for (Key k : {Key{"LBUTTONDOWN=", flow.leftTarget}, Key{"RBUTTONDOWN=", flow.rightTarget}}) {
     const char* p = findKey(t, k.key);
     if (!p) continue;
     std::string target = readTarget(p);
@@ -136,11 +137,12 @@ int32_t tagOn(char* t) {
 
 bool checkInterrupts() {
   InputSnapshot input;
-  readInput(input);
-  if (input.click && isArmed(gControlFlow.leftTarget)) {
-    fire(gControlFlow.leftTarget);
-  } else if (input.cancel && isArmed(gControlFlow.rightTarget)) {
-    fire(gControlFlow.rightTarget);
+  engine().input.read(input);
+  const ControlFlowState& flow = engine().controlFlow;
+  if (input.click && isArmed(flow.leftTarget)) {
+    fire(flow.leftTarget);
+  } else if (input.cancel && isArmed(flow.rightTarget)) {
+    fire(flow.rightTarget);
   } else {
     return false;
   }
@@ -148,27 +150,22 @@ bool checkInterrupts() {
 }
 
 void returnToTitle() {
-  if (gTitleScenario.empty()) {
+  const std::string& title = engine().controlFlow.titleScenario;
+  if (title.empty()) {
     trace(1, "%s", langmsg::NoTitle);
-    clearInput();
+    engine().input.clear();
     return;
   }
-  if (!setScenarioRef(gTitleScenario)) {
-    trace(2, langmsg::TargetTooLong, gTitleScenario.c_str());
-    clearInput();
+  if (!setScenarioRef(title)) {
+    trace(2, langmsg::TargetTooLong, title.c_str());
+    engine().input.clear();
     return;
   }
   trace(0, langmsg::MenuTitleReturn, langmsg::FileWord);
   if (gTitleReturn.stopAllSounds) gTitleReturn.stopAllSounds();
   if (gTitleReturn.resetMessageWindow) gTitleReturn.resetMessageWindow();
   clearHistory();
-  resetWaitState();
+  engine().waits.forget();
   setState(code::Open, mode::Script);
-  clearInput();
-}
-
-void resetControlFlow() {
-  gControlFlow.subroutines.clear();
-  gControlFlow.leftTarget = {'"'};
-  gControlFlow.rightTarget = {'"'};
+  engine().input.clear();
 }

@@ -1,6 +1,7 @@
 // Labels, jumps, subroutines and click interrupts: the tags A, RETURN and ON, the subroutine
 // stack, the interrupt check at the start of every step and the back-to-title command.
-// Game thread, except returnToTitle (UI thread while the game thread is paused).
+// The engine owns the state (`engine().controlFlow`). Game thread, except returnToTitle (UI
+// thread while the game thread is paused).
 #pragma once
 #include <array>
 #include <cstdint>
@@ -17,12 +18,10 @@ struct ControlFlowState {
   // Interrupt targets; a target whose first byte is a double quote is disarmed.
   std::array<char, 256> leftTarget{'"'};
   std::array<char, 256> rightTarget{'"'};
+  // The title scenario for the back-to-title command (the settings' `Select`, CP932); the shell
+  // fills it at start-up.
+  std::string titleScenario;
 };
-extern ControlFlowState gControlFlow;
-
-// The title scenario for the back-to-title command (the settings' `Select`, CP932); the shell
-// fills it at start-up.
-extern std::string gTitleScenario;
 
 // What the back-to-title command asks of the sound manager and the message window; entries left
 // null are skipped.
@@ -40,6 +39,3 @@ int32_t tagOn(char* tagText);
 // is made and the input cleared. True when one fired.
 bool checkInterrupts();
 void returnToTitle();
-
-// Empties the subroutine stack and disarms both interrupts (a new engine run, tests).
-void resetControlFlow();

@@ -1,4 +1,5 @@
 // The dispatcher: one interpreter step per call, chosen by the command code.
+#include "engine/engine.h"
 #include "engine/script/hooks.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/messages.h"
@@ -19,7 +20,7 @@ int32_t runHandler(uint16_t tagCode) {
     setCommandCode(code::Next);
     return 0;
   }
-  return handler(gEngine.commandBuffer.data());
+  return handler(engine().state.commandBuffer.data());
 }
 
 void redrawFrameAndMarkAll() {
@@ -45,7 +46,7 @@ int32_t runTransitionStep(uint16_t c) {
 }
 
 void afterPageStep() {
-  gEngine.firstTextFlag = 0;
+  engine().state.firstTextFlag = 0;
   if (gHooks.windowIsOpen && gHooks.windowIsOpen()) {
     if (getCommandCode() == code::Next) {
       if (gHooks.redrawWindowFrame) gHooks.redrawWindowFrame(0);
@@ -84,17 +85,17 @@ int32_t dispatchStep() {
       result = runTransitionStep(c);
       break;
     case code::EndIf:
-      gEngine.conditionState = 0;
+      engine().state.conditionState = 0;
       setCommandCode(code::Next);
       return 0;
     case code::Else:
-      gEngine.conditionState = ~gEngine.conditionState & 3;
+      engine().state.conditionState = ~engine().state.conditionState & 3;
       setCommandCode(code::Next);
       return 0;
     case code::Locate: {
       runHandler(c);
       if (gHooks.appendPageText) {
-        std::string markup = std::string("<") + gEngine.commandBuffer.data() + ">";
+        std::string markup = std::string("<") + engine().state.commandBuffer.data() + ">";
         gHooks.appendPageText(markup.c_str());
       }
       setCommandCode(code::Next);

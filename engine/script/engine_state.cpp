@@ -5,9 +5,34 @@
 #include "engine/script/debug_reports.h"
 #include "engine/script/hooks.h"
 
-EngineState gEngine;
-std::map<std::string, uint16_t> gTagTable;
 InterpreterHooks gHooks;
+
+void EngineState::prepareNewRun() {
+  scenarioText.reset();
+  blockSize = 0;
+  readPos = 0;
+  scenarioRef.fill(0);
+  previousScenarioName.fill(0);
+  openFileName.fill(0);
+  firstTextFlag = 0;
+  resumeOffset = 0;
+  commandBuffer.fill(0);
+  labelIndex.clear();
+  conditionState = 0;
+  stateWord.store(0);
+  {
+    std::lock_guard guard(pauseLock);
+    pauseRequest = 0;
+  }
+  pauseChanged.notify_all();
+  redrawRequest.store(0);
+  updateRegion.clear();
+  textSkipFlag.store(0);
+  typingOffset = 0;
+  lastCharTimeTaken = false;
+  resumeCode = 1;
+  savedWindowOpen = 0;
+}
 
 void UpdateRegion::add(const CornerRect& r) {
   if (r.empty()) return;

@@ -1,9 +1,11 @@
 // The engine state record: the interpreter's shared state. The reader's fields, the engine state
 // word, the pause request, the update region and the typing state live here; other subsystems
-// keep their own records (variables, input, scene, message window, sound).
+// keep their own records (variables, input, scene, message window, sound). The engine owns it
+// (`engine().state`).
 #pragma once
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -56,6 +58,11 @@ struct FontRecord {
 };
 
 struct EngineState {
+  // Forgets what a run of the game thread left here (the scenario, the reader's positions, the
+  // state word, the pause request, the typing), keeping the fonts and the screen handlers: the
+  // start-up does this before it starts the game thread, and a test before each run.
+  void prepareNewRun();
+
   // Reader fields.
   std::unique_ptr<ResourceBlock> scenarioText;  // the current file, NUL-terminated
   uint32_t blockSize = 0;
@@ -74,6 +81,7 @@ struct EngineState {
   // Interpreter fields.
   std::atomic<uint32_t> stateWord{0};  // low 16 bits command code, high 16 bits engine mode
   std::mutex pauseLock;
+  std::condition_variable pauseChanged;  // under pauseLock
   int32_t pauseRequest = 0;            // 0 run, 1 requested, 2 the game thread has stopped
   std::atomic<int32_t> redrawRequest{0};
   std::atomic<bool> minimised{false};
@@ -85,13 +93,16 @@ struct EngineState {
   bool lastCharTimeTaken = false;
   uint16_t resumeCode = 1;
   int32_t savedWindowOpen = 0;
-  std::array<TagHandler, 30> tagSlots{};         // module tags 4500-4529
   std::array<ScreenHandler, 16> screenHandlers{};  // modes 2, 3, 9, 10 and links 47-58
   FontRecord defaultFont;
   FontRecord messageFont;
 };
 
-extern EngineState gEngine;
-
-// Tag table: name (byte string, compared byte-wise) → command code.
-extern std::map<std::string, uint16_t> gTagTable;
+// The tag table: tag names (byte strings, compared byte-wise) to command codes, and the handler
+// that a subsystem installed for each code.
+struct TagTable {
+  std::map<std::string, uint16_t> names;
+  std::array<TagHandler, 50> builtInHandlers{};  // by code - 4100; DEBUG (4997) has its own
+  TagHandler debugHandler = nullptr;
+  std::array<TagHandler, 30> moduleHandlers{};   // module tags 4500-4529
+};

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine.h"
 #include "engine/script/engine_state.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/language_texts.h"
@@ -63,6 +64,7 @@ Token numberToken(int32_t value) {
 }
 
 std::vector<Token> tokenize(const char* p) {
+  const VariableStores& variables = engine().variables;
   std::vector<Token> tokens;
   while (tokens.size() < kTokenLimit) {
     char c = *p;
@@ -104,10 +106,10 @@ std::vector<Token> tokenize(const char* p) {
         t.text = name;
       } else if (name.compare(0, 5, "_SYS_") == 0) {
         t = numberToken(systemValue(name.c_str()));
-      } else if (auto s = gVariables.strings.find(name); s != gVariables.strings.end()) {
+      } else if (auto s = variables.strings.find(name); s != variables.strings.end()) {
         t.kind = Kind::String;
         t.text = s->second;
-      } else if (auto n = gVariables.numbers.find(name); n != gVariables.numbers.end()) {
+      } else if (auto n = variables.numbers.find(name); n != variables.numbers.end()) {
         t = numberToken(n->second);
       } else {
         trace(1, langmsg::UndefinedVariable, name.c_str());
@@ -203,21 +205,22 @@ std::string evaluateString(const std::vector<Token>& tokens) {
 }
 
 void assign(const std::string& name, bool isString, int32_t number, const std::string& text, bool constant) {
+  VariableStores& variables = engine().variables;
   if (name.compare(0, 5, "_SYS_") == 0) {
     if (name == "_SYS_RANDMAX" && !isString) {
-      gVariables.randomRange = static_cast<uint32_t>(number);
+      variables.randomRange = static_cast<uint32_t>(number);
     } else {
       trace(2, "%s", langmsg::SystemAssignment);
     }
     return;
   }
   if (isString) {
-    gVariables.strings[name] = text;
+    variables.strings[name] = text;
   } else {
-    gVariables.numbers[name] = number;
+    variables.numbers[name] = number;
   }
   if (constant) {
-    gVariables.constants.insert(name);
+    variables.constants.insert(name);
   } else if (gVariableView.nameChanged) {
     gVariableView.nameChanged(name.c_str());
   }

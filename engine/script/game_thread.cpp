@@ -1,4 +1,5 @@
 // The game thread's loop: one engine-mode turn, presentation, and the pause check.
+#include "engine/engine.h"
 #include "engine/script/hooks.h"
 #include "engine/script/input.h"
 #include "engine/script/interpreter.h"
@@ -17,13 +18,13 @@ constexpr uint32_t kMsgCdControl = 32773;    // word parameter 3: stop the CD
 bool isTransitionCode(uint16_t c) { return c == code::BackgroundFade || c == code::CharFade; }
 
 void presentUpdateRegion() {
-  const CornerRect& box = gEngine.updateRegion.box;
+  const CornerRect& box = engine().state.updateRegion.box;
   if (!box.empty() && gHooks.present) gHooks.present(box.left, box.top, box.right, box.bottom);
-  gEngine.updateRegion.clear();
+  engine().state.updateRegion.clear();
 }
 
 void endOfStepRefresh() {
-  if (!gEngine.redrawRequest.load()) return;
+  if (!engine().state.redrawRequest.load()) return;
   if (gHooks.restoreScreenFromSnapshot) gHooks.restoreScreenFromSnapshot();
   bool open = gHooks.windowIsOpen && gHooks.windowIsOpen();
   if (open && gHooks.redrawWindowFrame) gHooks.redrawWindowFrame(2);
@@ -31,13 +32,13 @@ void endOfStepRefresh() {
   uint16_t c = getCommandCode();
   bool clickWait = c == code::Wait && gHooks.clickWaitActive && gHooks.clickWaitActive();
   if (c == code::P || c == code::Choosing || c == code::Inputting || clickWait) markDirty(nullptr);
-  gEngine.redrawRequest.store(0);
+  engine().state.redrawRequest.store(0);
 }
 
 void presentEffectFrame() {
   uint16_t c = getCommandCode();
   if (!isTransitionCode(c)) {
-    gEngine.redrawRequest.store(0);
+    engine().state.redrawRequest.store(0);
     if (gHooks.restoreScreenFromSnapshot) gHooks.restoreScreenFromSnapshot();
   }
   if (gHooks.drawEffectFrame) gHooks.drawEffectFrame();
@@ -70,7 +71,7 @@ bool isScreenMode(uint16_t m) { return m == 2 || m == 3 || m == 9 || m == 10 || 
 void endThread() {
   if (gHooks.threadEndSound) gHooks.threadEndSound();
   if (gHooks.sendToMainWindow) gHooks.sendToMainWindow(kMsgCdControl, 3, 0);
-  gEngine.scenarioText.reset();
+  engine().state.scenarioText.reset();
   if (gHooks.resetTextPosition) gHooks.resetTextPosition();
 }
 
@@ -92,18 +93,18 @@ TurnResult gameThreadTurn() {
       if (gHooks.historyTick) gHooks.historyTick();
       break;
     case mode::WindowHidden: {
-      waitForPlayer(10);
+      engine().input.waitForPlayer(10);
       InputSnapshot input;
-      readInput(input);
+      engine().input.read(input);
       if (input.click) {
-        clearInput();
+        engine().input.clear();
         setMode(mode::Script);
-        resumeAutoClick();
+        engine().autoClicks.resume();
       } else if (input.cancel) {
-        clearInput();
+        engine().input.clear();
         // Without a selection screen the cancel simply brings the script back.
-        setMode(gEngine.screenHandlers[0] ? mode::SelectScreen : mode::Script);
-        resumeAutoClick();
+        setMode(engine().state.screenHandlers[0] ? mode::SelectScreen : mode::Script);
+        engine().autoClicks.resume();
       }
       break;
     }
@@ -117,7 +118,7 @@ TurnResult gameThreadTurn() {
       return TurnResult::Ended;
     default: {
       int index = screenHandlerIndex(m);
-      ScreenHandler handler = index >= 0 ? gEngine.screenHandlers[index] : nullptr;
+      ScreenHandler handler = index >= 0 ? engine().state.screenHandlers[index] : nullptr;
       if (!handler) {
         // A mode without a handler (or above 31) is never run: the script takes over again.
         setMode(mode::Script);
@@ -153,7 +154,7 @@ int gameThreadMain() {
   if (gHooks.resetPageText) gHooks.resetPageText();
   if (gHooks.threadStartSound) gHooks.threadStartSound();
   if (gHooks.clearScreen) gHooks.clearScreen();
-  gEngine.screenRegion = CornerRect{0, 0, engine().config.screenWidth, engine().config.screenHeight};
+  engine().state.screenRegion = CornerRect{0, 0, engine().config.screenWidth, engine().config.screenHeight};
   for (;;) {
     TurnResult turn = gameThreadTurn();
     if (turn == TurnResult::Ended) break;
@@ -165,27 +166,4 @@ int gameThreadMain() {
     }
   }
   return 0x8001;
-}
-
-void resetInterpreter() {
-  gEngine.scenarioText.reset();
-  gEngine.blockSize = 0;
-  gEngine.readPos = 0;
-  gEngine.scenarioRef.fill(0);
-  gEngine.previousScenarioName.fill(0);
-  gEngine.openFileName.fill(0);
-  gEngine.firstTextFlag = 0;
-  gEngine.resumeOffset = 0;
-  gEngine.commandBuffer.fill(0);
-  gEngine.labelIndex.clear();
-  gEngine.conditionState = 0;
-  gEngine.stateWord.store(0);
-  setPauseRequest(0);
-  gEngine.redrawRequest.store(0);
-  gEngine.updateRegion.clear();
-  gEngine.textSkipFlag.store(0);
-  gEngine.typingOffset = 0;
-  gEngine.lastCharTimeTaken = false;
-  gEngine.resumeCode = 1;
-  gEngine.savedWindowOpen = 0;
 }

@@ -1,97 +1,81 @@
 #include "engine/script/input.h"
 
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
-
 #include "platform/clock.h"
 
-namespace {
-
-std::mutex inputLock;
-std::condition_variable inputChanged;
-InputFlags flags;
-uint64_t generation = 0;  // bumped by every change and wake
-std::atomic<int32_t> pointerX{0}, pointerY{0};
-std::atomic<bool> waitingForPlayer{false};
-std::atomic<void (*)()> playerWaitListener{nullptr};
-
-}  // namespace
-
-void readInput(InputSnapshot& out) {
-  std::lock_guard guard(inputLock);
-  out.x = pointerX.load();
-  out.y = pointerY.load();
-  out.up = flags.up;
-  out.down = flags.down;
-  out.left = flags.left;
-  out.right = flags.right;
-  out.historyForward = flags.historyForward;
-  out.historyBack = flags.historyBack;
-  out.click = (flags.click || flags.space || flags.returnKey) ? 1 : 0;
-  out.cancel = (flags.cancel || flags.viewCancel) ? 1 : 0;
-  out.advance = (flags.skipMode || flags.screenClick || flags.space || flags.returnKey) ? 1 : 0;
-  out.backspace = flags.backspace;
-  out.typedChar = flags.typedChar;
+void InputRecord::read(InputSnapshot& out) {
+  std::lock_guard guard(lock_);
+  out.x = pointerX_.load();
+  out.y = pointerY_.load();
+  out.up = flags_.up;
+  out.down = flags_.down;
+  out.left = flags_.left;
+  out.right = flags_.right;
+  out.historyForward = flags_.historyForward;
+  out.historyBack = flags_.historyBack;
+  out.click = (flags_.click || flags_.space || flags_.returnKey) ? 1 : 0;
+  out.cancel = (flags_.cancel || flags_.viewCancel) ? 1 : 0;
+  out.advance = (flags_.skipMode || flags_.screenClick || flags_.space || flags_.returnKey) ? 1 : 0;
+  out.backspace = flags_.backspace;
+  out.typedChar = flags_.typedChar;
 }
 
-int32_t clearInput() {
-  std::lock_guard guard(inputLock);
-  int32_t pending = flags.up || flags.down || flags.left || flags.right || flags.space ||
-                    flags.returnKey || flags.viewCancel;
-  flags = InputFlags{};
+int32_t InputRecord::clear() {
+  std::lock_guard guard(lock_);
+  int32_t pending = flags_.up || flags_.down || flags_.left || flags_.right || flags_.space ||
+                    flags_.returnKey || flags_.viewCancel;
+  flags_ = InputFlags{};
   return pending;
 }
 
-void changeInput(void (*change)(InputFlags&, void*), void* context) {
+void InputRecord::change(void (*change)(InputFlags&, void*), void* context) {
   {
-    std::lock_guard guard(inputLock);
-    change(flags, context);
-    ++generation;
-    waitingForPlayer.store(false);
+    std::lock_guard guard(lock_);
+    change(flags_, context);
+    ++generation_;
+    waitingForPlayer_.store(false);
   }
-  inputChanged.notify_all();
+  changed_.notify_all();
 }
 
-InputFlags inputFlags() {
-  std::lock_guard guard(inputLock);
-  return flags;
+InputFlags InputRecord::flags() {
+  std::lock_guard guard(lock_);
+  return flags_;
 }
 
-void setPointerPosition(int32_t x, int32_t y) {
-  pointerX.store(x);
-  pointerY.store(y);
+void InputRecord::setPointerPosition(int32_t x, int32_t y) {
+  pointerX_.store(x);
+  pointerY_.store(y);
 }
 
-void pointerPosition(int32_t& x, int32_t& y) {
-  x = pointerX.load();
-  y = pointerY.load();
+void InputRecord::pointerPosition(int32_t& x, int32_t& y) const {
+  x = pointerX_.load();
+  y = pointerY_.load();
 }
 
-void waitForInput(uint32_t ms) {
-  std::unique_lock lock(inputLock);
-  uint64_t seen = generation;
-  platform::waitForMs(inputChanged, lock, ms, [&] { return generation != seen; });
+void InputRecord::waitForInput(uint32_t ms) {
+  std::unique_lock lock(lock_);
+  uint64_t seen = generation_;
+  platform::waitForMs(changed_, lock, ms, [&] { return generation_ != seen; });
 }
 
-void wakeInputWaiters() {
+void InputRecord::wakeWaiters() {
   {
-    std::lock_guard guard(inputLock);
-    ++generation;
+    std::lock_guard guard(lock_);
+    ++generation_;
   }
-  inputChanged.notify_all();
+  changed_.notify_all();
 }
 
-void waitForPlayer(uint32_t ms) {
-  std::unique_lock lock(inputLock);
-  uint64_t seen = generation;
-  if (!waitingForPlayer.exchange(true)) {
-    if (auto listener = playerWaitListener.load()) listener();
+void InputRecord::waitForPlayer(uint32_t ms) {
+  std::unique_lock lock(lock_);
+  uint64_t seen = generation_;
+  if (!waitingForPlayer_.exchange(true)) {
+    if (auto listener = playerWaitListener_.load()) listener();
   }
-  platform::waitForMs(inputChanged, lock, ms, [&] { return generation != seen; });
+  platform::waitForMs(changed_, lock, ms, [&] { return generation_ != seen; });
 }
 
-bool playerIsWaiting() { return waitingForPlayer.load(); }
-void playerWaitAnswered() { waitingForPlayer.store(false); }
+bool InputRecord::playerIsWaiting() const { return waitingForPlayer_.load(); }
+void InputRecord::playerWaitAnswered() { waitingForPlayer_.store(false); }
 
-void setPlayerWaitListener(void (*listener)()) { playerWaitListener.store(listener); }
+void InputRecord::setPlayerWaitListener(void (*listener)()) { playerWaitListener_.store(listener); }

@@ -1,8 +1,12 @@
 // The input record: flags that the window procedure raises on the UI thread and the game thread's
 // handlers read and clear, under the record's own lock. Waits for the player sleep on the
-// record's condition, so they wake at once when input arrives and cost nothing while idle.
+// record's condition, so they wake at once when input arrives and cost nothing while idle. The
+// engine owns it (`engine().input`).
 #pragma once
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 
 struct InputFlags {
   int32_t click = 0, screenClick = 0, cancel = 0, viewCancel = 0;
@@ -23,32 +27,47 @@ struct InputSnapshot {
   uint8_t typedChar = 0;
 };
 
-void readInput(InputSnapshot& out);
-// Clears every flag; non-zero when up, down, left, right, Space, Return or view cancel was pending.
-int32_t clearInput();
+class InputRecord {
+ public:
+  void read(InputSnapshot& out);
+  // Clears every flag; non-zero when up, down, left, right, Space, Return or view cancel was pending.
+  int32_t clear();
 
-// Raising flags (UI thread, or the automation runner standing in for the player). `change`
-// modifies the flags under the lock and then wakes every waiter.
-void changeInput(void (*change)(InputFlags& flags, void* context), void* context);
-// Copy of the flags, for tests and the skip rules.
-InputFlags inputFlags();
+  // Raising flags (UI thread, or the automation runner standing in for the player). `change`
+  // modifies the flags under the lock and then wakes every waiter.
+  void change(void (*change)(InputFlags& flags, void* context), void* context);
+  // Copy of the flags, for tests and the skip rules.
+  InputFlags flags();
 
-// The pointer position that readInput reports. The window procedure keeps it current.
-void setPointerPosition(int32_t x, int32_t y);
-void pointerPosition(int32_t& x, int32_t& y);
+  // The pointer position that `read` reports. The window procedure keeps it current.
+  void setPointerPosition(int32_t x, int32_t y);
+  void pointerPosition(int32_t& x, int32_t& y) const;
 
-// Waits up to `ms` engine milliseconds, returning early when input is raised or `wakeInputWaiters`
-// is called (timers that need the waiter to redraw). This replaces the polling sleeps of waits.
-void waitForInput(uint32_t ms);
-void wakeInputWaiters();
+  // Waits up to `ms` engine milliseconds, returning early when input is raised or `wakeWaiters`
+  // is called (timers that need the waiter to redraw). This replaces the polling sleeps of waits.
+  void waitForInput(uint32_t ms);
+  void wakeWaiters();
 
-// Waits for the player (a page end, a click wait, a choice, a text input, a module screen): like
-// waitForInput, and it also marks the game as waiting for the player until input next changes,
-// which is when the automation runner performs its next action.
-void waitForPlayer(uint32_t ms);
-bool playerIsWaiting();
-// The automation runner has answered the current wait: the next action waits for the next wait.
-void playerWaitAnswered();
-// Called (on the waiting thread) whenever a wait for the player begins; the UI thread uses it to
-// wake up and perform the next automated action.
-void setPlayerWaitListener(void (*listener)());
+  // Waits for the player (a page end, a click wait, a choice, a text input, a module screen): like
+  // waitForInput, and it also marks the game as waiting for the player until input next changes,
+  // which is when the automation runner performs its next action.
+  void waitForPlayer(uint32_t ms);
+  bool playerIsWaiting() const;
+  // The automation runner has answered the current wait: the next action waits for the next wait.
+  void playerWaitAnswered();
+  // Called (on the waiting thread) whenever a wait for the player begins; the UI thread uses it to
+  // wake up and perform the next automated action.
+  void setPlayerWaitListener(void (*listener)());
+
+  // 1 while the main window is the active window (the window procedure keeps it). Any thread.
+  std::atomic<int32_t> windowActive{1};
+
+ private:
+  std::mutex lock_;
+  std::condition_variable changed_;
+  InputFlags flags_;
+  uint64_t generation_ = 0;  // bumped by every change and wake
+  std::atomic<int32_t> pointerX_{0}, pointerY_{0};
+  std::atomic<bool> waitingForPlayer_{false};
+  std::atomic<void (*)()> playerWaitListener_{nullptr};
+};

@@ -1,5 +1,6 @@
 #include "engine/script/input_events.h"
 
+#include "engine/engine.h"
 #include "engine/script/choice.h"
 #include "engine/script/text_input.h"
 
@@ -19,32 +20,32 @@ namespace vk = platform::vk;
 constexpr int kApplicationsKey = 0x5D;
 
 void raise(int32_t InputFlags::*flag) {
-  changeInput([](InputFlags& f, void* member) { f.*(*static_cast<int32_t InputFlags::**>(member)) = 1; }, &flag);
+  engine().input.change([](InputFlags& f, void* member) { f.*(*static_cast<int32_t InputFlags::**>(member)) = 1; }, &flag);
 }
 
 void clearSkipMode() {
-  changeInput([](InputFlags& f, void*) { f.skipMode = 0; }, nullptr);
+  engine().input.change([](InputFlags& f, void*) { f.skipMode = 0; }, nullptr);
 }
 
 void plainClick() {
-  changeInput(
+  engine().input.change(
       [](InputFlags& f, void*) {
         f.skipMode = 0;
         f.screenClick = 1;
         f.click = 1;
       },
       nullptr);
-  gEngine.textSkipFlag.store(0);
+  engine().state.textSkipFlag.store(0);
 }
 
 void rightClick() {
-  changeInput(
+  engine().input.change(
       [](InputFlags& f, void*) {
         f.cancel = 1;
         f.skipMode = 0;
       },
       nullptr);
-  gEngine.textSkipFlag.store(0);
+  engine().state.textSkipFlag.store(0);
   if (getMode() != mode::Script) return;
   // A right click at a wait for the player hides the message window until the next click.
   uint16_t c = getCommandCode();
@@ -53,7 +54,7 @@ void rightClick() {
   if (((c == code::P || c == code::Choosing) && menuMode1) || clickWait) {
     if (gWindowEventHooks.suspendAutoClick) gWindowEventHooks.suspendAutoClick();
     setMode(mode::WindowHidden);
-    clearInput();
+    engine().input.clear();
     requestRedraw(1);
   }
 }
@@ -67,13 +68,13 @@ void leftRelease(int x, int y) {
 }
 
 void keyUp(int key) {
-  changeInput(
+  engine().input.change(
       [](InputFlags& f, void*) {
         f.skipKey = 0;
         f.skipMode = 0;
       },
       nullptr);
-  gEngine.textSkipFlag.store(0);
+  engine().state.textSkipFlag.store(0);
   switch (key) {
     case vk::Back: raise(&InputFlags::backspace); break;
     case vk::Return: raise(&InputFlags::returnKey); break;
@@ -98,7 +99,7 @@ void typed(const std::string& text) {
       ++i;
       continue;
     }
-    changeInput([](InputFlags& f, void* b) { f.typedChar = *static_cast<uint8_t*>(b); }, &byte);
+    engine().input.change([](InputFlags& f, void* b) { f.typedChar = *static_cast<uint8_t*>(b); }, &byte);
   }
 }
 
@@ -108,8 +109,8 @@ void applyWindowEvent(const WindowEvent& event) {
   switch (event.type) {
     case WindowEvent::KeyDown:
       if (event.key == vk::Control) {
-        changeInput([](InputFlags& f, void*) { f.skipKey = 1; }, nullptr);
-        gEngine.textSkipFlag.store(1);
+        engine().input.change([](InputFlags& f, void*) { f.skipKey = 1; }, nullptr);
+        engine().state.textSkipFlag.store(1);
       }
       break;
     case WindowEvent::KeyUp:
@@ -117,21 +118,21 @@ void applyWindowEvent(const WindowEvent& event) {
       break;
     case WindowEvent::TextInput:
       typed(event.text);
-      textInputResult(event.text);
+      engine().textInput.addResult(event.text);
       break;
     case WindowEvent::TextEditing:
-      textInputComposition(event.text);
+      engine().textInput.setComposition(event.text);
       break;
     case WindowEvent::FocusGained:
-      gWindowActive.store(1);
+      engine().input.windowActive.store(1);
       break;
     case WindowEvent::FocusLost:
-      gWindowActive.store(0);
+      engine().input.windowActive.store(0);
       break;
     case WindowEvent::MouseDown:
       if (event.button == 1) {
         clearSkipMode();
-        gEngine.textSkipFlag.store(0);
+        engine().state.textSkipFlag.store(0);
       }
       break;
     case WindowEvent::MouseUp:

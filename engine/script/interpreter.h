@@ -37,5 +37,3 @@ enum class TurnResult { Continue, Paused, Ended };
 TurnResult gameThreadTurn();
 // The game thread's entry point: start-up, then turns until mode 8. Returns 32769.
 int gameThreadMain();
-// Resets the interpreter's state for a new game thread (tests run several in one process).
-void resetInterpreter();

@@ -1,5 +1,6 @@
 // The mode switch: what leaving and entering each engine mode does to the screen, the message
 // window and the command code the script resumes with.
+#include "engine/engine.h"
 #include "engine/script/hooks.h"
 #include "engine/script/input.h"
 #include "engine/script/interpreter.h"
@@ -15,7 +16,7 @@ void call(void (*hook)()) {
 }
 
 void rememberAndHideWindow() {
-  gEngine.savedWindowOpen = windowOpen() ? 1 : 0;
+  engine().state.savedWindowOpen = windowOpen() ? 1 : 0;
   setWindowOpen(false);
 }
 
@@ -34,9 +35,9 @@ void leave(uint16_t oldMode, uint16_t newMode) {
     call(gHooks.restoreScreenFromSnapshot);
     uint16_t c = getCommandCode();
     if (c == code::System || c == code::ChgMode) {
-      gEngine.resumeCode = code::Next;
+      engine().state.resumeCode = code::Next;
     } else {
-      gEngine.resumeCode = c;
+      engine().state.resumeCode = c;
       if (c == code::Choosing) call(gHooks.markChoiceInterrupted);
     }
   } else if (isModuleScreen(oldMode) && newMode == mode::Script) {
@@ -53,8 +54,8 @@ void leave(uint16_t oldMode, uint16_t newMode) {
 void enter(uint16_t newMode) {
   switch (newMode) {
     case mode::Script:
-      setState(gEngine.resumeCode, mode::Script);
-      setWindowOpen(gEngine.savedWindowOpen != 0);
+      setState(engine().state.resumeCode, mode::Script);
+      setWindowOpen(engine().state.savedWindowOpen != 0);
       if (gHooks.redrawWindowFrame) gHooks.redrawWindowFrame(2);
       markDirty(nullptr);
       requestRedraw(1);
@@ -69,7 +70,7 @@ void enter(uint16_t newMode) {
     case 10:
       call(gHooks.moduleScreenEntered);
       setState(code::ParkedForScreen, newMode);
-      clearInput();
+      engine().input.clear();
       markDirty(nullptr);
       requestRedraw(1);
       return;
@@ -81,7 +82,7 @@ void enter(uint16_t newMode) {
       return;
     case mode::History:
       markDirty(nullptr);
-      gEngine.savedWindowOpen = windowOpen() ? 1 : 0;
+      engine().state.savedWindowOpen = windowOpen() ? 1 : 0;
       if (gHooks.redrawWindowFrame) gHooks.redrawWindowFrame(2);
       setState(getCommandCode(), mode::History);
       return;
@@ -89,7 +90,7 @@ void enter(uint16_t newMode) {
       break;
   }
   if (newMode >= 20 && newMode <= 31) {
-    gEngine.savedWindowOpen = windowOpen() ? 1 : 0;
+    engine().state.savedWindowOpen = windowOpen() ? 1 : 0;
     if (!(gHooks.fullScreen && gHooks.fullScreen())) {
       if (!gHooks.setMenuItemsEnabled) return;  // no menu: the state word stays as it is
       gHooks.setMenuItemsEnabled(false);

@@ -7,20 +7,8 @@
 
 namespace {
 
-constexpr int N = 624, M = 397;
+constexpr int M = 397;
 constexpr uint32_t kMatrixA = 0x9908b0df, kUpperMask = 0x80000000, kLowerMask = 0x7fffffff;
-
-std::mutex lock;
-std::array<uint32_t, N> state;
-int index = N + 1;  // N + 1: not seeded yet
-
-// The 1998 reference fill: each word is 69069 times the one before it.
-void seedLocked(uint32_t seed) {
-  // A zero seed would leave the whole state zero and the generator would give 0 for ever.
-  state[0] = seed != 0 ? seed : 4357;
-  for (int i = 1; i < N; ++i) state[i] = 69069 * state[i - 1];
-  index = N;
-}
 
 uint32_t twist(uint32_t upper, uint32_t lower, uint32_t far) {
   uint32_t y = (upper & kUpperMask) | (lower & kLowerMask);
@@ -29,22 +17,30 @@ uint32_t twist(uint32_t upper, uint32_t lower, uint32_t far) {
 
 }  // namespace
 
-void seedRandom(uint32_t seed) {
-  std::lock_guard guard(lock);
+// The 1998 reference fill: each word is 69069 times the one before it.
+void Random::seedLocked(uint32_t seed) {
+  // A zero seed would leave the whole state zero and the generator would give 0 for ever.
+  state_[0] = seed != 0 ? seed : 4357;
+  for (int i = 1; i < N; ++i) state_[i] = 69069 * state_[i - 1];
+  index_ = N;
+}
+
+void Random::seed(uint32_t seed) {
+  std::lock_guard guard(lock_);
   seedLocked(seed);
 }
 
-uint32_t nextRandom() {
-  std::lock_guard guard(lock);
-  if (index >= N) {
-    if (index == N + 1) seedLocked(4357);
+uint32_t Random::next() {
+  std::lock_guard guard(lock_);
+  if (index_ >= N) {
+    if (index_ == N + 1) seedLocked(4357);
     int k = 0;
-    for (; k < N - M; ++k) state[k] = twist(state[k], state[k + 1], state[k + M]);
-    for (; k < N - 1; ++k) state[k] = twist(state[k], state[k + 1], state[k + (M - N)]);
-    state[N - 1] = twist(state[N - 1], state[0], state[M - 1]);
-    index = 0;
+    for (; k < N - M; ++k) state_[k] = twist(state_[k], state_[k + 1], state_[k + M]);
+    for (; k < N - 1; ++k) state_[k] = twist(state_[k], state_[k + 1], state_[k + (M - N)]);
+    state_[N - 1] = twist(state_[N - 1], state_[0], state_[M - 1]);
+    index_ = 0;
   }
-  uint32_t y = state[index++];
+  uint32_t y = state_[index_++];
   y ^= y >> 11;
   y ^= (y << 7) & 0x9d2c5680;
   y ^= (y << 15) & 0xefc60000;
@@ -52,6 +48,6 @@ uint32_t nextRandom() {
   return y;
 }
 
-void seedRandomFromTime() {
-  seedRandom(static_cast<uint32_t>(platform::epochMs()));
+void Random::seedFromTime() {
+  seed(static_cast<uint32_t>(platform::epochMs()));
 }

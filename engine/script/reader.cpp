@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/engine.h"
 #include "engine/script/debug_reports.h"
 #include "engine/script/engine_state.h"
 #include "engine/script/interpreter.h"
@@ -20,9 +21,9 @@ constexpr size_t kCommandLimit = 1023;  // bytes of a text run or tag text
 constexpr size_t kTagNameLimit = 255;
 constexpr size_t kLabelLimit = 255;
 
-const char* text() { return gEngine.scenarioText ? gEngine.scenarioText->text() : ""; }
+const char* text() { return engine().state.scenarioText ? engine().state.scenarioText->text() : ""; }
 // Offset of the NUL that ends the text (an embedded NUL ends it early, as in a C string).
-uint32_t textEnd() { return gEngine.scenarioText ? static_cast<uint32_t>(std::strlen(text())) : 0; }
+uint32_t textEnd() { return engine().state.scenarioText ? static_cast<uint32_t>(std::strlen(text())) : 0; }
 
 bool lead(char c) { return platform::isLeadByte(static_cast<uint8_t>(c)); }
 
@@ -30,8 +31,8 @@ bool lead(char c) { return platform::isLeadByte(static_cast<uint8_t>(c)); }
 size_t charLength(const char* p) { return (lead(p[0]) && p[1] != 0) ? 2 : 1; }
 
 void copyToCommandBuffer(const char* from, size_t length) {
-  std::memcpy(gEngine.commandBuffer.data(), from, length);
-  gEngine.commandBuffer[length] = 0;
+  std::memcpy(engine().state.commandBuffer.data(), from, length);
+  engine().state.commandBuffer[length] = 0;
 }
 
 // Cuts `length` to at most `limit` bytes without splitting a two-byte character.
@@ -56,88 +57,89 @@ void copyName(std::array<char, N>& to, const char* from) {
 }  // namespace
 
 uint32_t readerOpen() {
-  gEngine.resumeOffset = 0;
-  gEngine.scenarioText.reset();
-  gEngine.blockSize = 0;
-  gEngine.labelIndex.clear();
+  engine().state.resumeOffset = 0;
+  engine().state.scenarioText.reset();
+  engine().state.blockSize = 0;
+  engine().state.labelIndex.clear();
 
-  std::string ref(gEngine.scenarioRef.data());
+  std::string ref(engine().state.scenarioRef.data());
   std::string label;
   bool hasLabel = false;
   if (size_t hash = ref.find('#'); hash != std::string::npos) {
     label = ref.substr(hash + 1);
     hasLabel = true;
     ref.resize(hash);
-    copyName(gEngine.scenarioRef, ref.c_str());
+    copyName(engine().state.scenarioRef, ref.c_str());
   }
 
-  copyName(gEngine.previousScenarioName, gEngine.openFileName.data());
-  copyName(gEngine.openFileName, ref.c_str());
-  gEngine.scenarioText = loadScenarioFile(ref, gEngine.previousScenarioName.data());
-  if (!gEngine.scenarioText) {
+  copyName(engine().state.previousScenarioName, engine().state.openFileName.data());
+  copyName(engine().state.openFileName, ref.c_str());
+  engine().state.scenarioText = loadScenarioFile(ref, engine().state.previousScenarioName.data());
+  if (!engine().state.scenarioText) {
     setCommandCode(code::Stopped);
     return 0;
   }
-  gEngine.blockSize = static_cast<uint32_t>(gEngine.scenarioText->bytes.size());
+  engine().state.blockSize = static_cast<uint32_t>(engine().state.scenarioText->bytes.size());
   reportOpenedScenario(ref.c_str(), text());
   buildLabelIndex();
-  gEngine.readPos = hasLabel ? findLabel(label) : 0;
+  engine().state.readPos = hasLabel ? findLabel(label) : 0;
   setCommandCode(code::Next);
-  return gEngine.blockSize;
+  return engine().state.blockSize;
 }
 
 void readerNext() {
   const char* t = text();
   uint32_t end = textEnd();
-  while (gEngine.readPos < end && (t[gEngine.readPos] == '\r' || t[gEngine.readPos] == '\n')) ++gEngine.readPos;
-  if (gEngine.readPos >= end) {
+  while (engine().state.readPos < end && (t[engine().state.readPos] == '\r' || t[engine().state.readPos] == '\n')) ++engine().state.readPos;
+  if (engine().state.readPos >= end) {
     trace(2, "%s", msg::EndOfFile);
     setCommandCode(code::Stopped);
     return;
   }
-  setCommandCode(t[gEngine.readPos] == '<' ? code::ReadTag : code::ReadText);
+  setCommandCode(t[engine().state.readPos] == '<' ? code::ReadTag : code::ReadText);
 }
 
 void readerReadText() {
-  const char* start = text() + gEngine.readPos;
+  const char* start = text() + engine().state.readPos;
   size_t n = 0;
   while (start[n] != 0 && start[n] != '<' && start[n] != '\r' && start[n] != '\n') n += charLength(start + n);
   // A run longer than the command buffer is typed as several runs; nothing is lost.
   n = limitLength(start, n, kCommandLimit);
-  reportSpan(gEngine.readPos, static_cast<uint32_t>(n));
+  reportSpan(engine().state.readPos, static_cast<uint32_t>(n));
   copyToCommandBuffer(start, n);
-  uint32_t offset = gEngine.readPos;
-  gEngine.readPos += static_cast<uint32_t>(n);
-  if (gEngine.conditionState == 2) {
+  uint32_t offset = engine().state.readPos;
+  engine().state.readPos += static_cast<uint32_t>(n);
+  if (engine().state.conditionState == 2) {
     setCommandCode(code::Next);
     return;
   }
   setCommandCode(code::TypeText);
-  if (gEngine.firstTextFlag == 0) {
-    gEngine.resumeOffset = offset;
-    gEngine.firstTextFlag = 1;
+  if (engine().state.firstTextFlag == 0) {
+    engine().state.resumeOffset = offset;
+    engine().state.firstTextFlag = 1;
   }
 }
 
 int readerReadTag() {
   const char* t = text();
-  const char* open = t + gEngine.readPos;  // on "<"
+  const char* open = t + engine().state.readPos;  // on "<"
   size_t n = 1;
   while (open[n] != 0 && open[n] != '>') n += charLength(open + n);
   bool closed = open[n] == '>';
   // A "<" without ">" takes the rest of the text as its tag; the next step then ends the file.
-  reportSpan(gEngine.readPos, static_cast<uint32_t>(closed ? n + 1 : n));
+  reportSpan(engine().state.readPos, static_cast<uint32_t>(closed ? n + 1 : n));
   size_t bodyLength = limitLength(open + 1, n - 1, kCommandLimit);
   copyToCommandBuffer(open + 1, bodyLength);
-  gEngine.readPos += static_cast<uint32_t>(closed ? n + 1 : n);
+  engine().state.readPos += static_cast<uint32_t>(closed ? n + 1 : n);
 
-  const char* body = gEngine.commandBuffer.data();
+  const char* body = engine().state.commandBuffer.data();
   const char* space = std::strchr(body, ' ');
   size_t nameLength = space ? static_cast<size_t>(space - body) : std::strlen(body);
   std::string name(body, limitLength(body, nameLength, kTagNameLimit));
 
-  auto found = gTagTable.find(name);
-  if (found == gTagTable.end()) {
+  const auto& names = engine().tags.names;
+  auto found = names.find(name);
+  if (found == names.end()) {
     trace(1, msg::UnknownTag, name.c_str());
     setCommandCode(code::Next);
     return 1;
@@ -145,7 +147,7 @@ int readerReadTag() {
   uint16_t tagCode = found->second;
   if (tagCode == code::EndIf || tagCode == code::Else) {
     setCommandCode(tagCode);
-  } else if (gEngine.conditionState == 2) {
+  } else if (engine().state.conditionState == 2) {
     setCommandCode(code::Next);
   } else {
     setCommandCode(tagCode);
@@ -155,8 +157,8 @@ int readerReadTag() {
 
 void readerSkipComment() {
   const char* t = text();
-  uint32_t from = gEngine.readPos >= 4 ? gEngine.readPos - 4 : 0;
-  if (const char* close = std::strstr(t + from, " -->")) gEngine.readPos = static_cast<uint32_t>(close - t) + 4;
+  uint32_t from = engine().state.readPos >= 4 ? engine().state.readPos - 4 : 0;
+  if (const char* close = std::strstr(t + from, " -->")) engine().state.readPos = static_cast<uint32_t>(close - t) + 4;
   setCommandCode(code::Next);
 }
 
@@ -170,7 +172,7 @@ const char* findKey(const char* tagText, const char* key) {
 }
 
 void buildLabelIndex() {
-  gEngine.labelIndex.clear();
+  engine().state.labelIndex.clear();
   const char* t = text();
   uint32_t end = textEnd();
   const char* hit = std::strstr(t, "<A ");
@@ -187,20 +189,20 @@ void buildLabelIndex() {
       std::string label(labelStart, length);
       uint32_t position = static_cast<uint32_t>(close - t) + 2;
       if (position > end) position = end;
-      if (gEngine.labelIndex.emplace(label, position).second) trace(0, "%s%s/%s", msg::Label, msg::Recognised, label.c_str());
+      if (engine().state.labelIndex.emplace(label, position).second) trace(0, "%s%s/%s", msg::Label, msg::Recognised, label.c_str());
     }
     hit = std::strstr(labelStart + 1, "<A ");
   }
 }
 
 uint32_t findLabel(std::string_view label) {
-  auto found = gEngine.labelIndex.find(std::string(label));
-  return found == gEngine.labelIndex.end() ? textEnd() : found->second;
+  auto found = engine().state.labelIndex.find(std::string(label));
+  return found == engine().state.labelIndex.end() ? textEnd() : found->second;
 }
 
 bool setScenarioRef(std::string_view ref) {
-  if (ref.size() > gEngine.scenarioRef.size() - 1) return false;
-  std::memcpy(gEngine.scenarioRef.data(), ref.data(), ref.size());
-  gEngine.scenarioRef[ref.size()] = 0;
+  if (ref.size() > engine().state.scenarioRef.size() - 1) return false;
+  std::memcpy(engine().state.scenarioRef.data(), ref.data(), ref.size());
+  engine().state.scenarioRef[ref.size()] = 0;
   return true;
 }

@@ -1,8 +1,8 @@
 // Installs the scenario language: variables, conditions, waits, the mouse, labels and jumps.
-#include "engine/script/script_tags.h"
 
 #include <set>
 
+#include "engine/engine.h"
 #include "engine/script/conditions.h"
 #include "engine/script/control_flow.h"
 #include "engine/script/hooks.h"
@@ -17,28 +17,31 @@
 namespace {
 
 void collectSystemVariables(SystemVariables& out) {
-  for (const auto& [name, value] : gVariables.numbers)
+  const VariableStores& variables = engine().variables;
+  for (const auto& [name, value] : variables.numbers)
     if (isSystemVariableName(name)) out.numbers.emplace_back(name, value);
-  for (const auto& [name, value] : gVariables.strings)
+  for (const auto& [name, value] : variables.strings)
     if (isSystemVariableName(name)) out.strings.emplace_back(name, value);
 }
 
 void restoreSystemVariables(const SystemVariables& in) {
+  VariableStores& variables = engine().variables;
   for (const auto& [name, value] : in.numbers)
-    if (!name.empty()) gVariables.numbers[name] = value;
+    if (!name.empty()) variables.numbers[name] = value;
   for (const auto& [name, value] : in.strings)
-    if (!name.empty()) gVariables.strings[name] = value;
+    if (!name.empty()) variables.strings[name] = value;
 }
 
 // Each name once per store, the string first: readers take the string when both exist.
 void forEachVariable(InterpreterHooks::VariableVisitor visit, void* context) {
+  const VariableStores& variables = engine().variables;
   std::set<std::string> names;
-  for (const auto& entry : gVariables.numbers) names.insert(entry.first);
-  for (const auto& entry : gVariables.strings) names.insert(entry.first);
+  for (const auto& entry : variables.numbers) names.insert(entry.first);
+  for (const auto& entry : variables.strings) names.insert(entry.first);
   for (const std::string& name : names) {
-    if (auto s = gVariables.strings.find(name); s != gVariables.strings.end())
+    if (auto s = variables.strings.find(name); s != variables.strings.end())
       visit(context, name.c_str(), true, 0, s->second.c_str());
-    if (auto n = gVariables.numbers.find(name); n != gVariables.numbers.end())
+    if (auto n = variables.numbers.find(name); n != variables.numbers.end())
       visit(context, name.c_str(), false, n->second, "");
   }
 }
@@ -57,18 +60,10 @@ void registerScriptTags() {
   setTagHandler(code::Return, tagReturn);
   setTagHandler(code::On, tagOn);
   gHooks.checkInterrupts = checkInterrupts;
-  gHooks.clickWaitActive = clickWaitActive;
+  gHooks.clickWaitActive = [] { return engine().waits.clickWaitActive(); };
   gHooks.forEachVariable = forEachVariable;
   gSystemVariableAccess.collect = collectSystemVariables;
   gSystemVariableAccess.restore = restoreSystemVariables;
   gWindowEventHooks.suspendAutoClick = suspendAutoClick;
-  seedRandomFromTime();
-}
-
-void resetLanguageState() {
-  eraseAllVariables();
-  gVariables.randomRange = 10;
-  resetControlFlow();
-  resetWaitState();
-  stopAutoClicks();
+  engine().random.seedFromTime();
 }

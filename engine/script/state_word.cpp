@@ -1,20 +1,15 @@
 // The engine state word, the pause request, the redraw request and the update region.
-#include <condition_variable>
-
+#include "engine/engine.h"
 #include "engine/script/hooks.h"
 #include "engine/script/input.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/pause.h"
 #include "engine/engine.h"
 
-namespace {
-std::condition_variable pauseChanged;
-}
+uint16_t getCommandCode() { return static_cast<uint16_t>(engine().state.stateWord.load() & 0xFFFF); }
+uint16_t getMode() { return static_cast<uint16_t>(engine().state.stateWord.load() >> 16); }
 
-uint16_t getCommandCode() { return static_cast<uint16_t>(gEngine.stateWord.load() & 0xFFFF); }
-uint16_t getMode() { return static_cast<uint16_t>(gEngine.stateWord.load() >> 16); }
-
-void setState(uint16_t c, uint16_t m) { gEngine.stateWord.store((static_cast<uint32_t>(m) << 16) | c); }
+void setState(uint16_t c, uint16_t m) { engine().state.stateWord.store((static_cast<uint32_t>(m) << 16) | c); }
 
 void setCommandCode(uint16_t c) {
   uint16_t current = getCommandCode();
@@ -26,47 +21,52 @@ void setCommandCode(uint16_t c) {
   setState(c, getMode());
 }
 
-void requestRedraw(int32_t flag) { gEngine.redrawRequest.store(gEngine.minimised.load() ? 0 : flag); }
+void requestRedraw(int32_t flag) { engine().state.redrawRequest.store(engine().state.minimised.load() ? 0 : flag); }
 
 void markDirty(const CornerRect* rect) {
   if (rect) {
-    gEngine.updateRegion.add(*rect);
+    engine().state.updateRegion.add(*rect);
   } else {
-    gEngine.updateRegion.add(CornerRect{0, 0, engine().config.screenWidth, engine().config.screenHeight});
+    engine().state.updateRegion.add(CornerRect{0, 0, engine().config.screenWidth, engine().config.screenHeight});
   }
 }
 
 int32_t getPauseRequest() {
-  std::lock_guard guard(gEngine.pauseLock);
-  return gEngine.pauseRequest;
+  EngineState& s = engine().state;
+  std::lock_guard guard(s.pauseLock);
+  return s.pauseRequest;
 }
 
 void setPauseRequest(int32_t value) {
+  EngineState& s = engine().state;
   {
-    std::lock_guard guard(gEngine.pauseLock);
-    gEngine.pauseRequest = value;
+    std::lock_guard guard(s.pauseLock);
+    s.pauseRequest = value;
   }
-  pauseChanged.notify_all();
+  s.pauseChanged.notify_all();
   // Waits for the player end their turn on a pause request: wake them so that they answer it.
-  if (value != 0) wakeInputWaiters();
+  if (value != 0) engine().input.wakeWaiters();
 }
 
 void waitPauseChange(uint32_t ms) {
-  std::unique_lock lock(gEngine.pauseLock);
-  int32_t seen = gEngine.pauseRequest;
-  platform::waitForMs(pauseChanged, lock, ms, [&] { return gEngine.pauseRequest != seen; });
+  EngineState& s = engine().state;
+  std::unique_lock lock(s.pauseLock);
+  int32_t seen = s.pauseRequest;
+  platform::waitForMs(s.pauseChanged, lock, ms, [&] { return s.pauseRequest != seen; });
 }
 
 bool pauseGameThread(uint32_t ms) {
   setPauseRequest(1);
-  std::unique_lock lock(gEngine.pauseLock);
-  return platform::waitForMs(pauseChanged, lock, ms, [&] { return gEngine.pauseRequest != 1; });
+  EngineState& s = engine().state;
+  std::unique_lock lock(s.pauseLock);
+  return platform::waitForMs(s.pauseChanged, lock, ms, [&] { return s.pauseRequest != 1; });
 }
 
 void answerPause() {
+  EngineState& s = engine().state;
   {
-    std::lock_guard guard(gEngine.pauseLock);
-    if (gEngine.pauseRequest == 1) gEngine.pauseRequest = 2;
+    std::lock_guard guard(s.pauseLock);
+    if (s.pauseRequest == 1) s.pauseRequest = 2;
   }
-  pauseChanged.notify_all();
+  s.pauseChanged.notify_all();
 }

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
+#include "engine/engine.h"
 #include "engine/script/hooks.h"
 #include "engine/script/random.h"
 #include "engine/script/variables.h"
-#include "engine/engine.h"
 #include "engine/storage/system_values.h"
 #include "platform/clock.h"
 
@@ -28,8 +28,8 @@ int32_t systemValue(const char* name) {
   if (is("DISPLAYFULL")) return (gHooks.fullScreen && gHooks.fullScreen()) ? 1 : 0;
   if (is("SCREEN")) return engine().config.screenWidth;
   if (is("RAND")) {
-    uint32_t range = gVariables.randomRange;
-    uint32_t r = nextRandom();
+    uint32_t range = engine().variables.randomRange;
+    uint32_t r = engine().random.next();
     return range == 0 ? 0 : static_cast<int32_t>(r % range);
   }
   if (is("CDVOLUMEFLAG")) return callOrZero(gSoundValues.cdVolumeFlag);

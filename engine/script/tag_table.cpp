@@ -2,6 +2,7 @@
 #include <array>
 #include <cstring>
 
+#include "engine/engine.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/tag_results.h"
 
@@ -33,10 +34,6 @@ constexpr TagEntry kBuiltInTags[] = {
 };
 static_assert(std::size(kBuiltInTags) == 48);
 
-// Handlers of the built-in codes, indexed by code - 4100 (4997 and 4998 at their own slots).
-std::array<TagHandler, 50> builtInHandlers{};
-TagHandler debugHandler = nullptr;
-
 }  // namespace
 
 bool tagEndsStep(uint16_t tagCode) {
@@ -52,30 +49,33 @@ bool tagEndsStep(uint16_t tagCode) {
 }
 
 void buildTagTable() {
-  for (const TagEntry& entry : kBuiltInTags) gTagTable.emplace(entry.name, entry.code);
-  gEngine.defaultFont = gEngine.messageFont;
-  gEngine.commandBuffer.fill(0);
+  for (const TagEntry& entry : kBuiltInTags) engine().tags.names.emplace(entry.name, entry.code);
+  engine().state.defaultFont = engine().state.messageFont;
+  engine().state.commandBuffer.fill(0);
 }
 
 void setTagHandler(uint16_t tagCode, TagHandler handler) {
+  TagTable& tags = engine().tags;
   if (tagCode == code::Debug) {
-    debugHandler = handler;
-  } else if (tagCode > 4100 && tagCode - 4100u < builtInHandlers.size()) {
-    builtInHandlers[tagCode - 4100] = handler;
+    tags.debugHandler = handler;
+  } else if (tagCode > 4100 && tagCode - 4100u < tags.builtInHandlers.size()) {
+    tags.builtInHandlers[tagCode - 4100] = handler;
   }
 }
 
 TagHandler tagHandler(uint16_t tagCode) {
-  if (tagCode == code::Debug) return debugHandler;
-  if (tagCode > 4100 && tagCode - 4100u < builtInHandlers.size()) return builtInHandlers[tagCode - 4100];
+  const TagTable& tags = engine().tags;
+  if (tagCode == code::Debug) return tags.debugHandler;
+  if (tagCode > 4100 && tagCode - 4100u < tags.builtInHandlers.size()) return tags.builtInHandlers[tagCode - 4100];
   if (tagCode >= code::ModuleTagFirst && tagCode <= code::ModuleTagLast)
-    return gEngine.tagSlots[tagCode - code::ModuleTagFirst];
+    return tags.moduleHandlers[tagCode - code::ModuleTagFirst];
   return nullptr;
 }
 
 bool registerModuleTag(const char* name, int slot, TagHandler handler) {
-  if (slot < 0 || slot >= static_cast<int>(gEngine.tagSlots.size()) || !name || !*name) return false;
-  if (!gTagTable.emplace(name, static_cast<uint16_t>(code::ModuleTagFirst + slot)).second) return false;
-  gEngine.tagSlots[slot] = handler;
+  TagTable& tags = engine().tags;
+  if (slot < 0 || slot >= static_cast<int>(tags.moduleHandlers.size()) || !name || !*name) return false;
+  if (!tags.names.emplace(name, static_cast<uint16_t>(code::ModuleTagFirst + slot)).second) return false;
+  tags.moduleHandlers[slot] = handler;
   return true;
 }

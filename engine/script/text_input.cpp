@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "engine/engine.h"
 #include "engine/script/choice.h"
 #include "engine/script/hooks.h"
 #include "engine/script/input.h"
@@ -13,8 +14,6 @@
 #include "engine/core/report.h"
 #include "platform/clock.h"
 #include "platform/sjis.h"
-
-TextInputState gTextInput;
 
 namespace {
 
@@ -26,35 +25,23 @@ constexpr const char* kInputLength = "\x8d\xc5\x91\xe5\x93\xfc\x97\xcd\x95\xb6\x
 
 constexpr size_t kImeStringLimit = 1024;
 
-// What the UI thread hands over: finished texts in order, and the composition in progress.
-std::mutex imeLock;
-std::string pendingResults;
-std::string composition;
-
-std::string takeResults() {
-  std::lock_guard guard(imeLock);
-  std::string out;
-  out.swap(pendingResults);
-  return out;
-}
-
 void post(uint32_t message, uintptr_t wparam, intptr_t lparam) {
   if (gHooks.postToMainWindow) gHooks.postToMainWindow(message, wparam, lparam);
 }
 
-bool blinkPhase(uint32_t now) { return (now - gTextInput.blinkBase) % 1000 >= 500; }
+bool blinkPhase(const TextInputState& s, uint32_t now) { return (now - s.blinkBase) % 1000 >= 500; }
 
-void showText() {
-  std::string shown = gTextInput.text;
-  cutToLength(shown, gTextInput.maxLength);
-  if (gTextInput.blinkOn) shown += '_';
+void showText(const TextInputState& s) {
+  std::string shown = s.text;
+  cutToLength(shown, s.maxLength);
+  if (s.blinkOn) shown += '_';
   if (gWindowAccess.setPageText) gWindowAccess.setPageText(shown.c_str());
   requestRedraw(1);
 }
 
-void appendLimited(const std::string& more) {
-  gTextInput.text += more;
-  cutToLength(gTextInput.text, gTextInput.maxLength);
+void appendLimited(TextInputState& s, const std::string& more) {
+  s.text += more;
+  cutToLength(s.text, s.maxLength);
 }
 
 }  // namespace
@@ -80,50 +67,58 @@ void removeLastCharacter(std::string& text) {
   text.resize(last);
 }
 
-void textInputResult(const std::string& sjis) {
+void TextInput::addResult(const std::string& sjis) {
   {
-    std::lock_guard guard(imeLock);
-    if (pendingResults.size() + sjis.size() <= kImeStringLimit) pendingResults += sjis;
+    std::lock_guard guard(imeLock_);
+    if (pendingResults_.size() + sjis.size() <= kImeStringLimit) pendingResults_ += sjis;
   }
-  wakeInputWaiters();
+  engine().input.wakeWaiters();
 }
 
-void textInputComposition(const std::string& sjis) {
+void TextInput::setComposition(const std::string& sjis) {
   {
-    std::lock_guard guard(imeLock);
-    composition = sjis.substr(0, kImeStringLimit);
+    std::lock_guard guard(imeLock_);
+    composition_ = sjis.substr(0, kImeStringLimit);
   }
-  wakeInputWaiters();
+  engine().input.wakeWaiters();
 }
 
-std::string textInputCompositionText() {
-  std::lock_guard guard(imeLock);
-  return composition;
+std::string TextInput::composition() {
+  std::lock_guard guard(imeLock_);
+  return composition_;
+}
+
+std::string TextInput::takeResults() {
+  std::lock_guard guard(imeLock_);
+  std::string out;
+  out.swap(pendingResults_);
+  return out;
 }
 
 int32_t tagInput(char* tagText) {
-  gTextInput = TextInputState{};
-  takeResults();  // text typed before the field opened does not belong to it
+  TextInput& input = engine().textInput;
+  TextInputState& s = input.field;
+  s = TextInputState{};
+  input.takeResults();  // text typed before the field opened does not belong to it
   if (const char* p = findKey(tagText, "RES=")) {
     char value[256];
     readValue(p, value);
-    gTextInput.text = value;
-    gTextInput.resultName = readVariableName(tagText, "RES=");
+    s.text = value;
+    s.resultName = readVariableName(tagText, "RES=");
   } else {
     trace(1, "%s", kNoInputVariable);
   }
   if (const char* p = findKey(tagText, "LEN=")) {
     int32_t n = readValue(p, nullptr);
-    gTextInput.maxLength = static_cast<uint32_t>(std::clamp<int32_t>(n, 0, kMaxInputBytes));
-    trace(0, kInputLength, gTextInput.maxLength);
+    s.maxLength = static_cast<uint32_t>(std::clamp<int32_t>(n, 0, kMaxInputBytes));
+    trace(0, kInputLength, s.maxLength);
   }
-  cutToLength(gTextInput.text, gTextInput.maxLength);
+  cutToLength(s.text, s.maxLength);
 
   // The field goes where the text had got to before the window was cleared.
   int32_t px = 0, py = 0;
   if (gWindowAccess.textPosition) gWindowAccess.textPosition(px, py);
   if (gWindowAccess.clearText) gWindowAccess.clearText();
-  TextInputState& s = gTextInput;
   if (gWindowAccess.textRect) gWindowAccess.textRect(s.savedX, s.savedY, s.savedW, s.savedH);
   int32_t line = gWindowAccess.lineHeight ? gWindowAccess.lineHeight() : 26;
   if (gWindowAccess.setTextRect)
@@ -137,40 +132,41 @@ int32_t tagInput(char* tagText) {
 
 int32_t inputStep(char*) {
   InputSnapshot in;
-  readInput(in);
-  InputFlags flags = inputFlags();
-  bool composing = !textInputCompositionText().empty();
-  TextInputState& s = gTextInput;
+  engine().input.read(in);
+  InputFlags flags = engine().input.flags();
+  TextInput& input = engine().textInput;
+  bool composing = !input.composition().empty();
+  TextInputState& s = input.field;
 
   if (in.backspace) {
     if (!s.text.empty() && !composing) removeLastCharacter(s.text);
-    showText();
+    showText(s);
     platform::sleepMs(100);
-    clearInput();
+    engine().input.clear();
     return 1;
   }
-  std::string results = takeResults();
+  std::string results = input.takeResults();
   if (!results.empty()) {
-    appendLimited(results);
-    showText();
+    appendLimited(s, results);
+    showText(s);
     platform::sleepMs(10);
-    clearInput();
+    engine().input.clear();
     s.changed = true;
     return 1;
   }
-  s.blinkOn = blinkPhase(platform::nowMs());
-  showText();
+  s.blinkOn = blinkPhase(s, platform::nowMs());
+  showText(s);
 
   if (flags.returnKey && s.changed) {
     // The Return that confirmed an input-method conversion does not end the input.
     s.changed = false;
-    clearInput();
+    engine().input.clear();
     return 1;
   }
   if (flags.returnKey && !composing) {
     setStringVariable(s.resultName.c_str(), s.text.c_str());
     if (gVariableView.nameChanged) gVariableView.nameChanged(s.resultName.c_str());
-    clearInput();
+    engine().input.clear();
     if (gWindowAccess.clearText) gWindowAccess.clearText();
     if (gWindowAccess.setTextRect) gWindowAccess.setTextRect(s.savedX, s.savedY, s.savedW, s.savedH);
     post(kImeNotify, kImeCloseStatusWindow, 0);
@@ -180,7 +176,7 @@ int32_t inputStep(char*) {
   // Sleep until input arrives or the cursor blinks.
   uint32_t now = platform::nowMs();
   uint32_t untilBlink = 500 - (now - s.blinkBase) % 500;
-  waitForPlayer(untilBlink);
+  engine().input.waitForPlayer(untilBlink);
   return 1;
 }
 

@@ -1,10 +1,13 @@
 // Text input: INPUT lets the player type a line into a field of the message window, with the
 // system's input method for Japanese, and stores it in a string variable; VALCHGDLG asks the main
-// window for the rename dialog. The input method's strings come from the UI thread.
+// window for the rename dialog. The input method's strings come from the UI thread. The engine
+// owns the text input (`engine().textInput`).
 #pragma once
 #include <cstdint>
+#include <mutex>
 #include <string>
 
+// The field being typed into; each INPUT starts a new one.
 struct TextInputState {
   std::string text;          // what has been entered (at most `maxLength` bytes)
   std::string resultName;    // the string variable that receives it
@@ -14,7 +17,25 @@ struct TextInputState {
   uint32_t blinkBase = 0;
   int32_t savedX = 0, savedY = 0, savedW = 0, savedH = 0;  // the window's text rectangle
 };
-extern TextInputState gTextInput;
+
+class TextInput {
+ public:
+  TextInputState field;
+
+  // UI thread (and the automation runner): the input method's finished text (a result string, or
+  // plain typed text) and the composition in progress, both CP932. Results queue up until the
+  // input step takes them; the composition replaces the previous one (empty: none in progress).
+  void addResult(const std::string& sjis);
+  void setComposition(const std::string& sjis);
+  std::string composition();
+  // Game thread: the results that have queued up, which are then gone.
+  std::string takeResults();
+
+ private:
+  std::mutex imeLock_;
+  std::string pendingResults_;
+  std::string composition_;
+};
 
 constexpr uint32_t kMaxInputBytes = 260;
 // Window messages the text input posts to the main window.
@@ -27,13 +48,6 @@ constexpr size_t kRenameBlockSize = 256;
 int32_t tagInput(char* tagText);      // INPUT (4132): opens the field, code 4133
 int32_t inputStep(char* tagText);     // 4133: one step of the running input
 int32_t tagValChgDlg(char* tagText);  // VALCHGDLG (4135)
-
-// UI thread (and the automation runner): the input method's finished text (a result string, or
-// plain typed text) and the composition in progress, both CP932. Results queue up until the
-// input step takes them; the composition replaces the previous one (empty: none in progress).
-void textInputResult(const std::string& sjis);
-void textInputComposition(const std::string& sjis);
-std::string textInputCompositionText();
 
 // Cuts `text` to at most `maxBytes` without splitting a two-byte character.
 void cutToLength(std::string& text, size_t maxBytes);

@@ -1,5 +1,6 @@
 #include "engine/script/typing.h"
 
+#include "engine/engine.h"
 #include "engine/script/debug_reports.h"
 #include "engine/script/hooks.h"
 #include "engine/script/input.h"
@@ -11,40 +12,40 @@
 
 int32_t typeTextStep() {
   InputSnapshot input;
-  readInput(input);
+  engine().input.read(input);
   uint32_t now = platform::nowMs();
-  if (!gEngine.lastCharTimeTaken) {
-    gEngine.lastCharTime = now;
-    gEngine.lastCharTimeTaken = true;
+  if (!engine().state.lastCharTimeTaken) {
+    engine().state.lastCharTime = now;
+    engine().state.lastCharTimeTaken = true;
   }
   if (input.advance) {
-    gEngine.textSkipFlag = 1;
+    engine().state.textSkipFlag = 1;
   } else {
     uint32_t delay = gHooks.charDelay ? gHooks.charDelay() : 0;
-    uint32_t elapsed = now - gEngine.lastCharTime;
+    uint32_t elapsed = now - engine().state.lastCharTime;
     if (elapsed < delay) {
       // Sleep until the next character is due instead of spinning through loop turns; input that
       // arrives meanwhile wakes the wait at once, so what the player sees is the same.
-      waitForInput(delay - elapsed);
+      engine().input.waitForInput(delay - elapsed);
       return 1;
     }
   }
-  gEngine.lastCharTime = now;
+  engine().state.lastCharTime = now;
 
-  const char* run = gEngine.commandBuffer.data();
+  const char* run = engine().state.commandBuffer.data();
   for (;;) {
-    const char* ch = run + gEngine.typingOffset;
+    const char* ch = run + engine().state.typingOffset;
     if (*ch == 0) {
       reportTypedRun(run);
-      gEngine.typingOffset = 0;
+      engine().state.typingOffset = 0;
       setCommandCode(code::Next);
       break;
     }
     int length = (platform::isLeadByte(static_cast<uint8_t>(ch[0])) && ch[1] != 0) ? 2 : 1;
     if (gHooks.typeCharacter && gHooks.typeCharacter(ch, length, ch + length)) trace(2, msg::PageOverflow, run);
-    gEngine.typingOffset += static_cast<uint32_t>(length);
-    if (!gEngine.textSkipFlag) break;
+    engine().state.typingOffset += static_cast<uint32_t>(length);
+    if (!engine().state.textSkipFlag) break;
   }
   if (gHooks.storeTextPosition) gHooks.storeTextPosition();
-  return (gEngine.textSkipFlag || gEngine.typingOffset != 0) ? 1 : 0;
+  return (engine().state.textSkipFlag || engine().state.typingOffset != 0) ? 1 : 0;
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/engine.h"
 #include "engine/script/engine_state.h"
 #include "engine/script/expression.h"
 #include "engine/script/interpreter.h"
@@ -11,48 +12,46 @@
 #include "engine/core/report.h"
 #include "platform/sjis.h"
 
-VariableStores gVariables;
 VariableViewHooks gVariableView;
 
-bool isNumericVariable(std::string_view name) {
-  return gVariables.numbers.find(std::string(name)) != gVariables.numbers.end();
-}
+bool isNumericVariable(std::string_view name) { return engine().variables.numbers.count(std::string(name)) != 0; }
 
-bool isStringVariable(std::string_view name) {
-  return gVariables.strings.find(std::string(name)) != gVariables.strings.end();
-}
+bool isStringVariable(std::string_view name) { return engine().variables.strings.count(std::string(name)) != 0; }
 
 void setStringVariable(const char* name, const char* value) {
   if (!name) return;
-  gVariables.strings[name] = value ? value : "";
+  engine().variables.strings[name] = value ? value : "";
 }
 
 void setNumericVariable(const char* name, int32_t value) {
   if (!name) return;
-  gVariables.numbers[name] = value;
+  engine().variables.numbers[name] = value;
 }
 
 int32_t getVariable(const char* name, char* out) {
   if (out) out[0] = 0;
   if (!name) return 0;
-  if (auto s = gVariables.strings.find(name); s != gVariables.strings.end()) {
+  const VariableStores& v = engine().variables;
+  if (auto s = v.strings.find(name); s != v.strings.end()) {
     if (out) copyValueText(out, s->second);
     return 0;
   }
-  if (auto n = gVariables.numbers.find(name); n != gVariables.numbers.end()) return n->second;
+  if (auto n = v.numbers.find(name); n != v.numbers.end()) return n->second;
   return 0;
 }
 
 void eraseVariable(std::string_view name) {
   std::string key(name);
-  gVariables.numbers.erase(key);
-  gVariables.strings.erase(key);
+  VariableStores& v = engine().variables;
+  v.numbers.erase(key);
+  v.strings.erase(key);
 }
 
 void eraseAllVariables() {
-  gVariables.numbers.clear();
-  gVariables.strings.clear();
-  gVariables.constants.clear();
+  VariableStores& v = engine().variables;
+  v.numbers.clear();
+  v.strings.clear();
+  v.constants.clear();
 }
 
 void copyValueText(char* out, std::string_view text) {

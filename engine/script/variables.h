@@ -1,7 +1,7 @@
 // The script's variables: the numeric store (name to signed 32-bit) and the string store (name to
 // Shift-JIS text), the constant names, and the variable operations offered to the extension module.
-// A name may live in both stores; readers then take the string. Game thread (the UI thread only
-// while the game thread is paused).
+// A name may live in both stores; readers then take the string. The engine owns the stores
+// (`engine().variables`). Game thread (the UI thread only while the game thread is paused).
 #pragma once
 #include <cstdint>
 #include <map>
@@ -15,8 +15,6 @@ struct VariableStores {
   std::set<std::string> constants;  // names last assigned by CONST (shown by the variable view)
   uint32_t randomRange = 10;        // divisor of _SYS_RAND, set through _SYS_RANDMAX
 };
-
-extern VariableStores gVariables;
 
 // What the debug tools' variable view wants to hear; null entries are skipped.
 struct VariableViewHooks {

@@ -2,12 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
-#include <memory>
-#include <mutex>
-#include <vector>
 
+#include "engine/engine.h"
 #include "engine/script/engine_state.h"
 #include "engine/script/input.h"
 #include "engine/script/input_events.h"
@@ -21,10 +18,6 @@
 #include "platform/clock.h"
 #include "platform/threads.h"
 
-WaitState gWait;
-std::atomic<int32_t> gMsgSkip{0};
-int32_t gMouseClickDelay = 0;
-int32_t gSelectClickDelay = 0;
 PointerHooks gPointer;
 
 namespace {
@@ -34,10 +27,6 @@ constexpr uint32_t kMusicPollMs = 5;
 constexpr uint32_t kClickPollMs = 50;
 constexpr uint32_t kGlideFrameMs = 5;
 constexpr int32_t kMousePixelsPerSecond = 1500;
-
-// Whether a click wait runs, for the UI thread's right click (the wait state itself is the game
-// thread's).
-std::atomic<bool> clickWaitRunning{false};
 
 // Waits that only the player or the music can end answer a pause request where they stand, so
 // that the UI thread's handshake (a dialog, a menu) never waits on the player.
@@ -49,99 +38,10 @@ void holdForPause() {
   }
 }
 
-void finishWait() {
-  clickWaitRunning.store(false);
-  gWait.active = false;
-  gWait.target = 0;
-  setCommandCode(code::Next);
-}
-
 int32_t clampToTarget(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, 0, INT32_MAX)); }
 
-void startMusicWait(const char* value) {
-  size_t length = std::strcspn(value, " >");
-  const char* colon = static_cast<const char*>(std::memchr(value, ':', length));
-  if (colon) {
-    // m:s:c; a value with a single colon is read as m:s.
-    const char* second = static_cast<const char*>(std::memchr(colon + 1, ':', length - (colon + 1 - value)));
-    int64_t m = readValue(value, nullptr);
-    int64_t s = readValue(colon + 1, nullptr);
-    int64_t c = second ? readValue(second + 1, nullptr) : 0;
-    gWait.target = static_cast<uint32_t>(clampToTarget((60 * m + s) * 100 + c));
-    trace(0, langmsg::BgmWaitUntil, static_cast<int>(gWait.target * 10));
-  } else {
-    gWait.target = static_cast<uint32_t>(clampToTarget(int64_t{readValue(value, nullptr)} * 100));
-    trace(0, langmsg::BgmWaitUntilNl, static_cast<int>(gWait.target * 10));
-  }
-  gWait.kind = 0;
-}
-
-void startWait(const char* t) {
-  gWait.active = true;
-  if (const char* speed = findKey(t, "SPEED=")) {
-    int32_t ms = readValue(speed, nullptr);
-    // A zero or negative time passes after the first millisecond.
-    gWait.target = gEngine.textSkipFlag.load() ? 1 : static_cast<uint32_t>(std::max(ms, 0));
-    trace(0, langmsg::WaitMs, static_cast<int>(gWait.target));
-    gWait.start = platform::nowMs();
-    gWait.kind = 1;
-  } else if (const char* bgm = findKey(t, "BGM=")) {
-    startMusicWait(bgm);
-  } else {
-    if (findKey(t, "CLICK")) trace(0, "%s", langmsg::ClickWait);
-    // The bare form is a click wait too, and asks the same was-read question.
-    gWait.position = gEngine.readPos;
-    gWait.wasRead = positionWasRead(gWait.position) ? 1 : 0;
-    gWait.target = 1;
-    gWait.kind = 2;
-    clickWaitRunning.store(true);
-  }
-}
-
-void continueWait() {
-  switch (gWait.kind) {
-    case 0: {
-      int64_t position = systemValue("_SYS_BGMTIME");
-      if (position >= gWait.target) {
-        trace(0, "%s", langmsg::BgmWaitPassed);
-        finishWait();
-        clearInput();
-        return;
-      }
-      holdForPause();
-      waitForInput(kMusicPollMs);
-      return;
-    }
-    case 1: {
-      uint32_t elapsed = platform::nowMs() - gWait.start;
-      // A pause request ends a timed wait early, so that the handshake can finish.
-      if (elapsed > gWait.target || getPauseRequest() != 0) {
-        finishWait();
-        return;
-      }
-      waitForInput(std::min(gWait.target - elapsed + 1, kTimedPollMs));
-      return;
-    }
-    default: {
-      InputSnapshot input;
-      readInput(input);
-      bool clicked = input.click || (gEngine.textSkipFlag.load() && gWait.wasRead);
-      if (!clicked) {
-        holdForPause();
-        waitForPlayer(kClickPollMs);
-        return;
-      }
-      markPositionRead(gWait.position);
-      trace(0, "%s", langmsg::ClickWaitPassed);
-      finishWait();
-      clearInput();
-      return;
-    }
-  }
-}
-
 void setPointer(int32_t x, int32_t y) {
-  setPointerPosition(x, y);
+  engine().input.setPointerPosition(x, y);
   if (gPointer.warp) gPointer.warp(x, y);
 }
 
@@ -151,7 +51,7 @@ void clickForPlayer() {
     return;
   }
   int32_t x, y;
-  pointerPosition(x, y);
+  engine().input.pointerPosition(x, y);
   platform::WindowEvent event;
   event.x = x;
   event.y = y;
@@ -162,97 +62,143 @@ void clickForPlayer() {
   applyWindowEvent(event);
 }
 
-// The auto-click threads. Every thread object is kept until its body has returned and it has
-// been joined; the recorded one is cleared by the thread itself before it ends, under the lock,
-// so suspend and resume never reach a thread that has finished.
-struct AutoClicks {
-  std::mutex lock;
-  std::condition_variable wake;
-  std::vector<std::unique_ptr<platform::EngineThread>> threads;
-  platform::EngineThread* recorded = nullptr;
-  bool stopping = false;
-};
-AutoClicks& autoClicks() {
-  static AutoClicks instance;
-  return instance;
-}
-
-void reapFinished(AutoClicks& a) {
-  std::erase_if(a.threads, [](const std::unique_ptr<platform::EngineThread>& t) {
-    if (t->running()) return false;
-    t->join();
-    return true;
-  });
-}
-
-int autoClickBody(uint32_t delay) {
-  AutoClicks& a = autoClicks();
-  platform::EngineThread* self = platform::currentEngineThread();
-  trace(0, langmsg::AutoClickIn, static_cast<int>(delay));
-  uint32_t start = platform::nowMs();
-  bool stopped = false;
-  for (;;) {
-    if (self) self->checkpoint();
-    std::unique_lock guard(a.lock);
-    stopped = a.stopping;
-    uint32_t elapsed = platform::nowMs() - start;
-    if (stopped || elapsed >= delay) break;
-    platform::waitForMs(a.wake, guard, std::min<uint32_t>(delay - elapsed, 50), [&] { return a.stopping; });
-  }
-  if (self) self->checkpoint();  // held by a menu or dialog: the click waits until it is closed
-  if (!stopped) {
-    clickForPlayer();
-    trace(0, "%s", langmsg::AutoClick);
-  }
-  std::lock_guard guard(a.lock);
-  if (a.recorded == self) a.recorded = nullptr;
-  return 0;
-}
-
 }  // namespace
 
-bool positionWasRead(uint32_t offset) {
-  return gMsgSkip.load() != 0 || gReadTextRegistry.wasRead(gEngine.openFileName.data(), offset);
+void Waits::finish() {
+  clickWaitRunning_.store(false);
+  current_.active = false;
+  current_.target = 0;
+  setCommandCode(code::Next);
 }
 
-void markPositionRead(uint32_t offset) { gReadTextRegistry.markRead(gEngine.openFileName.data(), offset); }
+void Waits::startMusicWait(const char* value) {
+  size_t length = std::strcspn(value, " >");
+  const char* colon = static_cast<const char*>(std::memchr(value, ':', length));
+  if (colon) {
+    // m:s:c; a value with a single colon is read as m:s.
+    const char* second = static_cast<const char*>(std::memchr(colon + 1, ':', length - (colon + 1 - value)));
+    int64_t m = readValue(value, nullptr);
+    int64_t s = readValue(colon + 1, nullptr);
+    int64_t c = second ? readValue(second + 1, nullptr) : 0;
+    current_.target = static_cast<uint32_t>(clampToTarget((60 * m + s) * 100 + c));
+    trace(0, langmsg::BgmWaitUntil, static_cast<int>(current_.target * 10));
+  } else {
+    current_.target = static_cast<uint32_t>(clampToTarget(int64_t{readValue(value, nullptr)} * 100));
+    trace(0, langmsg::BgmWaitUntilNl, static_cast<int>(current_.target * 10));
+  }
+  current_.kind = 0;
+}
+
+void Waits::start(const char* t) {
+  current_.active = true;
+  if (const char* speed = findKey(t, "SPEED=")) {
+    int32_t ms = readValue(speed, nullptr);
+    // A zero or negative time passes after the first millisecond.
+    current_.target = engine().state.textSkipFlag.load() ? 1 : static_cast<uint32_t>(std::max(ms, 0));
+    trace(0, langmsg::WaitMs, static_cast<int>(current_.target));
+    current_.start = platform::nowMs();
+    current_.kind = 1;
+  } else if (const char* bgm = findKey(t, "BGM=")) {
+    startMusicWait(bgm);
+  } else {
+    if (findKey(t, "CLICK")) trace(0, "%s", langmsg::ClickWait);
+    // The bare form is a click wait too, and asks the same was-read question.
+    current_.position = engine().state.readPos;
+    current_.wasRead = positionWasRead(current_.position) ? 1 : 0;
+    current_.target = 1;
+    current_.kind = 2;
+    clickWaitRunning_.store(true);
+  }
+}
+
+void Waits::continueWait() {
+  InputRecord& input = engine().input;
+  switch (current_.kind) {
+    case 0: {
+      int64_t position = systemValue("_SYS_BGMTIME");
+      if (position >= current_.target) {
+        trace(0, "%s", langmsg::BgmWaitPassed);
+        finish();
+        input.clear();
+        return;
+      }
+      holdForPause();
+      input.waitForInput(kMusicPollMs);
+      return;
+    }
+    case 1: {
+      uint32_t elapsed = platform::nowMs() - current_.start;
+      // A pause request ends a timed wait early, so that the handshake can finish.
+      if (elapsed > current_.target || getPauseRequest() != 0) {
+        finish();
+        return;
+      }
+      input.waitForInput(std::min(current_.target - elapsed + 1, kTimedPollMs));
+      return;
+    }
+    default: {
+      InputSnapshot snapshot;
+      input.read(snapshot);
+      bool clicked = snapshot.click || (engine().state.textSkipFlag.load() && current_.wasRead);
+      if (!clicked) {
+        holdForPause();
+        input.waitForPlayer(kClickPollMs);
+        return;
+      }
+      markPositionRead(current_.position);
+      trace(0, "%s", langmsg::ClickWaitPassed);
+      finish();
+      input.clear();
+      return;
+    }
+  }
+}
+
+void Waits::run(const char* tagText) {
+  if (!current_.active) {
+    start(tagText);
+  } else {
+    continueWait();
+  }
+}
+
+void Waits::forget() {
+  clickWaitRunning_.store(false);
+  current_ = Current{};
+}
+
+bool Waits::positionWasRead(uint32_t offset) const {
+  return msgSkip.load() != 0 || gReadTextRegistry.wasRead(engine().state.openFileName.data(), offset);
+}
+
+void Waits::markPositionRead(uint32_t offset) { gReadTextRegistry.markRead(engine().state.openFileName.data(), offset); }
 
 int32_t tagWait(char* t) {
-  if (!gWait.active) {
-    startWait(t);
-    return 0;
-  }
-  continueWait();
+  engine().waits.run(t);
   return 0;
-}
-
-bool clickWaitActive() { return clickWaitRunning.load(); }
-
-void resetWaitState() {
-  clickWaitRunning.store(false);
-  gWait = WaitState{};
 }
 
 int32_t tagMouse(char* t) {
+  Waits& waits = engine().waits;
   const char* gx = findKey(t, "GX=");
   const char* gy = findKey(t, "GY=");
   int32_t x = gx ? readValue(gx, nullptr) : -1;
   int32_t y = gy ? readValue(gy, nullptr) : -1;
-  if (const char* p = findKey(t, "CLICK=")) gMouseClickDelay = readValue(p, nullptr);
+  if (const char* p = findKey(t, "CLICK=")) waits.mouseClickDelay = readValue(p, nullptr);
   if (findKey(t, "RESET")) {
-    gEngine.textSkipFlag.store(0);
-    changeInput(
+    engine().state.textSkipFlag.store(0);
+    engine().input.change(
         [](InputFlags& f, void*) {
           f.skipKey = 0;
           f.skipMode = 0;
         },
         nullptr);
-    clearInput();
+    engine().input.clear();
   }
   if (gx && gy) {
     // The window's client area is the game screen, so window and screen points are the same.
     glidePointer(x, y, kMousePixelsPerSecond, nullptr, nullptr);
-    if (gMouseClickDelay != 0) startAutoClick(gMouseClickDelay);
+    if (waits.mouseClickDelay != 0) engine().autoClicks.start(waits.mouseClickDelay);
   }
   setCommandCode(code::Next);
   return 0;
@@ -261,7 +207,7 @@ int32_t tagMouse(char* t) {
 int32_t glidePointer(int32_t x, int32_t y, int32_t speed, GlideStep step, void* data) {
   trace(0, langmsg::PointerMove, static_cast<int>(x), static_cast<int>(y));
   int32_t fromX, fromY;
-  pointerPosition(fromX, fromY);
+  engine().input.pointerPosition(fromX, fromY);
   double dx = static_cast<double>(x) - fromX, dy = static_cast<double>(y) - fromY;
   auto distance = static_cast<int64_t>(std::sqrt(dx * dx + dy * dy));
   uint32_t duration = speed > 0 ? static_cast<uint32_t>(std::llround(distance * 1000.0 / speed)) : 0;
@@ -279,43 +225,76 @@ int32_t glidePointer(int32_t x, int32_t y, int32_t speed, GlideStep step, void* 
   }
 }
 
-void startAutoClick(int32_t delayMs) {
-  AutoClicks& a = autoClicks();
-  std::lock_guard guard(a.lock);
-  reapFinished(a);
-  a.stopping = false;
+AutoClicks::AutoClicks() = default;
+
+AutoClicks::~AutoClicks() { stopAll(); }
+
+void AutoClicks::reapFinished() {
+  std::erase_if(threads_, [](const std::unique_ptr<platform::EngineThread>& t) {
+    if (t->running()) return false;
+    t->join();
+    return true;
+  });
+}
+
+int AutoClicks::body(uint32_t delay) {
+  platform::EngineThread* self = platform::currentEngineThread();
+  trace(0, langmsg::AutoClickIn, static_cast<int>(delay));
+  uint32_t start = platform::nowMs();
+  bool stopped = false;
+  for (;;) {
+    if (self) self->checkpoint();
+    std::unique_lock guard(lock_);
+    stopped = stopping_;
+    uint32_t elapsed = platform::nowMs() - start;
+    if (stopped || elapsed >= delay) break;
+    platform::waitForMs(wake_, guard, std::min<uint32_t>(delay - elapsed, 50), [&] { return stopping_; });
+  }
+  if (self) self->checkpoint();  // held by a menu or dialog: the click waits until it is closed
+  if (!stopped) {
+    clickForPlayer();
+    trace(0, "%s", langmsg::AutoClick);
+  }
+  std::lock_guard guard(lock_);
+  if (recorded_ == self) recorded_ = nullptr;
+  return 0;
+}
+
+void AutoClicks::start(int32_t delayMs) {
+  std::lock_guard guard(lock_);
+  reapFinished();
+  stopping_ = false;
   auto thread = std::make_unique<platform::EngineThread>();
   uint32_t delay = static_cast<uint32_t>(std::max(delayMs, 0));
-  if (!thread->start([delay] { return autoClickBody(delay); })) return;
-  a.recorded = thread.get();
-  a.threads.push_back(std::move(thread));
+  if (!thread->start([this, delay] { return body(delay); })) return;
+  recorded_ = thread.get();
+  threads_.push_back(std::move(thread));
 }
 
-void suspendAutoClick() {
-  AutoClicks& a = autoClicks();
-  std::lock_guard guard(a.lock);
-  if (a.recorded) a.recorded->suspend();
+void AutoClicks::suspend() {
+  std::lock_guard guard(lock_);
+  if (recorded_) recorded_->suspend();
 }
 
-void resumeAutoClick() {
-  AutoClicks& a = autoClicks();
-  std::lock_guard guard(a.lock);
-  if (a.recorded) a.recorded->resume();
+void AutoClicks::resume() {
+  std::lock_guard guard(lock_);
+  if (recorded_) recorded_->resume();
 }
 
-void stopAutoClicks() {
-  AutoClicks& a = autoClicks();
+void AutoClicks::stopAll() {
   std::vector<std::unique_ptr<platform::EngineThread>> threads;
   {
-    std::lock_guard guard(a.lock);
-    a.stopping = true;
-    for (auto& t : a.threads) t->resume();
-    threads = std::move(a.threads);
-    a.threads.clear();
+    std::lock_guard guard(lock_);
+    stopping_ = true;
+    for (auto& t : threads_) t->resume();
+    threads = std::move(threads_);
+    threads_.clear();
   }
-  a.wake.notify_all();
+  wake_.notify_all();
   for (auto& t : threads) t->join();
-  std::lock_guard guard(a.lock);
-  a.recorded = nullptr;
-  a.stopping = false;
+  std::lock_guard guard(lock_);
+  recorded_ = nullptr;
+  stopping_ = false;
 }
+
+void suspendAutoClick() { engine().autoClicks.suspend(); }

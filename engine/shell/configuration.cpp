@@ -18,6 +18,7 @@
 #include "engine/storage/system_values.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
+#include "engine/engine.h"
 
 namespace {
 
@@ -39,8 +40,8 @@ bool readInitialisation(IniFile& ini, GameConfiguration& out) {
   engine().messageSettings.cursorAnime = ini.getInt("GameData", "CursorAnime", engine().messageSettings.cursorAnime.load());
   out.vectorBlend = ini.getInt("GameData", "MMXCPU", 1) != 0;
   setMmxAllowed(out.vectorBlend);
-  gTitleScenario = ini.getString("GameData", "Select", "");
-  if (gTitleScenario.size() > 31) gTitleScenario.clear();
+  engine().controlFlow.titleScenario = ini.getString("GameData", "Select", "");
+  if (engine().controlFlow.titleScenario.size() > 31) engine().controlFlow.titleScenario.clear();
   return true;
 }
 
@@ -95,10 +96,10 @@ void applyUserSettings() {
   const ExtensionSettings& extension = engine().extension;
   UserSettings& s = engine().userSettings;
   s.load(extension.registryKey, extension.fullScreenMode == 1 ? 1 : 0);
-  gMsgSkip = static_cast<int32_t>(s.msgSkip);
-  gEngine.messageFont = FontRecord{};
-  std::snprintf(gEngine.messageFont.face.data(), gEngine.messageFont.face.size(), "%s", s.msgFont.c_str());
-  gEngine.messageFont.weight = static_cast<int32_t>(s.msgWidth);
+  engine().waits.msgSkip = static_cast<int32_t>(s.msgSkip);
+  engine().state.messageFont = FontRecord{};
+  std::snprintf(engine().state.messageFont.face.data(), engine().state.messageFont.face.size(), "%s", s.msgFont.c_str());
+  engine().state.messageFont.weight = static_cast<int32_t>(s.msgWidth);
   engine().messageSettings.msgSpeed = static_cast<int32_t>(s.msgSpeed);
   engine().messageSettings.msgTrans = static_cast<int32_t>(s.msgTrans);
   if (s.msgBkColorGiven) engine().messageSettings.msgBkColor = s.msgBkColor;

@@ -7,6 +7,7 @@
 #include "engine/shell/window_procedure.h"
 #include "platform/clock.h"
 #include "platform/sjis.h"
+#include "engine/engine.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ void PlayerActionRunner::movePointer(int x, int y) {
 void PlayerActionRunner::click(int button, const PlayerAction* at) {
   if (at && at->hasPosition) movePointer(at->x, at->y);
   WindowEvent event;
-  pointerPosition(event.x, event.y);
+  engine().input.pointerPosition(event.x, event.y);
   event.button = button;
   event.type = WindowEvent::MouseDown;
   send(event);
@@ -112,22 +113,22 @@ std::string PlayerActionRunner::pressButton() {
 bool PlayerActionRunner::tick() {
   // A held Ctrl is the skip key. A keyboard repeats its key-down while it is held, so the skip
   // survives the waits that clear the input flags: the same is done here whenever it was cleared.
-  if (std::find(held_.begin(), held_.end(), platform::vk::Control) != held_.end() && !inputFlags().skipKey)
+  if (std::find(held_.begin(), held_.end(), platform::vk::Control) != held_.end() && !engine().input.flags().skipKey)
     key(platform::vk::Control, true, false);
   if (waiting_) {
     if (static_cast<int32_t>(platform::nowMs() - waitUntil_) < 0) return false;
     waiting_ = false;
   }
-  for (size_t at = next_.load(); at < actions_.size() && playerIsWaiting(); at = next_.load()) {
+  for (size_t at = next_.load(); at < actions_.size() && engine().input.playerIsWaiting(); at = next_.load()) {
     const PlayerAction& pending = actions_[at];
     if ((pending.kind == PlayerAction::Click || pending.kind == PlayerAction::RightClick) && pending.hasPosition) {
       // A click elsewhere first moves the pointer there and lets the game see it rest (a choice
       // highlights the row under the pointer); the click itself answers the following wait.
       int32_t x, y;
-      pointerPosition(x, y);
+      engine().input.pointerPosition(x, y);
       if (x != pending.x || y != pending.y) {
         movePointer(pending.x, pending.y);
-        playerWaitAnswered();
+        engine().input.playerWaitAnswered();
         return false;
       }
     }
@@ -138,11 +139,11 @@ bool PlayerActionRunner::tick() {
     if (waiting_) return false;
     // One player action answers one wait; pointer moves and shots leave the wait to the next one.
     bool answers = action.kind != PlayerAction::Move && action.kind != PlayerAction::Shot;
-    if (answers) playerWaitAnswered();
+    if (answers) engine().input.playerWaitAnswered();
   }
-  if (next_ >= actions_.size() && autoclick_ && playerIsWaiting()) {
+  if (next_ >= actions_.size() && autoclick_ && engine().input.playerIsWaiting()) {
     click(1, nullptr);
-    playerWaitAnswered();
+    engine().input.playerWaitAnswered();
   }
   return false;
 }

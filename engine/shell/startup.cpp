@@ -158,15 +158,15 @@ int runGame(Engine& owner, const RunOptions& options) {
   platform::MessageQueue& queue = owner.mainWindowQueue;
   queue.bindReceiver();
   queue.setWakeHook(wakeMainWindow);
-  setPlayerWaitListener(wakeMainWindow);
+  engine().input.setPlayerWaitListener(wakeMainWindow);
   if (!setUpSubsystems(configuration.vectorBlend, options.audioOut)) {
     setMainWindow(nullptr);
     return failStart();
   }
   loadSystemValues();
-  if (options.seedGiven) seedRandom(options.seed);
+  if (options.seedGiven) engine().random.seed(options.seed);
 
-  resetInterpreter();
+  engine().state.prepareNewRun();
   setScenarioRef(configuration.startScenario);
   setState(code::Open, mode::Script);
   platform::EngineThread gameThread;

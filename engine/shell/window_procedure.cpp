@@ -7,6 +7,7 @@
 #include "engine/audio/video_player.h"
 #include "engine/script/input.h"
 #include "engine/script/input_events.h"
+#include "engine/engine.h"
 
 namespace {
 
@@ -38,9 +39,9 @@ bool handleWindowEvent(const platform::WindowEvent& event) {
   if (event.type == platform::WindowEvent::CloseRequest) return true;
   if (event.type == platform::WindowEvent::MouseMove || event.type == platform::WindowEvent::MouseDown ||
       event.type == platform::WindowEvent::MouseUp) {
-    setPointerPosition(event.x, event.y);
+    engine().input.setPointerPosition(event.x, event.y);
     // A choice highlights the row under the pointer: let a waiting choice see the move at once.
-    if (event.type == platform::WindowEvent::MouseMove) wakeInputWaiters();
+    if (event.type == platform::WindowEvent::MouseMove) engine().input.wakeWaiters();
   }
   applyWindowEvent(event);
   return false;
@@ -53,7 +54,7 @@ bool handleMainWindowMessage(const platform::Message& message, intptr_t& reply) 
       return true;
     case wm::PointerClick: {
       platform::WindowEvent event;
-      pointerPosition(event.x, event.y);
+      engine().input.pointerPosition(event.x, event.y);
       event.button = 1;
       event.type = platform::WindowEvent::MouseDown;
       handleWindowEvent(event);

@@ -7,17 +7,18 @@
 #include "engine/script/conditions.h"
 #include "engine/script/registration.h"
 #include "tests/language/language_test_support.h"
+#include "engine/engine.h"
 
 namespace {
 
 using Conditions = LanguageTest;
 
 int32_t runIf(const std::string& tag, int32_t stateBefore = 0) {
-  gEngine.conditionState = stateBefore;
+  engine().state.conditionState = stateBefore;
   std::string bytes = sjis(tag);
-  std::strcpy(gEngine.commandBuffer.data(), bytes.c_str());
-  tagIf(gEngine.commandBuffer.data());
-  return gEngine.conditionState;
+  std::strcpy(engine().state.commandBuffer.data(), bytes.c_str());
+  tagIf(engine().state.commandBuffer.data());
+  return engine().state.conditionState;
 }
 
 struct IfCase {
@@ -100,7 +101,7 @@ TEST_F(Conditions, SkippedBlocksDropTextAndTagsButElseWithoutIfRuns) {
   EXPECT_FALSE(hasNumber("X"));
   EXPECT_EQ(number("Y"), 1);
   EXPECT_EQ(number("Z"), 1) << "an ELSE met with no block open runs its part";
-  EXPECT_EQ(gEngine.conditionState, 3);
+  EXPECT_EQ(engine().state.conditionState, 3);
   EXPECT_TRUE(script.typedRuns.empty());
   EXPECT_TRUE(script.traced(1, "ｻﾎﾟｰﾄされていない命令[NOSUCH]が使用されました"));
 }
@@ -113,7 +114,7 @@ TEST_F(Conditions, ASecondElseWithoutIfEndsTheElsePart) {
   ASSERT_TRUE(script.runUntilParked());
   EXPECT_EQ(number("A"), 1);
   EXPECT_EQ(number("B"), 1);
-  EXPECT_EQ(gEngine.conditionState, 0);
+  EXPECT_EQ(engine().state.conditionState, 0);
 }
 
 }  // namespace

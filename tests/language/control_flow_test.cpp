@@ -4,6 +4,7 @@
 #include "engine/script/control_flow.h"
 #include "engine/script/registration.h"
 #include "tests/language/language_test_support.h"
+#include "engine/engine.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ TEST_F(ControlFlow, ACallIntoAnotherFileReturnsJustAfterTheCallingTag) {
   script.start("START.TXT");
   ASSERT_TRUE(script.runUntilParked());
   EXPECT_EQ(number("L"), 123);
-  EXPECT_TRUE(gControlFlow.subroutines.empty());
+  EXPECT_TRUE(engine().controlFlow.subroutines.empty());
   EXPECT_TRUE(script.traced(0, "ｻﾌﾞﾙｰﾁﾝSUB.TXT#S"));
   EXPECT_TRUE(script.traced(0, "ｻﾌﾞﾙｰﾁﾝ復帰"));
 }
@@ -56,7 +57,7 @@ TEST_F(ControlFlow, ACallWithoutItsOwnLabelIsRefused) {
   ASSERT_TRUE(script.runUntilParked());
   EXPECT_EQ(number("A"), 1);
   EXPECT_FALSE(hasNumber("B"));
-  EXPECT_TRUE(gControlFlow.subroutines.empty());
+  EXPECT_TRUE(engine().controlFlow.subroutines.empty());
   EXPECT_TRUE(script.traced(2, "ｻﾌﾞﾙｰﾁﾝｺｰﾙ元のﾗﾍﾞﾙが未定義です"));
 }
 
@@ -71,9 +72,9 @@ TEST_F(ControlFlow, HrefWinsOverSubAndReturnHrefKeepsTheStack) {
   EXPECT_EQ(number("J"), 1);
   EXPECT_EQ(number("E"), 1);
   EXPECT_FALSE(hasNumber("AFTER"));
-  ASSERT_EQ(gControlFlow.subroutines.size(), 1u) << "only the second tag called, and RETURN HREF= left it";
-  EXPECT_EQ(gControlFlow.subroutines[0].label, "C");
-  EXPECT_EQ(gControlFlow.subroutines[0].file, "START.TXT");
+  ASSERT_EQ(engine().controlFlow.subroutines.size(), 1u) << "only the second tag called, and RETURN HREF= left it";
+  EXPECT_EQ(engine().controlFlow.subroutines[0].label, "C");
+  EXPECT_EQ(engine().controlFlow.subroutines[0].file, "START.TXT");
 }
 
 TEST_F(ControlFlow, JumpsResetTheConditionalBlock) {
@@ -90,7 +91,7 @@ TEST_F(ControlFlow, ATargetTooLongForTheScenarioReferenceIsRefusedNotCut) {
   script.start("START.TXT");
   ASSERT_TRUE(script.runUntilParked());
   EXPECT_FALSE(hasNumber("A"));
-  EXPECT_STREQ(gEngine.scenarioRef.data(), "START.TXT");
+  EXPECT_STREQ(engine().state.scenarioRef.data(), "START.TXT");
   EXPECT_TRUE(script.traced(2, "ｼﾞｬﾝﾌﾟ先[ABCDEFGHIJKLMNOPQRSTUVWXYZ01234.TXT]が長すぎます(31ﾊﾞｲﾄまで)"));
 }
 
@@ -117,7 +118,7 @@ TEST_F(ControlFlow, AnArmedClickInterruptJumpsOnEveryClickUntilDisarmed) {
     EXPECT_EQ(number("N"), clickNumber);
     EXPECT_FALSE(hasNumber("Q"));
   }
-  EXPECT_EQ(gControlFlow.leftTarget[0], '"') << "disarmed";
+  EXPECT_EQ(engine().controlFlow.leftTarget[0], '"') << "disarmed";
   giveClick();
   ASSERT_TRUE(script.runUntilParked());
   EXPECT_EQ(number("Q"), 1);
@@ -145,17 +146,15 @@ TEST_F(ControlFlow, TheLeftTargetTakesClicksAndTheRightTargetCancels) {
 TEST_F(ControlFlow, BackToTitleOpensTheTitleScenarioOrSaysThereIsNone) {
   Game game("<TEST>");
   ScriptHarness script(game.files, registerScriptTags);
-  gTitleScenario.clear();
   giveClick();
   returnToTitle();
   EXPECT_TRUE(script.traced(1, "ﾀｲﾄﾙ定義無し"));
-  EXPECT_EQ(inputFlags().click, 0) << "the input is cleared";
+  EXPECT_EQ(engine().input.flags().click, 0) << "the input is cleared";
 
-  gTitleScenario = "TITLE.TXT";
+  engine().controlFlow.titleScenario = "TITLE.TXT";
   setState(code::P, 5);
   returnToTitle();
-  gTitleScenario.clear();
-  EXPECT_STREQ(gEngine.scenarioRef.data(), "TITLE.TXT");
+  EXPECT_STREQ(engine().state.scenarioRef.data(), "TITLE.TXT");
   EXPECT_EQ(getCommandCode(), code::Open);
   EXPECT_EQ(getMode(), mode::Script);
   EXPECT_TRUE(script.traced(0, "ﾒﾆｭｰ:ﾀｲﾄﾙ戻り→ﾌｧｲﾙ"));

@@ -12,6 +12,7 @@
 #include "engine/engine.h"
 #include "platform/clock.h"
 #include "tests/language/language_test_support.h"
+#include "engine/engine.h"
 
 namespace {
 
@@ -87,9 +88,9 @@ TEST_F(Expressions, ANameMayLiveInBothStoresAndReadersTakeTheString) {
 
 TEST_F(Expressions, SystemValuesAreReadOnlyExceptTheRandomRange) {
   TraceCapture traces;
-  seedRandom(1);
+  engine().random.seed(1);
   set("_SYS_RANDMAX=6");
-  EXPECT_EQ(gVariables.randomRange, 6u);
+  EXPECT_EQ(engine().variables.randomRange, 6u);
   std::set<int32_t> seen;
   for (int i = 0; i < 300; ++i) seen.insert(systemValue("_SYS_RAND"));
   EXPECT_EQ(seen, (std::set<int32_t>{0, 1, 2, 3, 4, 5}));
@@ -97,9 +98,9 @@ TEST_F(Expressions, SystemValuesAreReadOnlyExceptTheRandomRange) {
   set("_SYS_YEAR=1");
   set("_SYS_RANDMAX=\"x\"");
   EXPECT_EQ(traces.count(2, "ｼｽﾃﾑ変数への代入は出来ません"), 2);
-  EXPECT_EQ(gVariables.randomRange, 6u);
-  EXPECT_TRUE(gVariables.numbers.empty());
-  EXPECT_TRUE(gVariables.strings.empty());
+  EXPECT_EQ(engine().variables.randomRange, 6u);
+  EXPECT_TRUE(engine().variables.numbers.empty());
+  EXPECT_TRUE(engine().variables.strings.empty());
   EXPECT_EQ(systemValue("_SYS_RANDMAX"), 0);
 
   set("_SYS_RANDMAX=0");
@@ -134,7 +135,7 @@ TEST_F(Expressions, MalformedAssignmentsChangeNothing) {
   char noErase[] = "ERASEX";
   tagErase(noErase);
   EXPECT_EQ(traces.count(1, "変数名が認識できません"), 2);
-  EXPECT_TRUE(gVariables.numbers.empty());
+  EXPECT_TRUE(engine().variables.numbers.empty());
 }
 
 TEST_F(Expressions, ConstMarksTheNameAndSetTellsTheVariableView) {
@@ -146,7 +147,7 @@ TEST_F(Expressions, ConstMarksTheNameAndSetTellsTheVariableView) {
   set("V=4");
   gVariableView = VariableViewHooks{};
   EXPECT_EQ(number("K"), 3);
-  EXPECT_EQ(gVariables.constants, (std::set<std::string>{"K"}));
+  EXPECT_EQ(engine().variables.constants, (std::set<std::string>{"K"}));
   EXPECT_EQ(told, (std::vector<std::string>{"V"}));
 }
 
@@ -185,9 +186,9 @@ TEST_F(Expressions, ShowValueTypesTheValueAsText) {
   setNumericVariable("N", -12);
   const std::pair<const char*, const char*> cases[] = {{"? S", "文字"}, {"? E", "0"}, {"? N*2", "-24"}};
   for (const auto& [tag, shown] : cases) {
-    std::strcpy(gEngine.commandBuffer.data(), tag);
-    tagShowValue(gEngine.commandBuffer.data());
-    EXPECT_EQ(utf8(gEngine.commandBuffer.data()), shown) << tag;
+    std::strcpy(engine().state.commandBuffer.data(), tag);
+    tagShowValue(engine().state.commandBuffer.data());
+    EXPECT_EQ(utf8(engine().state.commandBuffer.data()), shown) << tag;
     EXPECT_EQ(getCommandCode(), code::TypeText);
   }
   setCommandCode(code::Next);
@@ -208,12 +209,12 @@ TEST_F(Expressions, ModuleOperationsReplaceOneStore) {
 
 TEST(Random, FollowsTheReferenceSequence) {
   // The published first outputs of the reference generator seeded with 4357.
-  seedRandom(4357);
+  engine().random.seed(4357);
   const uint32_t expected[] = {3510405877u, 4290933890u, 2191955339u, 564929546u, 152112058u};
-  for (uint32_t e : expected) EXPECT_EQ(nextRandom(), e);
-  seedRandom(0);
+  for (uint32_t e : expected) EXPECT_EQ(engine().random.next(), e);
+  engine().random.seed(0);
   std::set<uint32_t> values;
-  for (int i = 0; i < 10; ++i) values.insert(nextRandom());
+  for (int i = 0; i < 10; ++i) values.insert(engine().random.next());
   EXPECT_GT(values.size(), 1u) << "a zero seed must not leave the generator stuck";
 }
 

@@ -5,6 +5,7 @@
 #include "engine/script/input_events.h"
 #include "engine/script/waits.h"
 #include "tests/language/language_test_support.h"
+#include "engine/engine.h"
 
 namespace {
 
@@ -56,9 +57,9 @@ TEST_F(InputEvents, EachEventRaisesItsFlag) {
       {"wheel towards", wheel(-1), &InputFlags::historyForward},
   };
   for (const FlagCase& c : cases) {
-    clearInput();
+    engine().input.clear();
     applyWindowEvent(c.event);
-    InputFlags flags = inputFlags();
+    InputFlags flags = engine().input.flags();
     EXPECT_EQ(flags.*c.flag, 1) << c.what;
   }
 }
@@ -68,20 +69,20 @@ TEST_F(InputEvents, CtrlSkipsWhileHeldAndReleasesAndPressesEndSkipping) {
   down.type = WindowEvent::KeyDown;
   down.key = vk::Control;
   applyWindowEvent(down);
-  EXPECT_EQ(inputFlags().skipKey, 1);
-  EXPECT_EQ(gEngine.textSkipFlag.load(), 1);
-  changeInput([](InputFlags& f, void*) { f.skipMode = 1; }, nullptr);
+  EXPECT_EQ(engine().input.flags().skipKey, 1);
+  EXPECT_EQ(engine().state.textSkipFlag.load(), 1);
+  engine().input.change([](InputFlags& f, void*) { f.skipMode = 1; }, nullptr);
   applyWindowEvent(keyUp(vk::Control));
-  EXPECT_EQ(inputFlags().skipKey, 0);
-  EXPECT_EQ(inputFlags().skipMode, 0);
-  EXPECT_EQ(gEngine.textSkipFlag.load(), 0);
+  EXPECT_EQ(engine().input.flags().skipKey, 0);
+  EXPECT_EQ(engine().input.flags().skipMode, 0);
+  EXPECT_EQ(engine().state.textSkipFlag.load(), 0);
 
-  changeInput([](InputFlags& f, void*) { f.skipMode = 1; }, nullptr);
-  gEngine.textSkipFlag.store(1);
+  engine().input.change([](InputFlags& f, void*) { f.skipMode = 1; }, nullptr);
+  engine().state.textSkipFlag.store(1);
   applyWindowEvent(button(WindowEvent::MouseDown, 1));
-  EXPECT_EQ(inputFlags().skipMode, 0);
-  EXPECT_EQ(gEngine.textSkipFlag.load(), 0);
-  EXPECT_EQ(inputFlags().click, 0) << "a press alone is no click";
+  EXPECT_EQ(engine().input.flags().skipMode, 0);
+  EXPECT_EQ(engine().state.textSkipFlag.load(), 0);
+  EXPECT_EQ(engine().input.flags().click, 0) << "a press alone is no click";
 }
 
 TEST_F(InputEvents, OnlySingleByteCharactersAreTyped) {
@@ -89,13 +90,13 @@ TEST_F(InputEvents, OnlySingleByteCharactersAreTyped) {
   text.type = WindowEvent::TextInput;
   text.text = sjis("a");
   applyWindowEvent(text);
-  EXPECT_EQ(inputFlags().typedChar, 'a');
+  EXPECT_EQ(engine().input.flags().typedChar, 'a');
   text.text = sjis("表");  // its second byte is 0x5C, which must not count as a typed "\"
   applyWindowEvent(text);
-  EXPECT_EQ(inputFlags().typedChar, 'a');
+  EXPECT_EQ(engine().input.flags().typedChar, 'a');
   text.text = sjis("あb");
   applyWindowEvent(text);
-  EXPECT_EQ(inputFlags().typedChar, 'b');
+  EXPECT_EQ(engine().input.flags().typedChar, 'b');
 }
 
 TEST_F(InputEvents, AButtonOfTheMessageWindowTakesTheClick) {
@@ -104,32 +105,30 @@ TEST_F(InputEvents, AButtonOfTheMessageWindowTakesTheClick) {
   WindowEvent release = button(WindowEvent::MouseUp, 1);
   release.x = 600;
   applyWindowEvent(release);
-  EXPECT_EQ(inputFlags().click, 0);
+  EXPECT_EQ(engine().input.flags().click, 0);
   release.x = 100;
   applyWindowEvent(release);
   gWindowEventHooks.windowButtonClick = nullptr;
-  EXPECT_EQ(inputFlags().click, 1);
+  EXPECT_EQ(engine().input.flags().click, 1);
 }
 
 TEST_F(InputEvents, ARightClickInAClickWaitHidesTheMessageWindow) {
   char clickWait[] = "WAIT CLICK";
-  gHooks.clickWaitActive = clickWaitActive;
+  gHooks.clickWaitActive = [] { return engine().waits.clickWaitActive(); };
   setState(code::Wait, mode::Script);
   tagWait(clickWait);
   applyWindowEvent(button(WindowEvent::MouseUp, 2));
   EXPECT_EQ(getMode(), mode::WindowHidden);
-  EXPECT_EQ(inputFlags().cancel, 0) << "the input is cleared";
+  EXPECT_EQ(engine().input.flags().cancel, 0) << "the input is cleared";
 
-  resetWaitState();
+  engine().waits.forget();
   char timedWait[] = "WAIT SPEED=1000";
   setState(code::Wait, mode::Script);
   tagWait(timedWait);
   applyWindowEvent(button(WindowEvent::MouseUp, 2));
   gHooks.clickWaitActive = nullptr;
   EXPECT_EQ(getMode(), mode::Script) << "a timed wait keeps the window";
-  EXPECT_EQ(inputFlags().cancel, 1);
-  resetWaitState();
-  setState(code::Next, mode::Script);
+  EXPECT_EQ(engine().input.flags().cancel, 1);
 }
 
 }  // namespace

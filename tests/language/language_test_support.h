@@ -9,11 +9,11 @@
 #include "engine/script/engine_state.h"
 #include "engine/script/input.h"
 #include "engine/script/interpreter.h"
-#include "engine/script/script_tags.h"
 #include "engine/script/variables.h"
 #include "engine/core/report.h"
 #include "engine/storage/read_text_registry.h"
 #include "tests/support/script_harness.h"
+#include "engine/engine.h"
 
 // Captures trace lines and errors while it lives (for tests that call handlers directly).
 class TraceCapture {
@@ -46,41 +46,33 @@ class TraceCapture {
 
 class LanguageTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    resetLanguageState();
-    gReadTextRegistry.clear();
-    clearInput();
-    changeInput([](InputFlags&, void*) {}, nullptr);  // no wait for the player is pending
-    gEngine.textSkipFlag.store(0);
-    gEngine.conditionState = 0;
-  }
-  void TearDown() override { resetLanguageState(); }
+  void SetUp() override { gReadTextRegistry.clear(); }
 };
 
-inline bool hasNumber(const std::string& name) { return gVariables.numbers.count(sjis(name)) != 0; }
+inline bool hasNumber(const std::string& name) { return engine().variables.numbers.count(sjis(name)) != 0; }
 inline int32_t number(const std::string& name) {
-  auto found = gVariables.numbers.find(sjis(name));
-  return found == gVariables.numbers.end() ? INT32_MIN : found->second;
+  auto found = engine().variables.numbers.find(sjis(name));
+  return found == engine().variables.numbers.end() ? INT32_MIN : found->second;
 }
 inline std::string text(const std::string& name) {
-  auto found = gVariables.strings.find(sjis(name));
-  return found == gVariables.strings.end() ? "<missing>" : utf8(found->second);
+  auto found = engine().variables.strings.find(sjis(name));
+  return found == engine().variables.strings.end() ? "<missing>" : utf8(found->second);
 }
 
 // Runs loop turns until the script waits for the player or parks; true when it waits.
 inline bool runUntilWaiting(ScriptHarness& script, int maxTurns = 10000) {
   for (int i = 0; i < maxTurns; ++i) {
-    if (playerIsWaiting()) return true;
+    if (engine().input.playerIsWaiting()) return true;
     TurnResult turn = gameThreadTurn();
     if (turn != TurnResult::Continue) return false;
   }
   (void)script;
-  return playerIsWaiting();
+  return engine().input.playerIsWaiting();
 }
 
 inline void giveClick() {
-  changeInput([](InputFlags& f, void*) { f.click = 1; }, nullptr);
+  engine().input.change([](InputFlags& f, void*) { f.click = 1; }, nullptr);
 }
 inline void giveCancel() {
-  changeInput([](InputFlags& f, void*) { f.cancel = 1; }, nullptr);
+  engine().input.change([](InputFlags& f, void*) { f.cancel = 1; }, nullptr);
 }

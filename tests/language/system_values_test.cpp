@@ -12,6 +12,7 @@
 #include "engine/storage/zlib_blocks.h"
 #include "platform/files.h"
 #include "tests/language/language_test_support.h"
+#include "engine/engine.h"
 
 namespace {
 
@@ -125,7 +126,6 @@ TEST_F(SystemValues, SystemVariablesSeenNamesAndReadTextSurviveARestart) {
   GameFixture game;
   engine().config.installFolder = game.dir();
   registerScriptTags();  // installs the variable access of the file
-  resetLanguageState();
   resetResources();
   setNumericVariable("_X", 5);
   setStringVariable("_NAME", sjis("名前").c_str());
@@ -136,7 +136,7 @@ TEST_F(SystemValues, SystemVariablesSeenNamesAndReadTextSurviveARestart) {
   EXPECT_TRUE(std::filesystem::exists(game.path("SAVE00.DAT")));
   EXPECT_FALSE(std::filesystem::exists(game.path("NVQSAVE.TMP")));
 
-  resetLanguageState();
+  eraseAllVariables();
   resetResources();
   gReadTextRegistry.clear();
   loadSystemValues();
@@ -198,7 +198,7 @@ TEST_F(SystemValues, AMissingFileRestoresNothing) {
   engine().config.installFolder = game.dir();
   registerScriptTags();
   loadSystemValues();
-  EXPECT_TRUE(gVariables.numbers.empty());
+  EXPECT_TRUE(engine().variables.numbers.empty());
   EXPECT_TRUE(gReadTextRegistry.entries().empty());
 }
 

@@ -8,6 +8,7 @@
 #include "engine/script/waits.h"
 #include "platform/clock.h"
 #include "tests/language/language_test_support.h"
+#include "engine/engine.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ TEST_F(Waits, SkippingRunsTimedWaitsInOneMillisecond) {
   Game game("<SET T0=_SYS_SYSTIME><WAIT SPEED=5000><SET T1=_SYS_SYSTIME><WAIT SPEED=0><TEST>");
   ScriptHarness script(game.files, registerScriptTags);
   script.start("START.TXT");
-  gEngine.textSkipFlag.store(1);
+  engine().state.textSkipFlag.store(1);
   ASSERT_TRUE(script.runUntilParked(1000)) << "a zero wait must end too";
   EXPECT_LE(number("T1") - number("T0"), 2);
   EXPECT_TRUE(script.traced(0, "ｳｪｲﾄ1ﾐﾘ秒"));
@@ -45,7 +46,7 @@ TEST_F(Waits, AClickPassesAClickWaitOnceAndIsNotSeenByTheNextWait) {
   script.start("START.TXT");
   ASSERT_TRUE(runUntilWaiting(script));
   EXPECT_FALSE(hasNumber("A"));
-  EXPECT_TRUE(clickWaitActive());
+  EXPECT_TRUE(engine().waits.clickWaitActive());
   giveClick();
   ASSERT_TRUE(runUntilWaiting(script));
   EXPECT_EQ(number("A"), 1);
@@ -59,31 +60,29 @@ TEST_F(Waits, CtrlPassesAClickWaitOnlyWhereTheTextWasRead) {
   Game game("<WAIT CLICK><SET A=1><TEST>");
   ScriptHarness script(game.files, registerScriptTags);
   script.start("START.TXT");
-  gEngine.textSkipFlag.store(1);
+  engine().state.textSkipFlag.store(1);
   ASSERT_TRUE(runUntilWaiting(script));
   for (int i = 0; i < 20; ++i) gameThreadTurn();
   EXPECT_FALSE(hasNumber("A")) << "never read: skipping stops here";
   giveClick();
-  gEngine.textSkipFlag.store(1);
+  engine().state.textSkipFlag.store(1);
   ASSERT_TRUE(script.runUntilParked());
   EXPECT_EQ(number("A"), 1);
 
   // The same position again, now in the read-text registry.
-  resetLanguageState();
+  eraseAllVariables();
   script.start("START.TXT");
-  gEngine.textSkipFlag.store(1);
+  engine().state.textSkipFlag.store(1);
   ASSERT_TRUE(script.runUntilParked());
   EXPECT_EQ(number("A"), 1);
 
   // Unread skipping allowed by the user setting.
-  resetLanguageState();
+  eraseAllVariables();
   gReadTextRegistry.clear();
-  gMsgSkip.store(1);
+  engine().waits.msgSkip.store(1);
   script.start("START.TXT");
-  gEngine.textSkipFlag.store(1);
-  bool parked = script.runUntilParked();
-  gMsgSkip.store(0);
-  ASSERT_TRUE(parked);
+  engine().state.textSkipFlag.store(1);
+  ASSERT_TRUE(script.runUntilParked());
   EXPECT_EQ(number("A"), 1);
 }
 
@@ -117,13 +116,13 @@ TEST_F(Waits, MouseGlidesThePointerAt1500PixelsPerSecond) {
   static std::vector<std::pair<int32_t, int32_t>> moves;
   moves.clear();
   gPointer.warp = [](int32_t x, int32_t y) { moves.emplace_back(x, y); };
-  setPointerPosition(0, 0);
+  engine().input.setPointerPosition(0, 0);
   script.start("START.TXT");
   bool parked = script.runUntilParked();
   gPointer = PointerHooks{};
   ASSERT_TRUE(parked);
   int32_t x, y;
-  pointerPosition(x, y);
+  engine().input.pointerPosition(x, y);
   EXPECT_EQ(x, 300);
   EXPECT_EQ(y, 400);
   // 500 pixels at 1500 per second: 333 ms.
@@ -138,7 +137,7 @@ TEST_F(Waits, MouseGlidesThePointerAt1500PixelsPerSecond) {
 
 TEST_F(Waits, AGlideStopsWhenItsStepSaysSo) {
   platform::setVirtualClock(true);
-  setPointerPosition(0, 0);
+  engine().input.setPointerPosition(0, 0);
   static int steps = 0;
   steps = 0;
   int32_t result = glidePointer(1000, 0, 1000, [](void*) { return int32_t{++steps < 3 ? 1 : 0}; }, nullptr);
@@ -146,48 +145,58 @@ TEST_F(Waits, AGlideStopsWhenItsStepSaysSo) {
   EXPECT_EQ(result, 0);
   EXPECT_EQ(steps, 3);
   int32_t x, y;
-  pointerPosition(x, y);
+  engine().input.pointerPosition(x, y);
   EXPECT_LT(x, 1000);
 }
 
 TEST_F(Waits, MouseResetClearsEverySkip) {
-  changeInput(
+  engine().input.change(
       [](InputFlags& f, void*) {
         f.skipMode = 1;
         f.skipKey = 1;
         f.click = 1;
       },
       nullptr);
-  gEngine.textSkipFlag.store(1);
+  engine().state.textSkipFlag.store(1);
   char tag[] = "MOUSE RESET CLICK=0";
   tagMouse(tag);
-  InputFlags flags = inputFlags();
+  InputFlags flags = engine().input.flags();
   EXPECT_EQ(flags.skipMode, 0);
   EXPECT_EQ(flags.skipKey, 0);
   EXPECT_EQ(flags.click, 0);
-  EXPECT_EQ(gEngine.textSkipFlag.load(), 0);
+  EXPECT_EQ(engine().state.textSkipFlag.load(), 0);
   EXPECT_EQ(getCommandCode(), code::Next);
 }
 
 TEST_F(Waits, AnAutoClickClicksAfterItsDelay) {
   TraceCapture traces;
   platform::setSpeedFactor(1000);  // 2000 engine ms are 2 ms of wall time
-  startAutoClick(2000);
-  for (int i = 0; i < 500 && !inputFlags().click; ++i) waitForInput(1000);
-  stopAutoClicks();
+  engine().autoClicks.start(2000);
+  for (int i = 0; i < 500 && !engine().input.flags().click; ++i) engine().input.waitForInput(1000);
+  engine().autoClicks.stopAll();
   platform::setSpeedFactor(1);
-  EXPECT_EQ(inputFlags().click, 1);
+  EXPECT_EQ(engine().input.flags().click, 1);
   EXPECT_EQ(traces.count(0, "2000ﾐﾘ秒後に自動ｸﾘｯｸ"), 1);
   EXPECT_EQ(traces.count(0, "自動ｸﾘｯｸ"), 1);
   suspendAutoClick();  // nothing is recorded any more: must not touch the ended thread
-  resumeAutoClick();
+  engine().autoClicks.resume();
 }
 
 TEST_F(Waits, AStoppedAutoClickNeverClicks) {
-  startAutoClick(1000000);
+  engine().autoClicks.start(1000000);
   suspendAutoClick();
-  stopAutoClicks();
-  EXPECT_EQ(inputFlags().click, 0);
+  engine().autoClicks.stopAll();
+  EXPECT_EQ(engine().input.flags().click, 0);
+}
+
+TEST_F(Waits, AutoClicksEndTheirThreadsWithoutClickingWhenTheyGo) {
+  {
+    AutoClicks clicks;  // as the engine's own goes when the engine does
+    clicks.start(1000000);
+    clicks.start(1000000);
+    clicks.suspend();
+  }  // a thread left running would hold this up for 1000 s, or click once its time came
+  EXPECT_EQ(engine().input.flags().click, 0);
 }
 
 }  // namespace

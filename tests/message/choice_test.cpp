@@ -12,6 +12,7 @@
 #include "engine/script/variables.h"
 #include "engine/script/waits.h"
 #include "tests/message/message_test_support.h"
+#include "engine/engine.h"
 
 namespace {
 
@@ -35,13 +36,13 @@ class ChoiceTest : public MessageTest {
 TEST_F(ChoiceTest, ClickingTheSecondRowOfTwoStoresTwo) {
   tag("SELECT ALT1=\"はい\" ALT3=\"いいえ\" RES=R");
   ASSERT_EQ(getCommandCode(), code::Choosing);
-  EXPECT_EQ(gChoice.count, 2) << "ALT2= is missing, so ALT3= is the second row";
+  EXPECT_EQ(engine().choice.count, 2) << "ALT2= is missing, so ALT3= is the second row";
   EXPECT_EQ(engine().messageWindow->pageText(), engine().messageWindow->defaultMarkup() + sjis("はい<BR>いいえ<BR>"));
 
   uint32_t before = pixel(engine().pictures.ScreenPicture, 300, kRowTop + kRowHeight + 3);
-  setPointerPosition(300, kRowTop + kRowHeight + 5);
+  engine().input.setPointerPosition(300, kRowTop + kRowHeight + 5);
   steps(1);
-  EXPECT_EQ(gChoice.shownRow, 1);
+  EXPECT_EQ(engine().choice.shownRow, 1);
   EXPECT_EQ(pixel(engine().pictures.ScreenPicture, 300, kRowTop + kRowHeight + 3), before ^ 0xFFFFFFu) << "the row is inverted";
 
   raise([](InputFlags& f) { f.click = 1; });
@@ -49,12 +50,12 @@ TEST_F(ChoiceTest, ClickingTheSecondRowOfTwoStoresTwo) {
   EXPECT_EQ(getCommandCode(), code::Next);
   EXPECT_EQ(result("R"), 2);
   EXPECT_TRUE(script->traced(0, "選択肢→2"));
-  EXPECT_EQ(gChoice.count, 0);
+  EXPECT_EQ(engine().choice.count, 0);
 }
 
 TEST_F(ChoiceTest, AClickAboveTheFirstRowDoesNothing) {
   tag("SELECT ALT1=\"A\" ALT2=\"B\" RES=R");
-  setPointerPosition(300, kRowTop - 20);
+  engine().input.setPointerPosition(300, kRowTop - 20);
   steps(2);
   raise([](InputFlags& f) { f.click = 1; });
   steps(2);
@@ -64,23 +65,23 @@ TEST_F(ChoiceTest, AClickAboveTheFirstRowDoesNothing) {
 
 TEST_F(ChoiceTest, UpAndDownMoveTheHighlightAndThePointerAndReturnChooses) {
   tag("SELECT ALT1=\"A\" ALT2=\"B\" ALT3=\"C\" RES=R");
-  setPointerPosition(0, 0);
+  engine().input.setPointerPosition(0, 0);
   steps(1);
   raise([](InputFlags& f) { f.down = 1; });
   steps(1);
-  EXPECT_EQ(gChoice.shownRow, 0);
+  EXPECT_EQ(engine().choice.shownRow, 0);
   int32_t x = 0, y = 0;
-  pointerPosition(x, y);
+  engine().input.pointerPosition(x, y);
   EXPECT_EQ(x, 26 + 50) << "the pointer glides into the row, 50 pixels in";
   EXPECT_EQ(y, 354 + 18);
   for (int i = 0; i < 4; ++i) {
     raise([](InputFlags& f) { f.down = 1; });
     steps(1);
   }
-  EXPECT_EQ(gChoice.shownRow, 2) << "clamped at the last row";
+  EXPECT_EQ(engine().choice.shownRow, 2) << "clamped at the last row";
   raise([](InputFlags& f) { f.up = 1, f.down = 1; });
   steps(1);
-  EXPECT_EQ(gChoice.shownRow, 1) << "up wins over down";
+  EXPECT_EQ(engine().choice.shownRow, 1) << "up wins over down";
   raise([](InputFlags& f) { f.returnKey = 1; });
   steps(1);
   EXPECT_EQ(result("R"), 2);
@@ -88,20 +89,20 @@ TEST_F(ChoiceTest, UpAndDownMoveTheHighlightAndThePointerAndReturnChooses) {
 
 TEST_F(ChoiceTest, AnInactiveWindowIgnoresThePointer) {
   tag("SELECT ALT1=\"A\" ALT2=\"B\" RES=R");
-  gWindowActive = 0;
-  setPointerPosition(300, kRowTop + 5);
+  engine().input.windowActive = 0;
+  engine().input.setPointerPosition(300, kRowTop + 5);
   steps(3);
-  EXPECT_EQ(gChoice.shownRow, -1);
-  gWindowActive = 1;
+  EXPECT_EQ(engine().choice.shownRow, -1);
+  engine().input.windowActive = 1;
   steps(1);
-  EXPECT_EQ(gChoice.shownRow, 0);
+  EXPECT_EQ(engine().choice.shownRow, 0);
 }
 
 TEST_F(ChoiceTest, AutoSelectGlidesToItsRowAndClicksByItself) {
   tag("SELECT ALT1=\"A\" ALT2=\"B\" RES=R AUTOSELECT=2 SPEED=1000");
   steps(1);
   int32_t x = 0, y = 0;
-  pointerPosition(x, y);
+  engine().input.pointerPosition(x, y);
   EXPECT_EQ(y, 354 + kRowHeight + 18) << "glided to the second row";
   // The click comes from its own thread: give it time to run (a bound against a hang only).
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -109,7 +110,7 @@ TEST_F(ChoiceTest, AutoSelectGlidesToItsRowAndClicksByItself) {
     steps(1);
     std::this_thread::yield();
   }
-  stopAutoClicks();
+  engine().autoClicks.stopAll();
   EXPECT_EQ(getCommandCode(), code::Next);
   EXPECT_EQ(result("R"), 2);
 }
@@ -120,7 +121,7 @@ TEST_F(ChoiceTest, SelectWithoutChoicesGoesOnAndWithoutResultStoresNothing) {
   EXPECT_TRUE(script->traced(1, "選択肢がありません"));
 
   tag("SELECT ALT1=\"A\"");
-  setPointerPosition(300, kRowTop + 5);
+  engine().input.setPointerPosition(300, kRowTop + 5);
   steps(1);
   raise([](InputFlags& f) { f.click = 1; });
   steps(1);
@@ -130,7 +131,7 @@ TEST_F(ChoiceTest, SelectWithoutChoicesGoesOnAndWithoutResultStoresNothing) {
 
 TEST_F(ChoiceTest, AQuotedResultNameKeepsItsCase) {
   tag("SELECT ALT1=\"A\" RES=\"Mixed\"");
-  EXPECT_EQ(gChoice.resultName, "Mixed");
+  EXPECT_EQ(engine().choice.resultName, "Mixed");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "engine/script/registration.h"
 #include "engine/storage/message_history.h"
 #include "tools/parts_sheet/parts_sheet.h"
+#include "engine/engine.h"
 
 void MessageTest::SetUp() {
   GameFixture::simple(game, "");
@@ -23,10 +24,10 @@ void MessageTest::SetUp() {
     registerMessageTags();
   });
   clearHistory();
-  clearInput();
-  setPointerPosition(0, 0);
-  resetChoice();
-  gWindowActive = 1;
+  engine().input.clear();
+  engine().input.setPointerPosition(0, 0);
+  engine().choice.abandon();
+  engine().input.windowActive = 1;
   gHistoryViewEnabled = 1;
   engine().messageSettings.msgTrans = 1;
   setState(code::Next, 4);
@@ -34,7 +35,7 @@ void MessageTest::SetUp() {
 
 void MessageTest::TearDown() {
   if (historyViewActive()) leaveHistoryView();
-  clearInput();
+  engine().input.clear();
   clearHistory();
   engine().messageWindow.reset();
   script.reset();
@@ -43,9 +44,9 @@ void MessageTest::TearDown() {
 int32_t MessageTest::tag(const std::string& utf8Tag) {
   std::string text = sjis(utf8Tag);
   std::string name = text.substr(0, text.find(' '));
-  uint16_t c = gTagTable.at(name);
-  gEngine.commandBuffer.fill(0);
-  std::memcpy(gEngine.commandBuffer.data(), text.data(), std::min(text.size(), gEngine.commandBuffer.size() - 1));
+  uint16_t c = engine().tags.names.at(name);
+  engine().state.commandBuffer.fill(0);
+  std::memcpy(engine().state.commandBuffer.data(), text.data(), std::min(text.size(), engine().state.commandBuffer.size() - 1));
   setState(c, 4);
   return dispatchStep();
 }
@@ -61,13 +62,13 @@ int MessageTest::runWhile(uint16_t c, int maxSteps) {
 
 void MessageTest::type(const std::string& utf8Run) {
   std::string text = sjis(utf8Run);
-  gEngine.commandBuffer.fill(0);
-  std::memcpy(gEngine.commandBuffer.data(), text.data(), text.size());
-  gEngine.typingOffset = 0;
-  gEngine.textSkipFlag = 1;  // the whole run in one step
+  engine().state.commandBuffer.fill(0);
+  std::memcpy(engine().state.commandBuffer.data(), text.data(), text.size());
+  engine().state.typingOffset = 0;
+  engine().state.textSkipFlag = 1;  // the whole run in one step
   setState(code::TypeText, 4);
   runWhile(code::TypeText);
-  gEngine.textSkipFlag = 0;
+  engine().state.textSkipFlag = 0;
 }
 
 void MessageTest::paintScene(uint32_t colour) {
@@ -76,7 +77,7 @@ void MessageTest::paintScene(uint32_t colour) {
 }
 
 void MessageTest::raise(void (*change)(InputFlags&)) {
-  changeInput([](InputFlags& f, void* c) { reinterpret_cast<void (*)(InputFlags&)>(c)(f); },
+  engine().input.change([](InputFlags& f, void* c) { reinterpret_cast<void (*)(InputFlags&)>(c)(f); },
               reinterpret_cast<void*>(change));
 }
 

@@ -13,6 +13,7 @@
 #include "engine/storage/message_history.h"
 #include "platform/clock.h"
 #include "tests/message/message_test_support.h"
+#include "engine/engine.h"
 
 namespace {
 
@@ -42,13 +43,13 @@ TEST_F(PageTest, AClickEndsThePageAndLeavesHistoryReadMarkAndAnEmptyWindow) {
   tag("MSGOPEN");
   type("こんにちは");
   std::string page = engine().messageWindow->pageText();
-  gEngine.readPos = 1234;
-  EXPECT_FALSE(positionWasRead(1234));
+  engine().state.readPos = 1234;
+  EXPECT_FALSE(engine().waits.positionWasRead(1234));
   raise([](InputFlags& f) { f.click = 1; });  // a click from before the page wait is not for it
   tag("P");
   runWhile(code::P, 5);
   EXPECT_EQ(getCommandCode(), code::P) << "still waiting";
-  gEngine.textSkipFlag = 1;
+  engine().state.textSkipFlag = 1;
   raise([](InputFlags& f) { f.click = 1; });
   dispatchStep();
   EXPECT_EQ(getCommandCode(), code::Next);
@@ -56,20 +57,20 @@ TEST_F(PageTest, AClickEndsThePageAndLeavesHistoryReadMarkAndAnEmptyWindow) {
   EXPECT_EQ(historyEntry(0)->text, page);
   EXPECT_EQ(historyEntry(0)->windowOpen, 1);
   EXPECT_EQ(historyEntry(0)->y, 354);
-  EXPECT_TRUE(positionWasRead(1234));
+  EXPECT_TRUE(engine().waits.positionWasRead(1234));
   EXPECT_EQ(engine().messageWindow->pageText(), engine().messageWindow->defaultMarkup());
   EXPECT_EQ(engine().messageWindow->cursor().x, 0);
-  EXPECT_EQ(gEngine.textSkipFlag.load(), 0);
+  EXPECT_EQ(engine().state.textSkipFlag.load(), 0);
   InputSnapshot left;
-  readInput(left);
+  engine().input.read(left);
   EXPECT_EQ(left.click, 0) << "the click that ended the page is used up";
   EXPECT_EQ(left.advance, 0) << "so the next page is typed at its pace";
 }
 
 TEST_F(PageTest, SkipModePassesOnlyPagesAlreadyRead) {
-  gMsgSkip = 0;
+  engine().waits.msgSkip = 0;
   tag("MSGOPEN");
-  gEngine.readPos = 77;
+  engine().state.readPos = 77;
   raise([](InputFlags& f) { f.skipMode = 1; });
   tag("P");
   runWhile(code::P, 5);

@@ -10,6 +10,7 @@
 #include "engine/storage/resources.h"
 #include "tests/message/message_test_support.h"
 #include "tools/parts_sheet/parts_sheet.h"
+#include "engine/engine.h"
 
 namespace {
 
@@ -125,10 +126,10 @@ TEST_F(SkinnedWindowTest, TheHitTestReadsTheMaskAlphaAndIgnoresAlphaZero) {
   // uses the click up.
   w.setOpen(true);
   EXPECT_FALSE(messageWindowButtonClick(120, 203));
-  EXPECT_EQ(inputFlags().historyBack, 1);
+  EXPECT_EQ(engine().input.flags().historyBack, 1);
   EXPECT_TRUE(messageWindowButtonClick(140, 215));
-  EXPECT_EQ(inputFlags().skipMode, 1);
-  EXPECT_EQ(inputFlags().historyBack, 0) << "skip clears what was pending";
+  EXPECT_EQ(engine().input.flags().skipMode, 1);
+  EXPECT_EQ(engine().input.flags().historyBack, 0) << "skip clears what was pending";
 }
 
 TEST_F(SkinnedWindowTest, TheBackgroundGoesOnlyWhereTheMaskIsMarked) {

@@ -12,6 +12,7 @@
 #include "engine/script/text_input.h"
 #include "engine/script/variables.h"
 #include "tests/message/message_test_support.h"
+#include "engine/engine.h"
 
 namespace {
 
@@ -55,15 +56,15 @@ TEST_F(TextInputTest, LengthFourTakesTwoJapaneseCharactersAndBackspaceRemovesAWh
   EXPECT_EQ(posted.back().message, kImeNotify);
   EXPECT_EQ(posted.back().wparam, kImeOpenStatusWindow);
 
-  textInputResult(sjis("あいう"));
+  engine().textInput.addResult(sjis("あいう"));
   step();
-  EXPECT_EQ(gTextInput.text, sjis("あい"));
+  EXPECT_EQ(engine().textInput.field.text, sjis("あい"));
   raise([](InputFlags& f) { f.backspace = 1; });
   step();
-  EXPECT_EQ(gTextInput.text, sjis("あ"));
-  textInputResult("xyz");
+  EXPECT_EQ(engine().textInput.field.text, sjis("あ"));
+  engine().textInput.addResult("xyz");
   step();
-  EXPECT_EQ(gTextInput.text, sjis("あ") + "xy");
+  EXPECT_EQ(engine().textInput.field.text, sjis("あ") + "xy");
 
   raise([](InputFlags& f) { f.returnKey = 1; });
   step();
@@ -78,18 +79,18 @@ TEST_F(TextInputTest, LengthFourTakesTwoJapaneseCharactersAndBackspaceRemovesAWh
 
 TEST_F(TextInputTest, ACompositionInProgressHoldsReturnAndBackspace) {
   tag("INPUT RES=NAME");
-  textInputResult("ab");
+  engine().textInput.addResult("ab");
   step();
-  textInputComposition(sjis("か"));
+  engine().textInput.setComposition(sjis("か"));
   raise([](InputFlags& f) { f.backspace = 1; });
   step();
-  EXPECT_EQ(gTextInput.text, "ab");
+  EXPECT_EQ(engine().textInput.field.text, "ab");
   raise([](InputFlags& f) { f.returnKey = 1; });
   step();
   raise([](InputFlags& f) { f.returnKey = 1; });
   step();
   EXPECT_EQ(getCommandCode(), code::Inputting);
-  textInputComposition("");
+  engine().textInput.setComposition("");
   raise([](InputFlags& f) { f.returnKey = 1; });
   step();
   EXPECT_EQ(getCommandCode(), code::Next);
@@ -97,7 +98,7 @@ TEST_F(TextInputTest, ACompositionInProgressHoldsReturnAndBackspace) {
 
 TEST_F(TextInputTest, TheFieldShowsTheTextWithABlinkingCursor) {
   tag("INPUT RES=\"PRE\"");
-  EXPECT_EQ(gTextInput.text, "PRE") << "a quoted RES= starts the input with its text";
+  EXPECT_EQ(engine().textInput.field.text, "PRE") << "a quoted RES= starts the input with its text";
   std::vector<std::string> shown;
   for (int i = 0; i < 8; ++i) {
     step();

@@ -7,6 +7,7 @@
 #include "engine/scene/screen_pictures.h"
 #include "engine/script/interpreter.h"
 #include "tests/scene/scene_test_support.h"
+#include "engine/engine.h"
 
 namespace scene_test {
 namespace {
@@ -86,7 +87,7 @@ TEST_F(BufferTest, BgCopyBlendsPartOfABufferHalfWayOverTheScreen) {
   engine().pictures.ScreenPicture.fill(nullptr, 0x204080);
   runTag(code::MakeBuf, "MAKEBUF NO=1");
   runTag(code::BgLoad, "BGLOAD NO=1 SRC=#C0A060");
-  gEngine.updateRegion.clear();
+  engine().state.updateRegion.clear();
   runTag(code::BgCopy, "BGCOPY DST=0,100,100,200,150 SRC=1,0,0 FADE=3 STEP=128");
   EXPECT_EQ(getCommandCode(), code::Next);
   const uint32_t blended = ((0xC0 + 0x20) / 2) << 16 | ((0xA0 + 0x40) / 2) << 8 | (0x60 + 0x80) / 2;
@@ -95,7 +96,7 @@ TEST_F(BufferTest, BgCopyBlendsPartOfABufferHalfWayOverTheScreen) {
   EXPECT_EQ(colourAt(engine().pictures.ScreenPicture, 300, 249), 0x204080u);
   EXPECT_EQ(colourAt(engine().pictures.ScreenPicture, 299, 250), 0x204080u);
   EXPECT_EQ(colourAt(engine().pictures.ScreenPicture, 99, 100), 0x204080u);
-  const CornerRect& box = gEngine.updateRegion.box;
+  const CornerRect& box = engine().state.updateRegion.box;
   EXPECT_EQ(box.left, 100);
   EXPECT_EQ(box.top, 100);
   EXPECT_EQ(box.right, 300);
@@ -106,10 +107,10 @@ TEST_F(BufferTest, BgCopyBlendsPartOfABufferHalfWayOverTheScreen) {
 // screen's edge (found by fuzzing; the far edge used to overflow and mark nothing).
 TEST_F(BufferTest, BgCopyOfAHugeSizeMarksUpToTheScreenEdge) {
   runTag(code::MakeBuf, "MAKEBUF NO=1");
-  gEngine.updateRegion.clear();
+  engine().state.updateRegion.clear();
   runTag(code::BgCopy, "BGCOPY DST=0,10,10,(0,15 SRC=1,0,0 FADE=3 STEP=128");
   EXPECT_EQ(getCommandCode(), code::Next);
-  const CornerRect& box = gEngine.updateRegion.box;
+  const CornerRect& box = engine().state.updateRegion.box;
   EXPECT_EQ(box.left, 10);
   EXPECT_EQ(box.top, 10);
   EXPECT_EQ(box.right, 640);

@@ -9,6 +9,7 @@
 #include "engine/scene/transitions.h"
 #include "engine/script/interpreter.h"
 #include "tests/scene/scene_test_support.h"
+#include "engine/engine.h"
 
 namespace scene_test {
 namespace {
@@ -72,7 +73,7 @@ TEST_P(ClockVariants, FillOneSectorPerStepInTheVariantsOrder) {
   ASSERT_GT(externalBuffer(1)->create(sceneWidth(), sceneHeight(), 0), 0);
   externalBuffer(1)->fill(nullptr, 0xFFFFFF);
   engine().pictures.ScreenPicture.clear();
-  std::snprintf(gEngine.commandBuffer.data(), gEngine.commandBuffer.size(), "BACKGROUND SRC=1 FADE=%d", 48 + variant);
+  std::snprintf(engine().state.commandBuffer.data(), engine().state.commandBuffer.size(), "BACKGROUND SRC=1 FADE=%d", 48 + variant);
   setState(code::Background, mode::Script);
   step();
   const auto& sectors = engine().transitions.clockSectors(sceneWidth(), sceneHeight());

@@ -8,6 +8,7 @@
 #include "engine/script/interpreter.h"
 #include "platform/clock.h"
 #include "tests/scene/scene_test_support.h"
+#include "engine/engine.h"
 
 namespace scene_test {
 namespace {
@@ -15,7 +16,7 @@ namespace {
 class EffectTest : public SceneTest {
  protected:
   void startTag(uint16_t tagCode, const char* tag) {
-    std::snprintf(gEngine.commandBuffer.data(), gEngine.commandBuffer.size(), "%s", tag);
+    std::snprintf(engine().state.commandBuffer.data(), engine().state.commandBuffer.size(), "%s", tag);
     setState(tagCode, mode::Script);
   }
   static void keep(Picture& out, const Picture& p) {

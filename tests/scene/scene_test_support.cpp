@@ -18,6 +18,7 @@
 #include "platform/clock.h"
 #include "platform/sjis.h"
 #include "tests/graphics/image_fixtures.h"
+#include "engine/engine.h"
 
 namespace scene_test {
 
@@ -50,9 +51,9 @@ void SceneTest::setUpScene(int32_t width, int32_t height) {
   gHooks = InterpreterHooks{};
   engine().transitions.settings = TransitionSettings{};
   setSkipKey(false);
-  clearInput();
+  engine().input.clear();
   registerSceneTags();
-  std::snprintf(gEngine.openFileName.data(), gEngine.openFileName.size(), "%s", "TEST.TXT");
+  std::snprintf(engine().state.openFileName.data(), engine().state.openFileName.size(), "%s", "TEST.TXT");
   setState(code::Next, mode::Script);
 }
 
@@ -61,13 +62,13 @@ void SceneTest::TearDown() {
   setImageLookup(nullptr, nullptr, "");
   setReportSinks({});
   gHooks = InterpreterHooks{};
-  gEngine.updateRegion.clear();
+  engine().state.updateRegion.clear();
   platform::setVirtualClock(false);
   current = nullptr;
 }
 
 int SceneTest::runTag(uint16_t tagCode, const std::string& tag, uint32_t msPerStep, int maxSteps) {
-  std::snprintf(gEngine.commandBuffer.data(), gEngine.commandBuffer.size(), "%s", tag.c_str());
+  std::snprintf(engine().state.commandBuffer.data(), engine().state.commandBuffer.size(), "%s", tag.c_str());
   setState(tagCode, mode::Script);
   int steps = 0;
   while (steps < maxSteps) {
@@ -109,7 +110,7 @@ bool samePixels(const Picture& a, const Picture& b) {
 }
 
 void setSkipKey(bool held) {
-  changeInput([](InputFlags& flags, void* on) { flags.skipKey = *static_cast<bool*>(on) ? 1 : 0; }, &held);
+  engine().input.change([](InputFlags& flags, void* on) { flags.skipKey = *static_cast<bool*>(on) ? 1 : 0; }, &held);
 }
 
 namespace {

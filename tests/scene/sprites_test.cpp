@@ -9,6 +9,7 @@
 #include "engine/script/interpreter.h"
 #include "tests/graphics/image_fixtures.h"
 #include "tests/scene/scene_test_support.h"
+#include "engine/engine.h"
 
 namespace scene_test {
 namespace {
@@ -61,11 +62,11 @@ TEST_F(SpriteTest, AlignPlacesTheSpriteOnTheBottomEdge) {
 }
 
 TEST_F(SpriteTest, ShowsItsTransitionUnderItsOwnCode) {
-  std::snprintf(gEngine.commandBuffer.data(), gEngine.commandBuffer.size(), "%s", "CHAR SRC=\"A.GRD\" FADE=16");
+  std::snprintf(engine().state.commandBuffer.data(), engine().state.commandBuffer.size(), "%s", "CHAR SRC=\"A.GRD\" FADE=16");
   setState(code::Char, mode::Script);
   step();
   EXPECT_EQ(getCommandCode(), code::CharFade);
-  runTag(getCommandCode(), gEngine.commandBuffer.data());
+  runTag(getCommandCode(), engine().state.commandBuffer.data());
   EXPECT_EQ(getCommandCode(), code::Next);
   // The alpha blit of the opaque scene: (255 × scene + screen) >> 8, here over the same background.
   const uint8_t* s = engine().pictures.ScenePicture.pixelAt(320, 400);

@@ -16,6 +16,7 @@
 #include "engine/script/interpreter.h"
 #include "platform/clock.h"
 #include "tests/scene/scene_test_support.h"
+#include "engine/engine.h"
 
 namespace scene_test {
 namespace {
@@ -112,7 +113,7 @@ TEST_F(TransitionTest, TimedCrossFadeWithALimitStopsHalfWay) {
 TEST_F(TransitionTest, CrossFadeBlendsTheBackLayerByElapsedTime) {
   prepareFrames(*this);
   keepOld();
-  std::snprintf(gEngine.commandBuffer.data(), gEngine.commandBuffer.size(), "%s", backgroundTag(3, " SPEED=1000").c_str());
+  std::snprintf(engine().state.commandBuffer.data(), engine().state.commandBuffer.size(), "%s", backgroundTag(3, " SPEED=1000").c_str());
   setState(code::Background, mode::Script);
   step();  // the tag
   platform::advanceMs(400);
@@ -131,7 +132,7 @@ TEST_F(TransitionTest, SkipKeySwitchesAtOnce) {
 
 TEST_F(TransitionTest, SkipKeyDuringACrossFadeEndsItWithTheScene) {
   prepareFrames(*this);
-  std::snprintf(gEngine.commandBuffer.data(), gEngine.commandBuffer.size(), "%s", backgroundTag(3, " SPEED=5000").c_str());
+  std::snprintf(engine().state.commandBuffer.data(), engine().state.commandBuffer.size(), "%s", backgroundTag(3, " SPEED=5000").c_str());
   setState(code::Background, mode::Script);
   step();
   platform::advanceMs(100);
@@ -153,7 +154,7 @@ TEST_F(TransitionTest, FadesStartFromWhiteOrBlackAndMoveByStep) {
   for (const int type : {1, 2}) {
     SCOPED_TRACE(type);
     prepareFrames(*this);
-    std::snprintf(gEngine.commandBuffer.data(), gEngine.commandBuffer.size(), "%s", backgroundTag(type, " STEP=40").c_str());
+    std::snprintf(engine().state.commandBuffer.data(), engine().state.commandBuffer.size(), "%s", backgroundTag(type, " STEP=40").c_str());
     setState(code::Background, mode::Script);
     step();
     const uint8_t start = type == 1 ? 255 : 0;
@@ -162,7 +163,7 @@ TEST_F(TransitionTest, FadesStartFromWhiteOrBlackAndMoveByStep) {
     const int s = engine().pictures.ScenePicture.pixelAt(7, 7)[0];
     const int expected = type == 1 ? std::max(255 - 40, s) : std::min(40, s);
     EXPECT_EQ(engine().pictures.ScreenPicture.pixelAt(7, 7)[0], expected);
-    runTag(getCommandCode(), gEngine.commandBuffer.data(), 0);
+    runTag(getCommandCode(), engine().state.commandBuffer.data(), 0);
   }
 }
 
@@ -175,7 +176,7 @@ TEST_F(TransitionTest, WipesRunFromTheirSideInStepThickBands) {
     SCOPED_TRACE(c.type);
     prepareFrames(*this);
     keepOld();
-    std::snprintf(gEngine.commandBuffer.data(), gEngine.commandBuffer.size(), "%s",
+    std::snprintf(engine().state.commandBuffer.data(), engine().state.commandBuffer.size(), "%s",
                   backgroundTag(c.type, " STEP=8 SPEED=1").c_str());
     setState(code::Background, mode::Script);
     step();
@@ -188,7 +189,7 @@ TEST_F(TransitionTest, WipesRunFromTheirSideInStepThickBands) {
         const Picture& expected = fromSide < 24 ? static_cast<const Picture&>(engine().pictures.ScenePicture) : old;
         ASSERT_EQ(std::memcmp(engine().pictures.ScreenPicture.pixelAt(x, y), expected.pixelAt(x, y), 3), 0) << x << "," << y;
       }
-    runTag(getCommandCode(), gEngine.commandBuffer.data(), 0);
+    runTag(getCommandCode(), engine().state.commandBuffer.data(), 0);
     EXPECT_EQ(getCommandCode(), code::Next);
   }
 }
@@ -219,7 +220,7 @@ TEST_F(TransitionTest, BandsSpanTheViewRectangle) {
 
 TEST_F(TransitionTest, TileDissolveShowsOneDistinctTileEachStep) {
   prepareFrames(*this);
-  std::snprintf(gEngine.commandBuffer.data(), gEngine.commandBuffer.size(), "%s", backgroundTag(6, " STEP=40").c_str());
+  std::snprintf(engine().state.commandBuffer.data(), engine().state.commandBuffer.size(), "%s", backgroundTag(6, " STEP=40").c_str());
   setState(code::Background, mode::Script);
   step();
   std::set<int> seen;
@@ -266,7 +267,7 @@ TEST(DitherTable, EachStageShowsOneMorePixelOfEveryBlock) {
 TEST_F(TransitionTest, DitherShowsThePixelsOfItsStage) {
   prepareFrames(*this);
   keepOld();
-  std::snprintf(gEngine.commandBuffer.data(), gEngine.commandBuffer.size(), "%s", backgroundTag(4, " SPEED=150").c_str());
+  std::snprintf(engine().state.commandBuffer.data(), engine().state.commandBuffer.size(), "%s", backgroundTag(4, " SPEED=150").c_str());
   setState(code::Background, mode::Script);
   step();
   // stage = elapsed × 15 / 150: one stage per 10 ms.
@@ -311,7 +312,7 @@ TEST_F(TransitionTest, PacedTransitionsTakeTheirSpeed) {
   }
   setSkipKey(false);
   prepareFrames(*this);
-  changeInput([](InputFlags& flags, void*) { flags.skipMode = 1; }, nullptr);
+  engine().input.change([](InputFlags& flags, void*) { flags.skipMode = 1; }, nullptr);
   const uint32_t start = platform::nowMs();
   runTag(code::Background, backgroundTag(16, " STEP=8 SPEED=600"), 0);
   EXPECT_EQ(platform::nowMs() - start, 0u);

@@ -7,6 +7,7 @@
 #include "engine/script/interpreter.h"
 #include "platform/clock.h"
 #include "tests/support/script_harness.h"
+#include "engine/engine.h"
 
 namespace {
 
@@ -25,16 +26,15 @@ int32_t continuingHandler(char*) {
 }
 
 TEST(Interpreter, TheTagTableHoldsTheBuiltInNamesInOrder) {
-  gTagTable.clear();
   buildTagTable();
-  EXPECT_EQ(gTagTable.size(), 48u);
-  EXPECT_EQ(gTagTable.at("MES"), code::MsgOpen);
-  EXPECT_EQ(gTagTable.at("/IF"), code::EndIf);
-  EXPECT_EQ(gTagTable.at("?"), code::Show);
-  EXPECT_EQ(gTagTable.at("!--"), code::Comment);
+  EXPECT_EQ(engine().tags.names.size(), 48u);
+  EXPECT_EQ(engine().tags.names.at("MES"), code::MsgOpen);
+  EXPECT_EQ(engine().tags.names.at("/IF"), code::EndIf);
+  EXPECT_EQ(engine().tags.names.at("?"), code::Show);
+  EXPECT_EQ(engine().tags.names.at("!--"), code::Comment);
   EXPECT_FALSE(registerModuleTag("SET", 0, continuingHandler)) << "a built-in name keeps its code";
   EXPECT_TRUE(registerModuleTag("SETCHAR", 3, continuingHandler));
-  EXPECT_EQ(gTagTable.at("SETCHAR"), 4503);
+  EXPECT_EQ(engine().tags.names.at("SETCHAR"), 4503);
 }
 
 TEST(Interpreter, ContinuingTagsRunWithoutPresentationUntilOneEndsTheStep) {
@@ -53,7 +53,7 @@ TEST(Interpreter, ContinuingTagsRunWithoutPresentationUntilOneEndsTheStep) {
     ++turns;
   }
   EXPECT_EQ(presents, 1);
-  EXPECT_EQ(std::string(gEngine.commandBuffer.data()), "BR");
+  EXPECT_EQ(std::string(engine().state.commandBuffer.data()), "BR");
 }
 
 TEST(Interpreter, TestParksTheThreadAndClearingThePauseGoesOn) {
@@ -94,7 +94,7 @@ TEST(Interpreter, TypingShowsOneCharacterPerDelayAndWholeRunsWhenSkipping) {
   platform::advanceMs(40);
   gameThreadTurn();
   EXPECT_EQ(typedCharacters, 2);
-  gEngine.textSkipFlag = 1;
+  engine().state.textSkipFlag = 1;
   platform::advanceMs(40);
   gameThreadTurn();
   EXPECT_EQ(typedCharacters, 3) << "the rest of the run in one step";
@@ -119,11 +119,10 @@ TEST(Interpreter, AnAdvanceInputSetsTheTextSkipFlag) {
   platform::advanceMs(1000);
   gameThreadTurn();
   EXPECT_EQ(typedCharacters, 1);
-  changeInput([](InputFlags& f, void*) { f.space = 1; }, nullptr);
+  engine().input.change([](InputFlags& f, void*) { f.space = 1; }, nullptr);
   gameThreadTurn();
   EXPECT_EQ(typedCharacters, 6);
-  EXPECT_EQ(gEngine.textSkipFlag.load(), 1);
-  clearInput();
+  EXPECT_EQ(engine().state.textSkipFlag.load(), 1);
 }
 
 TEST(Interpreter, APageOverflowIsTracedAndTypingGoesOn) {
@@ -190,7 +189,7 @@ TEST(Interpreter, EndModeEndsTheLoop) {
   EXPECT_EQ(gameThreadTurn(), TurnResult::Continue);
   EXPECT_EQ(getMode(), mode::End);
   EXPECT_EQ(gameThreadTurn(), TurnResult::Ended);
-  EXPECT_EQ(gEngine.scenarioText, nullptr);
+  EXPECT_EQ(engine().state.scenarioText, nullptr);
 }
 
 }  // namespace

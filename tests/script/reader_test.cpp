@@ -7,6 +7,7 @@
 #include "engine/script/interpreter.h"
 #include "engine/script/reader.h"
 #include "tests/support/script_harness.h"
+#include "engine/engine.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ TEST(Reader, SkippingDropsTextAndTagsButReportsUnknownOnes) {
   GameFixture::simple(game, "<BR>dropped<BR><NOSUCH>dropped too<ENDIF>typed");
   ScriptHarness script(game);
   script.start("START.TXT");
-  gEngine.conditionState = 2;
+  engine().state.conditionState = 2;
   ASSERT_TRUE(script.runUntilParked());
   EXPECT_EQ(script.typedRuns, (std::vector<std::string>{"typed"}));
   EXPECT_EQ(script.tracesAt(1).size(), 1u);
@@ -98,7 +99,7 @@ TEST(Reader, LabelsKeepTheirFirstPositionAndStartLabelsWork) {
   EXPECT_EQ(script.typedRuns, (std::vector<std::string>{"first", "second", "third"}));
   EXPECT_TRUE(script.traced(0, "ﾗﾍﾞﾙ認識/L1"));
   EXPECT_TRUE(script.traced(0, "ﾗﾍﾞﾙ認識/L2"));
-  EXPECT_EQ(gEngine.labelIndex.size(), 2u);
+  EXPECT_EQ(engine().state.labelIndex.size(), 2u);
 }
 
 TEST(Reader, AnUnknownStartLabelEndsTheFile) {
@@ -148,7 +149,7 @@ TEST(Reader, AMissingScenarioReportsBothNamesAndStops) {
 TEST(Reader, ScenarioReferencesLongerThan31BytesAreRefused) {
   EXPECT_TRUE(setScenarioRef(std::string(31, 'A')));
   EXPECT_FALSE(setScenarioRef(std::string(32, 'A')));
-  EXPECT_EQ(std::string(gEngine.scenarioRef.data()), std::string(31, 'A'));
+  EXPECT_EQ(std::string(engine().state.scenarioRef.data()), std::string(31, 'A'));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "engine/core/report.h"
 #include "engine/storage/resources.h"
 #include "platform/clock.h"
+#include "engine/engine.h"
 
 namespace {
 ScriptHarness* current = nullptr;
@@ -27,7 +28,7 @@ ScriptHarness::ScriptHarness(GameFixture& game, void (*registerHandlers)(), bool
   setReportSinks(sinks);
   gDebugReceiver.typedRun = [](const char* run) { current->typedRuns.push_back(utf8(run)); };
   gHooks = InterpreterHooks{};
-  gTagTable.clear();
+  engine().tags.names.clear();
   buildTagTable();
   if (registerHandlers) registerHandlers();
 }
@@ -36,14 +37,14 @@ ScriptHarness::~ScriptHarness() {
   setReportSinks({});
   gDebugReceiver = DebugReceiver{};
   gHooks = InterpreterHooks{};
-  resetInterpreter();
+  engine().state.prepareNewRun();
   resetResources();
   platform::setVirtualClock(false);
   current = nullptr;
 }
 
 void ScriptHarness::start(const std::string& ref) {
-  resetInterpreter();
+  engine().state.prepareNewRun();
   setScenarioRef(sjis(ref));
   setState(code::Open, mode::Script);
 }
