@@ -3,7 +3,13 @@
 // process-wide (the audio device, the font library, the main window) belongs to platform objects.
 #pragma once
 
+#include "engine/core/config.h"
 #include "engine/core/current_engine.h"
+
+#include "engine/storage/message_history.h"
+#include "engine/storage/read_text_registry.h"
+#include "engine/storage/resources.h"
+#include "engine/storage/system_values.h"
 
 class Engine {
   // The first member, so that the engine is the running one while the subsystems are made and
@@ -21,6 +27,10 @@ class Engine {
   // --- script engine (engine/script) ---
 
   // --- storage (engine/storage) ---
+  Resources resources;
+  ReadTextRegistry readTexts;
+  MessageHistory history;
+  SystemValuesSettings systemValues;
 
   // --- scene (engine/scene, engine/graphics) ---
 

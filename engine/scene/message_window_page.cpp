@@ -9,6 +9,7 @@
 #include "engine/script/reader.h"
 #include "engine/script/waits.h"
 #include "engine/storage/message_history.h"
+#include "engine/engine.h"
 #include "platform/clock.h"
 
 namespace {
@@ -71,7 +72,7 @@ int32_t tagPage(char* tagText) {
   InputSnapshot in;
   readInput(in);
   InputFlags flags = inputFlags();
-  if (in.historyBack && gHistoryViewEnabled.load()) {
+  if (in.historyBack && engine().history.viewEnabled.load()) {
     setMode(mode::History);
     return 1;
   }

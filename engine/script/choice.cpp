@@ -9,7 +9,7 @@
 #include "engine/script/reader.h"
 #include "engine/script/variables.h"
 #include "engine/script/waits.h"
-#include "engine/core/config.h"
+#include "engine/engine.h"
 #include "engine/core/report.h"
 #include "engine/storage/message_history.h"
 #include "platform/clock.h"
@@ -183,7 +183,7 @@ int32_t choiceStep(char*) {
     }
   }
 
-  if (gHistoryViewEnabled.load() && in.historyBack) {
+  if (engine().history.viewEnabled.load() && in.historyBack) {
     setMode(mode::History);
     clearInput();
     return 1;

@@ -18,6 +18,7 @@
 #include "engine/script/system_value.h"
 #include "engine/core/report.h"
 #include "engine/storage/read_text_registry.h"
+#include "engine/engine.h"
 #include "platform/clock.h"
 #include "platform/threads.h"
 
@@ -212,10 +213,10 @@ int autoClickBody(uint32_t delay) {
 }  // namespace
 
 bool positionWasRead(uint32_t offset) {
-  return gMsgSkip.load() != 0 || gReadTextRegistry.wasRead(gEngine.openFileName.data(), offset);
+  return gMsgSkip.load() != 0 || engine().readTexts.wasRead(gEngine.openFileName.data(), offset);
 }
 
-void markPositionRead(uint32_t offset) { gReadTextRegistry.markRead(gEngine.openFileName.data(), offset); }
+void markPositionRead(uint32_t offset) { engine().readTexts.markRead(gEngine.openFileName.data(), offset); }
 
 int32_t tagWait(char* t) {
   if (!gWait.active) {

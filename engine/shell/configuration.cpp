@@ -7,7 +7,7 @@
 #include "engine/script/control_flow.h"
 #include "engine/script/engine_state.h"
 #include "engine/script/waits.h"
-#include "engine/core/config.h"
+#include "engine/engine.h"
 #include "engine/shell/extension_settings.h"
 #include "engine/shell/ini_file.h"
 #include "engine/core/report.h"
@@ -44,7 +44,7 @@ bool readInitialisation(IniFile& ini, GameConfiguration& out) {
 }
 
 void registerPackages(const IniFile& ini) {
-  resetResources();
+  engine().resources.forgetAll();
   if (!gConfig.packageMode) {
     setFolderModeNotes();
     return;
@@ -75,7 +75,7 @@ bool readExtensionSettings() {
     gConfig.screenHeight = gExtension.screenHeight;
   }
   gConfig.gameTitle = gExtension.title;
-  gRunFromCd = gExtension.canRunFromCd == 1;
+  engine().systemValues.runFromCd = gExtension.canRunFromCd == 1;
   return true;
 }
 

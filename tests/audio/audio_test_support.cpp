@@ -134,7 +134,6 @@ void SoundTest::SetUp() {
   gConfig.installFolder = game.dir();
   gConfig.packageMode = false;
   gConfig.headless = true;
-  resetResources();
   ReportSinks sinks;
   sinks.traceLine = [this](int level, const std::string& text) {
     std::lock_guard guard(traceLock);

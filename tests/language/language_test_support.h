@@ -48,7 +48,6 @@ class LanguageTest : public ::testing::Test {
  protected:
   void SetUp() override {
     resetLanguageState();
-    gReadTextRegistry.clear();
     clearInput();
     changeInput([](InputFlags&, void*) {}, nullptr);  // no wait for the player is pending
     gEngine.textSkipFlag.store(0);

@@ -7,6 +7,7 @@
 #include "engine/script/system_value.h"
 #include "engine/script/waits.h"
 #include "platform/clock.h"
+#include "engine/engine.h"
 #include "tests/language/language_test_support.h"
 
 namespace {
@@ -77,7 +78,7 @@ TEST_F(Waits, CtrlPassesAClickWaitOnlyWhereTheTextWasRead) {
 
   // Unread skipping allowed by the user setting.
   resetLanguageState();
-  gReadTextRegistry.clear();
+  engine().readTexts.clear();
   gMsgSkip.store(1);
   script.start("START.TXT");
   gEngine.textSkipFlag.store(1);

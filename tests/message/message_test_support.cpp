@@ -27,7 +27,6 @@ void MessageTest::SetUp() {
   resetChoice();
   resetPageWait();
   gWindowActive = 1;
-  gHistoryViewEnabled = 1;
   gMsgTrans = 1;
   setState(code::Next, 4);
 }

@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "engine/engine.h"
 #include "tests/storage/storage_test_support.h"
 
 namespace {
@@ -156,7 +157,7 @@ TEST_F(PackageMode, RecordedReadsFromPackagesAndRootAreSeen) {
 
 TEST_F(PackageMode, VersionErrorsAreReportedAndThePackageIsNotCounted) {
   for (auto [version, code, text] : {std::tuple{5, 10, kOldText}, std::tuple{7, 9, kNewText}}) {
-    resetResources();
+    engine().resources.forgetAll();
     errors.clear();
     clearCloseRequest();
     gConfig.packageNotes = {"kept", "", "", ""};

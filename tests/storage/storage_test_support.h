@@ -50,14 +50,12 @@ class StorageTest : public ::testing::Test {
     gConfig.installFolder = folder;
     gConfig.packageMode = false;
     gConfig.packageNotes = {};
-    resetResources();
     clearCloseRequest();
     setReportSinks({[this](int level, const std::string& text) { traces.push_back({level, text}); },
                     [this](int code, const std::string& text) { errors.push_back({code, text}); }});
   }
   void TearDown() override {
     setReportSinks({});
-    resetResources();
     clearCloseRequest();
   }
 

@@ -20,7 +20,6 @@ ScriptHarness::ScriptHarness(GameFixture& game, void (*registerHandlers)(), bool
   gConfig.packageMode = packageMode;
   gConfig.screenWidth = 640;
   gConfig.screenHeight = 480;
-  resetResources();
   clearCloseRequest();
   ReportSinks sinks;
   sinks.traceLine = [](int level, const std::string& text) { current->traces.push_back({level, utf8(text)}); };
@@ -38,7 +37,6 @@ ScriptHarness::~ScriptHarness() {
   gDebugReceiver = DebugReceiver{};
   gHooks = InterpreterHooks{};
   resetInterpreter();
-  resetResources();
   clearCloseRequest();
   platform::setVirtualClock(false);
   current = nullptr;
