@@ -6,6 +6,12 @@
 #include "engine/core/config.h"
 #include "engine/core/current_engine.h"
 
+#include "engine/audio/cd_player.h"
+#include "engine/audio/level_fade.h"
+#include "engine/audio/midi_player.h"
+#include "engine/audio/sound_manager.h"
+#include "engine/audio/sound_threads.h"
+#include "engine/audio/video_player.h"
 #include "engine/storage/message_history.h"
 #include "engine/storage/read_text_registry.h"
 #include "engine/storage/resources.h"
@@ -35,6 +41,14 @@ class Engine {
   // --- scene (engine/scene, engine/graphics) ---
 
   // --- audio (engine/audio) ---
+  // In this order: the sound threads use the fades and the sound manager's values until the
+  // sound threads' destructor has joined them.
+  SoundManager sound;
+  LevelFades levelFades;
+  SoundThreads soundThreads;
+  CdPlayer cd;
+  MidiPlayer midi;
+  VideoPlayer video;
 
   // --- shell (engine/shell, engine/core) ---
 };

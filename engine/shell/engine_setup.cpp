@@ -18,7 +18,7 @@
 #include "engine/script/interpreter.h"
 #include "engine/script/registration.h"
 #include "engine/script/waits.h"
-#include "engine/core/config.h"
+#include "engine/engine.h"
 #include "engine/shell/extension_settings.h"
 #include "engine/core/report.h"
 #include "engine/shell/user_settings.h"
@@ -102,7 +102,7 @@ bool setUpSound(const std::string& audioOut) {
   }
   openGameDisc(gExtension.cdName);
   const UserSettings& s = gUserSettings;
-  gSound.cdPlaySetting = s.cdPlay;
+  engine().sound.cdPlaySetting = s.cdPlay;
   setMusicVolume(static_cast<int>(s.bgmVol));
   setEffectVolume(static_cast<int>(s.effectVol));
   setVoiceVolume(static_cast<int>(s.talkVol));
@@ -152,7 +152,7 @@ bool setUpSubsystems(bool vectorBlend, const std::string& audioOut) {
 }
 
 void shutDownSubsystems() {
-  gUserSettings.cdPlay = gSound.cdPlaySetting;
+  gUserSettings.cdPlay = engine().sound.cdPlaySetting;
   gUserSettings.bgmVol = static_cast<uint32_t>(getMusicVolume());
   gUserSettings.effectVol = static_cast<uint32_t>(getEffectVolume());
   gUserSettings.talkVol = static_cast<uint32_t>(getVoiceVolume());

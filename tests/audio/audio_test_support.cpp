@@ -141,7 +141,6 @@ void SoundTest::SetUp() {
   };
   setReportSinks(sinks);
   gHooks = InterpreterHooks{};
-  resetSoundManager();
   platform::setMasterVolume(platform::kMaxMasterVolume);
   buffersBefore = platform::soundBufferCount();
 }
@@ -155,7 +154,6 @@ void SoundTest::TearDown() {
   setCdTracksFolder({});
   EXPECT_EQ(soundThreadCount(), 0) << "a sound thread outlived the test";
   EXPECT_EQ(platform::soundBufferCount(), buffersBefore) << "a sound buffer outlived the test";
-  resetSoundManager();
   platform::setMasterVolume(platform::kMaxMasterVolume);
   platform::setSpeedFactor(1.0);
   setReportSinks({});
