@@ -151,7 +151,6 @@ void SoundTest::TearDown() {
   videoControl(1, 0);
   cdControl(cdop::Stop, 0);
   cdControl(cdop::Close, 0);
-  setCdTracksFolder({});
   EXPECT_EQ(soundThreadCount(), 0) << "a sound thread outlived the test";
   EXPECT_EQ(platform::soundBufferCount(), buffersBefore) << "a sound buffer outlived the test";
   platform::setMasterVolume(platform::kMaxMasterVolume);

@@ -186,7 +186,6 @@ TEST_F(SystemValues, AFailedWriteReportsTheDiskMessageUnlessRunningFromCd) {
   EXPECT_EQ(capture.errors[0].second, utf8(kDiskWriteFailedText));
   engine().systemValues.runFromCd = true;
   EXPECT_EQ(saveSystemValues(), 0);
-  engine().systemValues.runFromCd = false;
   EXPECT_EQ(capture.errors.size(), 1u) << "silent when running from a CD";
 }
 
