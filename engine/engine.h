@@ -5,10 +5,15 @@
 
 #include <memory>
 
+#include "engine/audio/cd_player.h"
+#include "engine/audio/level_fade.h"
+#include "engine/audio/midi_player.h"
+#include "engine/audio/sound_manager.h"
+#include "engine/audio/sound_threads.h"
+#include "engine/audio/video_player.h"
 #include "engine/core/config.h"
 #include "engine/core/current_engine.h"
 #include "engine/core/report.h"
-// scene
 #include "engine/scene/backgrounds.h"
 #include "engine/scene/effects.h"
 #include "engine/scene/history_view.h"
@@ -16,12 +21,6 @@
 #include "engine/scene/screen_pictures.h"
 #include "engine/scene/sprites.h"
 #include "engine/scene/transitions.h"
-// shell
-#include "engine/shell/extension_settings.h"
-#include "engine/shell/run_log.h"
-#include "engine/shell/startup.h"
-#include "engine/shell/user_settings.h"
-#include "platform/message_queue.h"
 #include "engine/script/choice.h"
 #include "engine/script/control_flow.h"
 #include "engine/script/engine_state.h"
@@ -30,6 +29,15 @@
 #include "engine/script/text_input.h"
 #include "engine/script/variables.h"
 #include "engine/script/waits.h"
+#include "engine/shell/extension_settings.h"
+#include "engine/shell/run_log.h"
+#include "engine/shell/startup.h"
+#include "engine/shell/user_settings.h"
+#include "engine/storage/message_history.h"
+#include "engine/storage/read_text_registry.h"
+#include "engine/storage/resources.h"
+#include "engine/storage/system_values.h"
+#include "platform/message_queue.h"
 
 class Engine {
   // The first member, so that the engine is the running one while the subsystems are made and
@@ -65,6 +73,10 @@ class Engine {
   AutoClicks autoClicks;
 
   // --- storage (engine/storage) ---
+  Resources resources;
+  ReadTextRegistry readTexts;
+  MessageHistory history;
+  SystemValuesSettings systemValues;
 
   // --- scene (engine/scene, engine/graphics) ---
   // The graphics library keeps its own process-wide state (see engine/graphics/library_state.h).
@@ -79,6 +91,14 @@ class Engine {
   HistoryView historyView;
 
   // --- audio (engine/audio) ---
+  // In this order: the sound threads use the fades and the sound manager's values until the
+  // sound threads' destructor has joined them.
+  SoundManager sound;
+  LevelFades levelFades;
+  SoundThreads soundThreads;
+  CdPlayer cd;
+  MidiPlayer midi;
+  VideoPlayer video;
 
   // --- shell (engine/shell, engine/core) ---
   ExtensionSettings extension;

@@ -128,7 +128,6 @@ void BM_FourSoundsThroughTheEngine(benchmark::State& state) {
   engine().config.installFolder = dir;
   engine().config.packageMode = false;
   engine().config.headless = true;
-  resetResources();
   for (const char* name : {"A.WAV", "B.WAV", "C.MP3", "D.WAV"}) startWave(name, name, true, 100, 3);
   std::vector<int16_t> out(2 * 1024);
   waitForSoundsFilled(5000);

@@ -4,6 +4,7 @@
 #include "engine/audio/play_command.h"
 #include "engine/audio/sound_device.h"
 #include "engine/audio/sound_manager.h"
+#include "engine/engine.h"
 #include "engine/script/hooks.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/registration.h"
@@ -12,7 +13,7 @@
 namespace {
 
 int32_t cdVolumeFlag() { return gameDiscFound() ? 1 : 0; }
-int32_t cdTrackMax() { return gCd.trackCount; }
+int32_t cdTrackMax() { return engine().cd.status.trackCount; }
 
 }  // namespace
 

@@ -1,10 +1,7 @@
 #include "engine/audio/cd_player.h"
 
-#include <atomic>
-#include <deque>
-#include <memory>
-#include <mutex>
-#include <utility>
+#include <algorithm>
+#include <tuple>
 
 #include "engine/audio/sound_manager.h"
 #include "engine/script/hooks.h"
@@ -13,17 +10,14 @@
 #include "platform/files.h"
 #include "platform/mixer.h"
 
-CdPlayer gCd;
+CdPlayer::CdPlayer() = default;
+
+CdPlayer::~CdPlayer() {
+  ++playSerial;
+  disc.reset();
+}
 
 namespace {
-
-std::mutex gCdLock;  // the UI thread and, without a main window, the game thread
-std::unique_ptr<platform::CdDisc> gDisc;
-std::filesystem::path gTracksFolder;
-bool gDiscFound = false;
-std::atomic<uint32_t> gPlaySerial{0};
-std::mutex gNoticeLock;
-std::deque<std::pair<uintptr_t, intptr_t>> gNotices;
 
 constexpr int kDeviceId = 1;
 
@@ -32,99 +26,102 @@ constexpr int kOpenFailed = 1, kNoTracks = 2;
 // Play errors.
 constexpr int kNotOpen = 1, kNoSuchTrack = 2, kPlayFailed = 3;
 
-std::filesystem::path tracksFolder() {
-  if (!gTracksFolder.empty()) return gTracksFolder;
+std::filesystem::path tracksFolder(const CdPlayer& cd) {
+  if (!cd.tracksFolder.empty()) return cd.tracksFolder;
   auto found = platform::resolveGamePath(engine().config.installFolder, "CD");
   return found ? *found : std::filesystem::path();
 }
 
 // Ripped tracks win over a drive: they are what a player without the disc has.
-std::unique_ptr<platform::CdDisc> openDisc(const std::string& drive) {
-  std::filesystem::path folder = tracksFolder();
+std::unique_ptr<platform::CdDisc> openDisc(const CdPlayer& cd, const std::string& drive) {
+  std::filesystem::path folder = tracksFolder(cd);
   if (!folder.empty()) {
     if (auto disc = platform::openRippedTracks(folder)) return disc;
   }
   return platform::openCdDrive(drive);
 }
 
-void closeLocked() {
-  gDisc.reset();
-  gCd = CdPlayer{};
+void closeLocked(CdPlayer& cd) {
+  cd.disc.reset();
+  cd.status = CdStatus{};
 }
 
-int openLocked(std::string drive) {  // a copy: closing resets gCd.drive
-  closeLocked();
+int openLocked(CdPlayer& cd, std::string drive) {  // a copy: closing resets the status's drive
+  closeLocked(cd);
   // As with the drive's own driver, a failed open is tried once more.
-  gDisc = openDisc(drive);
-  if (!gDisc) gDisc = openDisc(drive);
-  if (!gDisc) return kOpenFailed;
-  if (gDisc->trackCount() == 0) {
-    closeLocked();
+  cd.disc = openDisc(cd, drive);
+  if (!cd.disc) cd.disc = openDisc(cd, drive);
+  if (!cd.disc) return kOpenFailed;
+  if (cd.disc->trackCount() == 0) {
+    closeLocked(cd);
     return kNoTracks;
   }
-  gCd.deviceId = kDeviceId;
-  gCd.open = true;
-  gCd.drive = drive;
-  gCd.trackCount = std::min(gDisc->trackCount(), 99);
-  gCd.totalLength = packMsf(gDisc->discEnd() - platform::kCdLeadIn);
-  for (int t = 1; t <= gCd.trackCount; ++t) {
-    gCd.trackStart[t] = packMsf(gDisc->trackStart(t));
-    gCd.trackLength[t] = packMsf(gDisc->trackLength(t));
+  CdStatus& st = cd.status;
+  st.deviceId = kDeviceId;
+  st.open = true;
+  st.drive = drive;
+  st.trackCount = std::min(cd.disc->trackCount(), 99);
+  st.totalLength = packMsf(cd.disc->discEnd() - platform::kCdLeadIn);
+  for (int t = 1; t <= st.trackCount; ++t) {
+    st.trackStart[t] = packMsf(cd.disc->trackStart(t));
+    st.trackLength[t] = packMsf(cd.disc->trackLength(t));
   }
   return 0;
 }
 
-float musicGain() { return platform::levelGain(gSound.musicVolume.load() * 128 / 100); }
+float musicGain() { return platform::levelGain(engine().sound.musicVolume.load() * 128 / 100); }
 
 // The completion of a range comes back as the notify message, like the drive's own notice. A
-// range that was stopped or replaced gives none.
-void rangeFinished(uint32_t serial) {
-  if (serial != gPlaySerial.load()) return;
+// range that was stopped or replaced gives none. On the disc's playing thread.
+void rangeFinished(CdPlayer& cd, uint32_t serial) {
+  if (serial != cd.playSerial.load()) return;
   if (gHooks.postToMainWindow) {
     gHooks.postToMainWindow(kMsgMciNotify, kMciNotifySuccessful, kDeviceId);
     return;
   }
-  std::lock_guard guard(gNoticeLock);
-  gNotices.emplace_back(kMciNotifySuccessful, kDeviceId);
+  std::lock_guard guard(cd.noticeLock);
+  cd.notices.emplace_back(kMciNotifySuccessful, kDeviceId);
 }
 
 // Plays packed positions [from, to); to = kToEnd plays to the end of the disc.
-bool playLocked(uint32_t from, uint32_t to) {
-  if (!gDisc) return false;
-  uint32_t serial = ++gPlaySerial;
-  uint32_t end = to == CdPlayer::kToEnd ? gDisc->discEnd() : unpackMsf(to);
-  gDisc->setGain(musicGain());
-  if (!gDisc->play(unpackMsf(from), end, [serial] { rangeFinished(serial); })) return false;
-  gCd.playing = true;
+bool playLocked(CdPlayer& cd, uint32_t from, uint32_t to) {
+  if (!cd.disc) return false;
+  uint32_t serial = ++cd.playSerial;
+  uint32_t end = to == CdStatus::kToEnd ? cd.disc->discEnd() : unpackMsf(to);
+  cd.disc->setGain(musicGain());
+  if (!cd.disc->play(unpackMsf(from), end, [&cd, serial] { rangeFinished(cd, serial); })) return false;
+  cd.status.playing = true;
   return true;
 }
 
-int playTrackLocked(int track) {
-  if (!gCd.open && openLocked(gCd.drive) != 0) return kNotOpen;
-  if (track < 1 || track > gCd.trackCount) return kNoSuchTrack;
-  uint32_t from = gCd.trackStart[track];
+int playTrackLocked(CdPlayer& cd, int track) {
+  CdStatus& st = cd.status;
+  if (!st.open && openLocked(cd, st.drive) != 0) return kNotOpen;
+  if (track < 1 || track > st.trackCount) return kNoSuchTrack;
+  uint32_t from = st.trackStart[track];
   // Up to the next track's start with its frames dropped, or to the end of the disc.
-  uint32_t to = track < gCd.trackCount ? (gCd.trackStart[track + 1] & 0xffffu) : CdPlayer::kToEnd;
-  gCd.loopStart = from;
-  gCd.loopEnd = to;
-  return playLocked(from, to) ? 0 : kPlayFailed;
+  uint32_t to = track < st.trackCount ? (st.trackStart[track + 1] & 0xffffu) : CdStatus::kToEnd;
+  st.loopStart = from;
+  st.loopEnd = to;
+  return playLocked(cd, from, to) ? 0 : kPlayFailed;
 }
 
 // Seconds into the current track. The offsets are added as whole seconds with the carry into
 // the minutes, so that every offset within the track names a real position.
-uint32_t trackOffset(int track, uint32_t seconds) {
-  return packMsf(unpackMsf(gCd.trackStart[track]) + seconds * platform::kCdFramesPerSecond);
+uint32_t trackOffset(const CdStatus& st, int track, uint32_t seconds) {
+  return packMsf(unpackMsf(st.trackStart[track]) + seconds * platform::kCdFramesPerSecond);
 }
 
-int playRangeLocked(int track, uint32_t startSeconds, uint32_t endSeconds) {
-  if (!gCd.open && openLocked(gCd.drive) != 0) return kNotOpen;
-  if (track < 1 || track > gCd.trackCount) return kNoSuchTrack;
-  gCd.loopStart = trackOffset(track, startSeconds);
-  gCd.loopEnd = trackOffset(track, endSeconds);
-  return playLocked(gCd.loopStart, gCd.loopEnd) ? 0 : kPlayFailed;
+int playRangeLocked(CdPlayer& cd, int track, uint32_t startSeconds, uint32_t endSeconds) {
+  CdStatus& st = cd.status;
+  if (!st.open && openLocked(cd, st.drive) != 0) return kNotOpen;
+  if (track < 1 || track > st.trackCount) return kNoSuchTrack;
+  st.loopStart = trackOffset(st, track, startSeconds);
+  st.loopEnd = trackOffset(st, track, endSeconds);
+  return playLocked(cd, st.loopStart, st.loopEnd) ? 0 : kPlayFailed;
 }
 
-uint32_t positionLocked() { return gDisc ? packMsf(gDisc->position()) : 0; }
+uint32_t positionLocked(const CdPlayer& cd) { return cd.disc ? packMsf(cd.disc->position()) : 0; }
 
 }  // namespace
 
@@ -143,42 +140,45 @@ uint32_t unpackMsf(uint32_t packed) {
 // Results: open 0 or 1 to 2 (cannot open, no tracks); play 0, 1 (cannot open), 2 (no such
 // track), 3 (cannot play); position the packed position; the rest 0.
 intptr_t cdControl(uintptr_t operation, intptr_t argument) {
-  std::lock_guard guard(gCdLock);
+  CdPlayer& cd = engine().cd;
+  CdStatus& st = cd.status;
+  const SoundManager& sound = engine().sound;
+  std::lock_guard guard(cd.lock);
   switch (operation) {
-    case cdop::Open: return openLocked(gCd.drive);
-    case cdop::Close: closeLocked(); return 0;
+    case cdop::Open: return openLocked(cd, st.drive);
+    case cdop::Close: closeLocked(cd); return 0;
     case cdop::Play: {
       int result = kNotOpen;
-      if (gCd.open || openLocked(gCd.drive) == 0) {
-        gCd.loop = gSound.cdMidiLoop;
+      if (st.open || openLocked(cd, st.drive) == 0) {
+        st.loop = sound.cdMidiLoop;
         uint32_t a = static_cast<uint32_t>(argument);
-        result = argument == 0 ? playTrackLocked(gSound.cdTrack)
-                               : playRangeLocked(gSound.cdTrack, a & 0xffff, a >> 16);
+        result = argument == 0 ? playTrackLocked(cd, sound.cdTrack)
+                               : playRangeLocked(cd, sound.cdTrack, a & 0xffff, a >> 16);
       }
       if (result != 0) platform::explainSilentCd();  // a build without what CD audio needs says so
       return result;
     }
     case cdop::Stop:
-      ++gPlaySerial;
-      if (gDisc) gDisc->stop();
-      gCd.playing = false;
+      ++cd.playSerial;
+      if (cd.disc) cd.disc->stop();
+      st.playing = false;
       return 0;
     case cdop::Pause:
-      if (gCd.playing && gDisc) {
-        gCd.savedPosition = positionLocked();
-        ++gCd.pauseCount;
-        ++gPlaySerial;
-        gDisc->stop();
-        gCd.playing = false;
+      if (st.playing && cd.disc) {
+        st.savedPosition = positionLocked(cd);
+        ++st.pauseCount;
+        ++cd.playSerial;
+        cd.disc->stop();
+        st.playing = false;
       }
       return 0;
     case cdop::Resume:
-      if (gCd.pauseCount > 0) {
-        gCd.pauseCount = 0;
-        playLocked(gCd.savedPosition, gCd.loopEnd);
+      if (st.pauseCount > 0) {
+        st.pauseCount = 0;
+        playLocked(cd, st.savedPosition, st.loopEnd);
       }
       return 0;
-    case cdop::Position: return static_cast<intptr_t>(positionLocked());
+    case cdop::Position: return static_cast<intptr_t>(positionLocked(cd));
     default: return 0;
   }
 }
@@ -197,46 +197,51 @@ void postCdControl(int operation, intptr_t argument) {
 }
 
 bool onMciNotify(uintptr_t flags, intptr_t device) {
-  std::lock_guard guard(gCdLock);
-  if (device != gCd.deviceId || gCd.deviceId < 0) return false;
+  CdPlayer& cd = engine().cd;
+  CdStatus& st = cd.status;
+  std::lock_guard guard(cd.lock);
+  if (device != st.deviceId || st.deviceId < 0) return false;
   if (flags != kMciNotifySuccessful) return true;
-  if (gCd.loop && gCd.playing) {
-    playLocked(gCd.loopStart, gCd.loopEnd);
+  if (st.loop && st.playing) {
+    playLocked(cd, st.loopStart, st.loopEnd);
   } else {
-    gCd.playing = false;
+    st.playing = false;
   }
   return true;
 }
 
 bool takeMciNotice(uintptr_t& flags, intptr_t& device) {
-  std::lock_guard guard(gNoticeLock);
-  if (gNotices.empty()) return false;
-  std::tie(flags, device) = gNotices.front();
-  gNotices.pop_front();
+  CdPlayer& cd = engine().cd;
+  std::lock_guard guard(cd.noticeLock);
+  if (cd.notices.empty()) return false;
+  std::tie(flags, device) = cd.notices.front();
+  cd.notices.pop_front();
   return true;
 }
 
 int openGameDisc(const std::string& discName) {
+  CdPlayer& cd = engine().cd;
   std::string drive;
-  gDiscFound = false;
+  cd.discFound = false;
   if (!discName.empty()) {
     for (const auto& disc : platform::mountedDiscs()) {
       if (disc.label == discName) {
         drive = disc.device;
-        gDiscFound = true;
+        cd.discFound = true;
         break;
       }
     }
   }
-  std::lock_guard guard(gCdLock);
-  gCd.drive = drive;
-  openLocked(drive);
-  return gDiscFound ? 1 : 0;
+  std::lock_guard guard(cd.lock);
+  cd.status.drive = drive;
+  openLocked(cd, drive);
+  return cd.discFound ? 1 : 0;
 }
 
-bool gameDiscFound() { return gDiscFound; }
+bool gameDiscFound() { return engine().cd.discFound; }
 
 void setCdTracksFolder(const std::filesystem::path& folder) {
-  std::lock_guard guard(gCdLock);
-  gTracksFolder = folder;
+  CdPlayer& cd = engine().cd;
+  std::lock_guard guard(cd.lock);
+  cd.tracksFolder = folder;
 }

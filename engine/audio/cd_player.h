@@ -4,11 +4,21 @@
 // folder). Positions are packed minutes-seconds-frames, minutes in the lowest byte.
 #pragma once
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 
-struct CdPlayer {
+namespace platform {
+class CdDisc;
+}
+
+// What the CD player knows of the open disc and of the range it plays; forgotten when it closes.
+struct CdStatus {
   int deviceId = -1;  // -1 while closed
   bool open = false;
   bool playing = false;
@@ -25,7 +35,19 @@ struct CdPlayer {
   static constexpr uint32_t kToEnd = 0xffffffffu;
 };
 
-extern CdPlayer gCd;
+// The engine's CD player: the status, the disc it plays and the completions of its ranges.
+struct CdPlayer {
+  CdPlayer();
+  ~CdPlayer();  // stops the disc
+  CdStatus status;
+  std::mutex lock;  // the status and the disc: the UI thread and, without a main window, the game thread
+  std::filesystem::path tracksFolder;
+  bool discFound = false;
+  std::atomic<uint32_t> playSerial{0};  // of the range playing; a stopped or replaced range is stale
+  std::mutex noticeLock;
+  std::deque<std::pair<uintptr_t, intptr_t>> notices;  // completions waiting without a main window
+  std::unique_ptr<platform::CdDisc> disc;  // last: it goes first, with the thread that notices completions
+};
 
 namespace cdop {
 constexpr int Open = 0, Close = 1, Play = 2, Stop = 3, Pause = 4, Resume = 5, Position = 6;
@@ -35,6 +57,8 @@ constexpr uint32_t kMsgCdControl = 32773;
 // The multimedia notify message and its "successful" flag; the CD's completion comes this way.
 constexpr uint32_t kMsgMciNotify = 0x3B9;
 constexpr uintptr_t kMciNotifySuccessful = 1;
+
+// The operations below work on the running engine's CD player.
 
 // The handler of 32773 (UI thread): operations 0 to 6 above; see the results in cd_player.cpp.
 intptr_t cdControl(uintptr_t operation, intptr_t argument);

@@ -2,16 +2,46 @@
 // fade, so fading every sound at once fades each of them; a new fade of a player replaces its
 // running one.
 #pragma once
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "platform/threads.h"
 
 class WavePlayer;
 
-// Moves the player's level to `target` (0 to 128) by steps of one, spread over `durationMs`
-// (without a duration, one step a millisecond). A fade to the current level only ends a running
-// fade of that player. Any thread.
-void startLevelFade(WavePlayer* player, int target, uint32_t durationMs);
-// Ends the player's fade; after it returns the timer no longer touches the player.
-void cancelLevelFade(WavePlayer* player);
-bool levelFadeRunning(WavePlayer* player);
-// Ends the timer thread (process end and tests); a later fade starts it again.
-void stopLevelFadeTimer();
+class LevelFades {
+ public:
+  LevelFades() = default;
+  ~LevelFades();  // ends the timer thread
+  LevelFades(const LevelFades&) = delete;
+  LevelFades& operator=(const LevelFades&) = delete;
+
+  // Moves the player's level to `target` (0 to 128) by steps of one, spread over `durationMs`
+  // (without a duration, one step a millisecond). A fade to the current level only ends a
+  // running fade of that player. Any thread.
+  void start(WavePlayer* player, int target, uint32_t durationMs);
+  // Ends the player's fade; after it returns the timer no longer touches the player.
+  void cancel(WavePlayer* player);
+  bool running(WavePlayer* player);
+  // Ends every fade and the timer thread (shutdown); a later fade starts it again.
+  void stopTimer();
+
+ private:
+  struct Fade {
+    WavePlayer* player = nullptr;
+    int from = 0, target = 0;
+    uint32_t startMs = 0, durationMs = 0;
+    uint32_t periodMs = 1, nextMs = 0;
+  };
+  static int levelAt(const Fade& f, uint32_t now);
+  int run();
+  void removeLocked(WavePlayer* player);
+
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::vector<Fade> fades_;
+  bool stopping_ = false;
+  platform::EngineThread thread_;
+};

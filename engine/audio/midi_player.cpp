@@ -7,12 +7,8 @@
 #include "platform/files.h"
 #include "platform/midi.h"
 
-namespace {
-
-std::unique_ptr<platform::MidiSong> gSong;
-std::string gName;
-
-}  // namespace
+MidiPlayer::MidiPlayer() = default;
+MidiPlayer::~MidiPlayer() = default;
 
 std::string mediaPath(const std::string& name) {
   std::string relative = engine().config.packageMode ? name : "SND\\" + name;
@@ -22,36 +18,40 @@ std::string mediaPath(const std::string& name) {
 
 bool playMidi(const std::string& name, bool loop) {
   stopMidi();
-  gSound.cdMidiLoop = loop;
+  MidiPlayer& midi = engine().midi;
+  engine().sound.cdMidiLoop = loop;
   size_t cut = name.find_last_of("\\/");
-  gName = cut == std::string::npos ? name : name.substr(cut + 1);
+  midi.name = cut == std::string::npos ? name : name.substr(cut + 1);
   std::string path = mediaPath(name);
   noteMediaStart();
-  gSound.midiPlaying = true;
+  engine().sound.midiPlaying = true;
   cancelFadeOut();
   if (path.empty()) return false;
-  gSong = platform::MidiSong::open(path);
-  if (!gSong) return false;
-  if (!gSong->play(loop)) {
-    gSong.reset();
+  midi.song = platform::MidiSong::open(path);
+  if (!midi.song) return false;
+  if (!midi.song->play(loop)) {
+    midi.song.reset();
     return false;
   }
   return true;
 }
 
 void stopMidi() {
-  gSong.reset();
-  gSound.midiPlaying = false;
+  engine().midi.song.reset();
+  engine().sound.midiPlaying = false;
 }
 
 void pauseMidi() {
-  if (gSong) gSong->pause();
+  if (auto& song = engine().midi.song) song->pause();
 }
 
 void resumeMidi() {
-  if (gSong) gSong->resume();
+  if (auto& song = engine().midi.song) song->resume();
 }
 
-std::string midiName() { return gName; }
+std::string midiName() { return engine().midi.name; }
 
-bool midiFinished() { return gSong && gSong->finished(); }
+bool midiFinished() {
+  const auto& song = engine().midi.song;
+  return song && song->finished();
+}

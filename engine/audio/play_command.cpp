@@ -13,6 +13,7 @@
 #include "engine/script/interpreter.h"
 #include "engine/script/reader.h"
 #include "engine/core/report.h"
+#include "engine/engine.h"
 #include "platform/clock.h"
 #include "platform/sjis.h"
 
@@ -44,14 +45,15 @@ bool containsAny(const std::string& upper, std::initializer_list<const char*> wo
 }
 
 void playSoundFile(const Attributes& a, const std::string& name, const std::string& alias) {
+  SoundManager& sound = engine().sound;
   int volume;
   if (findKey(a.tag, "VOLUME=")) {
     volume = a.number("VOLUME=", 0);
   } else if (alias != kMusicAlias) {
-    volume = gSound.effectVolume;
+    volume = sound.effectVolume;
   } else {
-    volume = gSound.musicVolume;
-    gSound.musicFile = name;
+    volume = sound.musicVolume;
+    sound.musicFile = name;
   }
   if (volume == 0) return;
   startWave(name.c_str(), alias.c_str(), a.has("LOOP"), volume, 3);
@@ -59,40 +61,42 @@ void playSoundFile(const Attributes& a, const std::string& name, const std::stri
 }
 
 void playFile(const Attributes& a, const std::string& name, std::string alias) {
-  gSound.mciPath = mediaPath(name);
+  SoundManager& sound = engine().sound;
+  sound.mciPath = mediaPath(name);
   if (alias.empty()) alias = name;
   // The kind is the first of these texts found anywhere in the name, in this order: a sound
   // file whose name contains "MID" plays as MIDI.
   std::string upper = platform::upperSjis(name);
   if (upper.find("CDA") != std::string::npos) {
-    gSound.cdTrack = std::atoi(name.c_str());
-    gSound.cdFrom = gSound.cdTo = 0;
-    gSound.cdMidiLoop = a.has("LOOP");
-    if (gSound.musicVolume != 0) startCdTrack(a.has("WAIT"));
+    sound.cdTrack = std::atoi(name.c_str());
+    sound.cdFrom = sound.cdTo = 0;
+    sound.cdMidiLoop = a.has("LOOP");
+    if (sound.musicVolume != 0) startCdTrack(a.has("WAIT"));
   } else if (upper.find("MID") != std::string::npos) {
     playMidi(name, a.has("LOOP"));
   } else if (containsAny(upper, {"WAV", "MP3", "RMP", "MP2", "MP1"})) {
     playSoundFile(a, name, alias);
   } else if (containsAny(upper, {"AVI", "WMV", "MPG"})) {
-    trace(0, "%s", gSound.mciPath.empty() ? name.c_str() : platform::utf8ToSjis(gSound.mciPath).c_str());
-    postVideoControl(videoop::Open, videoPathParameter(gSound.mciPath));
-    gSound.videoPlaying = true;
+    trace(0, "%s", sound.mciPath.empty() ? name.c_str() : platform::utf8ToSjis(sound.mciPath).c_str());
+    postVideoControl(videoop::Open, videoPathParameter(sound.mciPath));
+    sound.videoPlaying = true;
   }
 }
 
 void stopMedia(const std::string& alias) {
+  SoundManager& sound = engine().sound;
   if (alias == kMusicAlias) {
-    gSound.musicFile.clear();
+    sound.musicFile.clear();
     sendCdControl(cdop::Stop, 0);
-    gSound.cdPlaying = false;
-    gSound.cdTrack = 0;
+    sound.cdPlaying = false;
+    sound.cdTrack = 0;
     trace(0, "%s", audiomsg::CdStopped);
   }
-  if (gSound.midiPlaying) stopMidi();
-  if (gSound.videoPlaying) postVideoControl(videoop::Close, 0);
+  if (sound.midiPlaying) stopMidi();
+  if (sound.videoPlaying) postVideoControl(videoop::Close, 0);
   stopWave(alias.c_str());
   trace(0, "%s", audiomsg::WaveStopped);
-  if (gSound.fadeOutActive) {
+  if (sound.fadeOutActive) {
     cancelFadeOut();
     trace(0, "%s", audiomsg::FadeOutDone);
   }
@@ -101,9 +105,10 @@ void stopMedia(const std::string& alias) {
 }  // namespace
 
 bool startCdTrack(bool wait) {
-  if (gSound.cdTrack != 0 && wait) sendCdControl(cdop::Stop, 0);
+  SoundManager& sound = engine().sound;
+  if (sound.cdTrack != 0 && wait) sendCdControl(cdop::Stop, 0);
   // The CD player takes its loop flag from the sound manager when it plays.
-  intptr_t argument = gSound.cdFrom == gSound.cdTo ? 0 : static_cast<intptr_t>(gSound.cdTo) * 65536 + gSound.cdFrom;
+  intptr_t argument = sound.cdFrom == sound.cdTo ? 0 : static_cast<intptr_t>(sound.cdTo) * 65536 + sound.cdFrom;
   bool ok = true;
   if (wait) {
     ok = sendCdControl(cdop::Play, argument) == 0;
@@ -111,16 +116,17 @@ bool startCdTrack(bool wait) {
     postCdControl(cdop::Play, argument);
   }
   if (ok) {
-    gSound.cdPlaying = true;
-    int t = gSound.cdTrack;
-    uint32_t start = t >= 1 && t < static_cast<int>(gCd.trackStart.size()) ? gCd.trackStart[t] : 0;
-    gSound.cdTrackStartPosition =
+    sound.cdPlaying = true;
+    int t = sound.cdTrack;
+    const auto& starts = engine().cd.status.trackStart;
+    uint32_t start = t >= 1 && t < static_cast<int>(starts.size()) ? starts[t] : 0;
+    sound.cdTrackStartPosition =
         static_cast<int32_t>((start & 0xff) * 6000 + ((start >> 8) & 0xff) * 100 + ((start >> 16) & 0xff));
-    trace(0, audiomsg::CdTrackPlaying, t, gSound.cdMidiLoop ? audiomsg::Loop : "", wait ? audiomsg::Wait : "");
+    trace(0, audiomsg::CdTrackPlaying, t, sound.cdMidiLoop ? audiomsg::Loop : "", wait ? audiomsg::Wait : "");
   } else {
-    trace(1, audiomsg::CdPlayFailed, gSound.cdTrack);
-    gSound.cdTrack = 0;
-    gSound.cdPlaying = false;
+    trace(1, audiomsg::CdPlayFailed, sound.cdTrack);
+    sound.cdTrack = 0;
+    sound.cdPlaying = false;
   }
   noteMediaStart();
   cancelFadeOut();
@@ -128,16 +134,17 @@ bool startCdTrack(bool wait) {
 }
 
 int32_t playCommand(char* tagText) {
+  SoundManager& sound = engine().sound;
   Attributes a{tagText};
   std::string alias;
   a.text("ALIAS=", alias);
 
   if (const char* p = findKey(tagText, "CD=")) {
-    gSound.cdTrack = readValue(p, nullptr);
-    gSound.cdFrom = a.number("FROM=", 0);
-    gSound.cdTo = a.number("TO=", 0);
-    gSound.cdMidiLoop = a.has("LOOP");
-    if (gSound.musicVolume != 0) startCdTrack(a.has("WAIT"));
+    sound.cdTrack = readValue(p, nullptr);
+    sound.cdFrom = a.number("FROM=", 0);
+    sound.cdTo = a.number("TO=", 0);
+    sound.cdMidiLoop = a.has("LOOP");
+    if (sound.musicVolume != 0) startCdTrack(a.has("WAIT"));
   }
 
   std::string name;
@@ -153,13 +160,13 @@ int32_t playCommand(char* tagText) {
   } else if (a.has("STOP")) {
     stopMedia(alias);
   } else if (a.has("PAUSE")) {
-    if (gSound.cdPlaying) sendCdControl(cdop::Pause, 0);
-    if (gSound.midiPlaying) pauseMidi();
-    if (gSound.soundStarted) pauseWave(alias.c_str());
+    if (sound.cdPlaying) sendCdControl(cdop::Pause, 0);
+    if (sound.midiPlaying) pauseMidi();
+    if (sound.soundStarted) pauseWave(alias.c_str());
   } else if (a.has("RESTART")) {
-    if (gSound.cdPlaying) sendCdControl(cdop::Resume, 0);
-    if (gSound.midiPlaying) resumeMidi();
-    if (gSound.soundStarted) resumeWave(alias.c_str());
+    if (sound.cdPlaying) sendCdControl(cdop::Resume, 0);
+    if (sound.midiPlaying) resumeMidi();
+    if (sound.soundStarted) resumeWave(alias.c_str());
   }
   setCommandCode(code::Next);
   return 1;

@@ -16,30 +16,20 @@
 #include "platform/mixer.h"
 #include "platform/sjis.h"
 
-SoundDevice gSoundDevice;
-
-namespace {
-
-std::shared_ptr<platform::SoundBuffer> gSilentBuffer;
-
-}  // namespace
-
 bool initSound(int channels, int rate, int bits) {
-  if (gSoundDevice.initialised) return false;
+  if (platform::audioOutputOpen()) return false;
   std::string note;
   if (!platform::openAudioOutput(engine().config.headless, note)) {
     platform::showMessageBox(audiomsg::CaptionEngine, platform::sjisToUtf8(audiomsg::DeviceCreateFailed),
                              engine().config.headless);
     return false;
   }
-  gSoundDevice.nullOutput = platform::audioOutputIsNull();
   // A machine without a sound device still runs the game, silently.
-  if (!engine().config.headless && gSoundDevice.nullOutput) trace(1, "audio: %s", note.c_str());
+  if (!engine().config.headless && platform::audioOutputIsNull()) trace(1, "audio: %s", note.c_str());
   if (channels != 2 || rate != static_cast<int>(platform::kMixRate) || bits != 16) {
     platform::closeAudioOutput();
     return false;
   }
-  gSoundDevice.initialised = true;
   return true;
 }
 
@@ -49,9 +39,8 @@ void shutdownSound() {
   videoControl(videoop::Close, 0);
   cdControl(cdop::Stop, 0);
   cdControl(cdop::Close, 0);
-  stopLevelFadeTimer();
+  engine().levelFades.stopTimer();
   platform::closeAudioOutput();
-  gSoundDevice = SoundDevice{};
 }
 
 bool checkAudioCodecs() { return platform::codecCount() > 0; }
@@ -59,14 +48,16 @@ bool checkAudioCodecs() { return platform::codecCount() > 0; }
 platform::CodecDetails codecDetails() { return platform::vorbisCodecDetails(); }
 
 void threadStartSound() {
-  gSilentBuffer = platform::SoundBuffer::create(platform::PcmFormat{}, 176400);
-  if (!gSilentBuffer) return;
-  gSilentBuffer->write(nullptr, gSilentBuffer->size());
-  gSilentBuffer->play(true);
+  auto& silent = engine().sound.silentBuffer;
+  silent = platform::SoundBuffer::create(platform::PcmFormat{}, 176400);
+  if (!silent) return;
+  silent->write(nullptr, silent->size());
+  silent->play(true);
 }
 
 void threadEndSound() {
-  if (gSilentBuffer) gSilentBuffer->stop();
-  gSilentBuffer.reset();
+  auto& silent = engine().sound.silentBuffer;
+  if (silent) silent->stop();
+  silent.reset();
   stopWave(nullptr);
 }

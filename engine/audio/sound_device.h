@@ -1,14 +1,8 @@
 // The sound device: the one output of the process (the mixer on SDL's audio device, or the null
-// output in headless runs), opened once at start-up, and the codec registry's checks.
+// output in headless runs), opened once at start-up, and the codec registry's checks. The output
+// is the platform layer's: a process has one, whichever engine runs.
 #pragma once
 #include "platform/codecs.h"
-
-struct SoundDevice {
-  bool initialised = false;
-  bool nullOutput = false;
-};
-
-extern SoundDevice gSoundDevice;
 
 // Opens the output for 2 channels, 44100 Hz, 16 bits (the mixer's format; other values fail
 // without a message). A device that cannot be created shows "DirectSoundオブジェクトの作成に失敗".

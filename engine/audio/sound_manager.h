@@ -4,12 +4,15 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
-#include <mutex>
+#include <memory>
 #include <string>
 #include <vector>
 
+namespace platform {
+class SoundBuffer;
+}
+
 struct SoundManager {
-  std::mutex lock;  // guards the sound alias table and the jobs' thread handles
   std::atomic<bool> fadeOutActive{false};
   bool cdMidiLoop = false;        // "LOOP" of the last PLAY of a CD track, a CDA or a MIDI file
   uint32_t cdPlaySetting = 1;     // the CDPlay user setting, kept and written back
@@ -24,13 +27,11 @@ struct SoundManager {
   int cdFrom = 0, cdTo = 0;       // the range of the current track, in seconds
   std::atomic<uint32_t> mediaStartMs{0};
   int32_t cdTrackStartPosition = 0;  // minutes × 6000 + seconds × 100 + frames
+  // The silent one-second buffer that the game thread keeps playing (see threadStartSound).
+  std::shared_ptr<platform::SoundBuffer> silentBuffer;
 };
 
-extern SoundManager gSound;
-
-// Back to the values at start-up (every volume 100, nothing playing, nothing remembered), for a
-// fresh run in the same process; the sounds themselves are stopped by the caller.
-void resetSoundManager();
+// The operations below work on the running engine's sound manager.
 
 // The alias of the music channel.
 inline constexpr const char* kMusicAlias = "CD";

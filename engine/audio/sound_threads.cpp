@@ -2,10 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
-#include <map>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -13,6 +9,7 @@
 #include "engine/audio/level_fade.h"
 #include "engine/audio/sound_manager.h"
 #include "engine/audio/wave_player.h"
+#include "engine/engine.h"
 #include "engine/script/engine_state.h"
 #include "engine/core/report.h"
 #include "platform/message_queue.h"
@@ -58,7 +55,8 @@ class Mailbox {
   bool flagged_ = false;
 };
 
-// What the starter hands to a new sound thread.
+}  // namespace
+
 struct WaveJob {
   std::unique_ptr<ResourceBlock> pages;  // the file, owned by the job
   std::string fileName;
@@ -68,48 +66,52 @@ struct WaveJob {
   std::shared_ptr<Mailbox> starter = std::make_shared<Mailbox>();
   uint16_t volume = 100;  // the start volume, 0 to 100
   std::thread::id soundThread;
-  platform::EngineThread* handle = nullptr;  // set under the sound manager's lock
+  platform::EngineThread* handle = nullptr;  // set under the sound threads' lock
   platform::EngineThread thread;
   std::shared_ptr<Mailbox> mailbox = std::make_shared<Mailbox>();
   WavePlayer player;
 };
 
+namespace {
+
 using JobPtr = std::shared_ptr<WaveJob>;
 
-// The sound alias table and the jobs, guarded by the sound manager's lock. Never destroyed: a
-// sound thread may still be ending while the process exits.
-struct JobRegistry {
-  std::map<std::string, JobPtr> aliasTable;
-  std::vector<JobPtr> liveJobs;  // every job whose thread has not been joined
-  std::condition_variable changed;
-};
-JobRegistry& registry() {
-  static JobRegistry* instance = new JobRegistry;
-  return *instance;
+// Stops every sound and waits for every sound thread.
+void stopAll(SoundThreads& threads) {
+  std::vector<JobPtr> jobs;
+  {
+    std::lock_guard guard(threads.lock);
+    jobs.swap(threads.liveJobs);
+  }
+  for (auto& job : jobs) job->mailbox->post(soundmsg::Stop);
+  for (auto& job : jobs) job->thread.join();
 }
 
 int levelForVolume(int volume) { return std::clamp(volume, 0, 0xffff) * 128 / 100; }
 
 void signalTable() {
-  std::lock_guard guard(gSound.lock);
-  registry().changed.notify_all();
+  SoundThreads& threads = engine().soundThreads;
+  std::lock_guard guard(threads.lock);
+  threads.changed.notify_all();
 }
 
 void finishJob(const JobPtr& job) {
-  cancelLevelFade(&job->player);
+  SoundThreads& threads = engine().soundThreads;
+  engine().levelFades.cancel(&job->player);
   job->player.stop();
   job->pages.reset();
   {
-    std::lock_guard guard(gSound.lock);
-    auto it = registry().aliasTable.find(job->alias);
-    if (it != registry().aliasTable.end() && it->second == job) registry().aliasTable.erase(it);
+    std::lock_guard guard(threads.lock);
+    auto it = threads.aliasTable.find(job->alias);
+    if (it != threads.aliasTable.end() && it->second == job) threads.aliasTable.erase(it);
     job->handle = nullptr;
     job->mailbox->filled = true;
-    registry().changed.notify_all();
+    threads.changed.notify_all();
   }
 }
 
 int soundThreadMain(const JobPtr& job) {
+  SoundThreads& threads = engine().soundThreads;
   job->mailbox->bind();
   job->soundThread = std::this_thread::get_id();
   WavePlayer& player = job->player;
@@ -127,8 +129,8 @@ int soundThreadMain(const JobPtr& job) {
     return r;
   }
   {
-    std::lock_guard guard(gSound.lock);
-    registry().aliasTable[job->alias] = job;
+    std::lock_guard guard(threads.lock);
+    threads.aliasTable[job->alias] = job;
   }
   job->starter->post(soundmsg::Opened);
   job->mailbox->post(soundmsg::Refill);
@@ -180,7 +182,7 @@ int soundThreadMain(const JobPtr& job) {
         }
         break;
       case soundmsg::Fade:
-        startLevelFade(&player, static_cast<int>(m->wparam & 0xffff), static_cast<uint32_t>(m->lparam));
+        engine().levelFades.start(&player, static_cast<int>(m->wparam & 0xffff), static_cast<uint32_t>(m->lparam));
         break;
       default:
         break;  // 32784 is accepted and ignored
@@ -192,13 +194,14 @@ int soundThreadMain(const JobPtr& job) {
 
 // Joins the threads of jobs that have ended by themselves.
 void reapEnded() {
+  SoundThreads& threads = engine().soundThreads;
   std::vector<JobPtr> ended;
   {
-    std::lock_guard guard(gSound.lock);
-    for (auto it = registry().liveJobs.begin(); it != registry().liveJobs.end();) {
+    std::lock_guard guard(threads.lock);
+    for (auto it = threads.liveJobs.begin(); it != threads.liveJobs.end();) {
       if (!(*it)->thread.running()) {
         ended.push_back(*it);
-        it = registry().liveJobs.erase(it);
+        it = threads.liveJobs.erase(it);
       } else {
         ++it;
       }
@@ -209,34 +212,36 @@ void reapEnded() {
 
 // Stops the sound under exactly `alias` (which may be empty) and waits for its thread.
 void stopAlias(const std::string& alias) {
+  SoundThreads& threads = engine().soundThreads;
   JobPtr job;
   {
-    std::lock_guard guard(gSound.lock);
-    auto it = registry().aliasTable.find(alias);
-    if (it == registry().aliasTable.end()) return;
+    std::lock_guard guard(threads.lock);
+    auto it = threads.aliasTable.find(alias);
+    if (it == threads.aliasTable.end()) return;
     job = it->second;
   }
   job->mailbox->post(soundmsg::Stop);
   {
-    std::unique_lock guard(gSound.lock);
+    std::unique_lock guard(threads.lock);
     auto gone = [&] {
-      auto it = registry().aliasTable.find(alias);
-      return it == registry().aliasTable.end() || it->second != job;
+      auto it = threads.aliasTable.find(alias);
+      return it == threads.aliasTable.end() || it->second != job;
     };
-    while (!gone()) platform::waitForMixer(registry().changed, guard, 100, gone);
-    auto it = std::find(registry().liveJobs.begin(), registry().liveJobs.end(), job);
-    if (it == registry().liveJobs.end()) return;  // someone else joins it
-    registry().liveJobs.erase(it);
+    while (!gone()) platform::waitForMixer(threads.changed, guard, 100, gone);
+    auto it = std::find(threads.liveJobs.begin(), threads.liveJobs.end(), job);
+    if (it == threads.liveJobs.end()) return;  // someone else joins it
+    threads.liveJobs.erase(it);
   }
   job->thread.join();
 }
 
 std::vector<JobPtr> targets(const char* alias) {
+  SoundThreads& threads = engine().soundThreads;
   std::vector<JobPtr> jobs;
-  std::lock_guard guard(gSound.lock);
+  std::lock_guard guard(threads.lock);
   if (!alias || !*alias) {
-    for (auto& [name, job] : registry().aliasTable) jobs.push_back(job);
-  } else if (auto it = registry().aliasTable.find(alias); it != registry().aliasTable.end()) {
+    for (auto& [name, job] : threads.aliasTable) jobs.push_back(job);
+  } else if (auto it = threads.aliasTable.find(alias); it != threads.aliasTable.end()) {
     jobs.push_back(it->second);
   }
   return jobs;
@@ -248,7 +253,12 @@ void postTo(const char* alias, uint32_t id, uintptr_t wparam = 0, intptr_t lpara
 
 }  // namespace
 
+SoundThreads::SoundThreads() = default;
+
+SoundThreads::~SoundThreads() { stopAll(*this); }
+
 int startWave(const char* fileName, const char* alias, bool loop, int volume, ResourceKind kind) {
+  SoundThreads& threads = engine().soundThreads;
   std::string name = fileName ? fileName : "";
   std::string key = alias ? alias : "";
   reapEnded();
@@ -267,12 +277,12 @@ int startWave(const char* fileName, const char* alias, bool loop, int volume, Re
   job->loop = loop;
   job->volume = static_cast<uint16_t>(std::clamp(volume, 0, 0xffff));
   {
-    std::lock_guard guard(gSound.lock);
-    registry().liveJobs.push_back(job);
+    std::lock_guard guard(threads.lock);
+    threads.liveJobs.push_back(job);
   }
   if (!job->thread.start([job] { return soundThreadMain(job); })) {
-    std::lock_guard guard(gSound.lock);
-    registry().liveJobs.erase(std::find(registry().liveJobs.begin(), registry().liveJobs.end(), job));
+    std::lock_guard guard(threads.lock);
+    threads.liveJobs.erase(std::find(threads.liveJobs.begin(), threads.liveJobs.end(), job));
     return -1;
   }
   bool opened = false;
@@ -286,10 +296,10 @@ int startWave(const char* fileName, const char* alias, bool loop, int volume, Re
   }
   if (!opened) return -1;
   // A very short sound may already have been heard and left the table: it still ran.
-  std::lock_guard guard(gSound.lock);
-  auto it = registry().aliasTable.find(key);
-  if (it != registry().aliasTable.end() && it->second == job) job->handle = &job->thread;
-  gSound.soundStarted = true;
+  std::lock_guard guard(threads.lock);
+  auto it = threads.aliasTable.find(key);
+  if (it != threads.aliasTable.end() && it->second == job) job->handle = &job->thread;
+  engine().sound.soundStarted = true;
   return 0;
 }
 
@@ -299,13 +309,7 @@ void stopWave(const char* alias) {
     reapEnded();
     return;
   }
-  std::vector<JobPtr> jobs;
-  {
-    std::lock_guard guard(gSound.lock);
-    jobs.swap(registry().liveJobs);
-  }
-  for (auto& job : jobs) job->mailbox->post(soundmsg::Stop);
-  for (auto& job : jobs) job->thread.join();
+  stopAll(engine().soundThreads);
 }
 
 void pauseWave(const char* alias) { postTo(alias, soundmsg::Pause); }
@@ -316,42 +320,48 @@ void fadeWave(const char* alias, int volume, uint32_t durationMs) {
 }
 
 bool isWavePlaying(const char* alias) {
-  std::lock_guard guard(gSound.lock);
-  return registry().aliasTable.count(alias ? alias : "") > 0;
+  SoundThreads& threads = engine().soundThreads;
+  std::lock_guard guard(threads.lock);
+  return threads.aliasTable.count(alias ? alias : "") > 0;
 }
 
 std::vector<PlayingSound> playingSounds() {
+  SoundThreads& threads = engine().soundThreads;
   std::vector<PlayingSound> list;
-  std::lock_guard guard(gSound.lock);
-  for (auto& [name, job] : registry().aliasTable)
+  std::lock_guard guard(threads.lock);
+  for (auto& [name, job] : threads.aliasTable)
     list.push_back(PlayingSound{job->fileName, job->alias, job->volume, job->loop, job->paused.load()});
   return list;
 }
 
 int soundThreadCount() {
+  SoundThreads& threads = engine().soundThreads;
   reapEnded();
-  std::lock_guard guard(gSound.lock);
-  return static_cast<int>(registry().liveJobs.size());
+  std::lock_guard guard(threads.lock);
+  return static_cast<int>(threads.liveJobs.size());
 }
 
 int waveLevel(const char* alias) {
-  std::lock_guard guard(gSound.lock);
-  auto it = registry().aliasTable.find(alias ? alias : "");
-  return it == registry().aliasTable.end() ? -1 : it->second->player.level();
+  SoundThreads& threads = engine().soundThreads;
+  std::lock_guard guard(threads.lock);
+  auto it = threads.aliasTable.find(alias ? alias : "");
+  return it == threads.aliasTable.end() ? -1 : it->second->player.level();
 }
 
 uint64_t waveHeardBytes(const char* alias) {
-  std::lock_guard guard(gSound.lock);
-  auto it = registry().aliasTable.find(alias ? alias : "");
-  return it == registry().aliasTable.end() ? 0 : it->second->player.heardBytes();
+  SoundThreads& threads = engine().soundThreads;
+  std::lock_guard guard(threads.lock);
+  auto it = threads.aliasTable.find(alias ? alias : "");
+  return it == threads.aliasTable.end() ? 0 : it->second->player.heardBytes();
 }
 
 bool waitForSoundsFilled(uint32_t ms) {
-  std::unique_lock guard(gSound.lock);
-  auto settled = [] {
-    return std::all_of(registry().liveJobs.begin(), registry().liveJobs.end(), [](const JobPtr& j) {
+  SoundThreads& threads = engine().soundThreads;
+  std::unique_lock guard(threads.lock);
+  auto settled = [&] {
+    return std::all_of(threads.liveJobs.begin(), threads.liveJobs.end(), [](const JobPtr& j) {
       return j->mailbox->filled.load() || j->paused.load() || !j->thread.running();
     });
   };
-  return platform::waitForMixer(registry().changed, guard, ms, settled);
+  return platform::waitForMixer(threads.changed, guard, ms, settled);
 }

@@ -2,11 +2,34 @@
 // controlled only through thread messages, and a name (its alias) in the sound alias table under
 // which the script stops, pauses, resumes and fades it.
 #pragma once
+#include <condition_variable>
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "engine/storage/resources.h"
+
+// What the starter hands to a new sound thread (sound_threads.cpp).
+struct WaveJob;
+
+// The sound alias table and the jobs of the sound threads, under one lock.
+class SoundThreads {
+ public:
+  SoundThreads();
+  ~SoundThreads();  // stops every sound and joins every sound thread
+  SoundThreads(const SoundThreads&) = delete;
+  SoundThreads& operator=(const SoundThreads&) = delete;
+
+  std::mutex lock;  // guards the table, the jobs and the jobs' thread handles
+  std::map<std::string, std::shared_ptr<WaveJob>> aliasTable;
+  std::vector<std::shared_ptr<WaveJob>> liveJobs;  // every job whose thread has not been joined
+  std::condition_variable changed;
+};
+
+// The operations below work on the running engine's sound threads.
 
 // Thread messages of the sound threads.
 namespace soundmsg {

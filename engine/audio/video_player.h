@@ -3,7 +3,13 @@
 // while it plays, and ends on PLAY STOP or at the end of the file.
 #pragma once
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
+
+namespace platform {
+class VideoPlayback;
+}
 
 constexpr uint32_t kMsgVideoControl = 32774;
 
@@ -18,6 +24,17 @@ struct VideoSinks {
   void (*frame)(const uint8_t* bgr, int stride, int width, int height) = nullptr;
   void (*showCursor)(bool shown) = nullptr;
 };
+
+// The engine's video: the playing file and where its frames go, under one lock.
+struct VideoPlayer {
+  VideoPlayer();
+  ~VideoPlayer();  // stops a playing video and waits for its thread
+  std::mutex lock;
+  std::unique_ptr<platform::VideoPlayback> playback;
+  VideoSinks sinks;
+};
+
+// The operations below work on the running engine's video.
 void setVideoSinks(const VideoSinks& sinks);
 
 // The long parameter of operation 0: the path, handed over to the handler, which frees it (a

@@ -10,6 +10,7 @@
 #include "engine/script/reader.h"
 #include "engine/script/waits.h"
 #include "engine/storage/message_history.h"
+#include "engine/engine.h"
 #include "platform/clock.h"
 #include "engine/engine.h"
 
@@ -63,7 +64,7 @@ int32_t tagPage(char* tagText) {
   InputSnapshot in;
   engine().input.read(in);
   InputFlags flags = engine().input.flags();
-  if (in.historyBack && gHistoryViewEnabled.load()) {
+  if (in.historyBack && engine().history.viewEnabled.load()) {
     setMode(mode::History);
     return 1;
   }

@@ -184,7 +184,7 @@ int32_t choiceStep(char*) {
     }
   }
 
-  if (gHistoryViewEnabled.load() && in.historyBack) {
+  if (engine().history.viewEnabled.load() && in.historyBack) {
     setMode(mode::History);
     engine().input.clear();
     return 1;

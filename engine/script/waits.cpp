@@ -15,6 +15,7 @@
 #include "engine/script/system_value.h"
 #include "engine/core/report.h"
 #include "engine/storage/read_text_registry.h"
+#include "engine/engine.h"
 #include "platform/clock.h"
 #include "platform/threads.h"
 
@@ -168,10 +169,10 @@ void Waits::forget() {
 }
 
 bool Waits::positionWasRead(uint32_t offset) const {
-  return msgSkip.load() != 0 || gReadTextRegistry.wasRead(engine().state.openFileName.data(), offset);
+  return msgSkip.load() != 0 || engine().readTexts.wasRead(engine().state.openFileName.data(), offset);
 }
 
-void Waits::markPositionRead(uint32_t offset) { gReadTextRegistry.markRead(engine().state.openFileName.data(), offset); }
+void Waits::markPositionRead(uint32_t offset) { engine().readTexts.markRead(engine().state.openFileName.data(), offset); }
 
 int32_t tagWait(char* t) {
   engine().waits.run(t);

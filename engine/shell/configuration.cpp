@@ -46,7 +46,7 @@ bool readInitialisation(IniFile& ini, GameConfiguration& out) {
 }
 
 void registerPackages(const IniFile& ini) {
-  resetResources();
+  engine().resources.forgetAll();
   if (!engine().config.packageMode) {
     setFolderModeNotes();
     return;
@@ -78,7 +78,7 @@ bool readExtensionSettings() {
     engine().config.screenHeight = extension.screenHeight;
   }
   engine().config.gameTitle = extension.title;
-  gRunFromCd = extension.canRunFromCd == 1;
+  engine().systemValues.runFromCd = extension.canRunFromCd == 1;
   return true;
 }
 

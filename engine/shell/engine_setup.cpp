@@ -103,7 +103,7 @@ bool setUpSound(const std::string& audioOut) {
   }
   openGameDisc(engine().extension.cdName);
   const UserSettings& s = engine().userSettings;
-  gSound.cdPlaySetting = s.cdPlay;
+  engine().sound.cdPlaySetting = s.cdPlay;
   setMusicVolume(static_cast<int>(s.bgmVol));
   setEffectVolume(static_cast<int>(s.effectVol));
   setVoiceVolume(static_cast<int>(s.talkVol));
@@ -155,7 +155,7 @@ bool setUpSubsystems(bool vectorBlend, const std::string& audioOut) {
 
 void shutDownSubsystems() {
   UserSettings& settings = engine().userSettings;
-  settings.cdPlay = gSound.cdPlaySetting;
+  settings.cdPlay = engine().sound.cdPlaySetting;
   settings.bgmVol = static_cast<uint32_t>(getMusicVolume());
   settings.effectVol = static_cast<uint32_t>(getEffectVolume());
   settings.talkVol = static_cast<uint32_t>(getVoiceVolume());

@@ -2,17 +2,13 @@
 
 #include <cstring>
 
-std::atomic<int32_t> gHistoryViewEnabled{1};
+#include "engine/engine.h"
+
 void (*gHistoryClearedHook)() = nullptr;
-
-namespace {
-
-std::deque<std::unique_ptr<HistoryEntry>> entries;
-
-}  // namespace
 
 void appendHistoryEntry(std::unique_ptr<HistoryEntry> entry) {
   if (!entry) return;
+  auto& entries = engine().history.entries;
   entries.push_back(std::move(entry));
   while (entries.size() > historyCapacity) entries.pop_front();
 }
@@ -33,15 +29,19 @@ void appendHistory(int32_t x, int32_t y, int32_t w, int32_t h, int32_t windowOpe
 }
 
 void clearHistory() {
-  entries.clear();
+  engine().history.entries.clear();
   if (gHistoryClearedHook) gHistoryClearedHook();
 }
 
-size_t historyCount() { return entries.size(); }
+size_t historyCount() { return engine().history.entries.size(); }
 
-const HistoryEntry* historyEntry(size_t i) { return i < entries.size() ? entries[i].get() : nullptr; }
+const HistoryEntry* historyEntry(size_t i) {
+  const auto& entries = engine().history.entries;
+  return i < entries.size() ? entries[i].get() : nullptr;
+}
 
 size_t historyBytes(size_t count) {
+  const auto& entries = engine().history.entries;
   if (count > entries.size()) count = entries.size();
   size_t bytes = 0;
   for (size_t i = entries.size() - count; i < entries.size(); ++i) bytes += 49 + entries[i]->text.size();

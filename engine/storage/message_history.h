@@ -23,6 +23,16 @@ constexpr size_t historyCapacity = 99;
 constexpr size_t historyTextLimit = 4095;
 constexpr size_t historyVoiceLimit = 27;  // characters kept of a voice name (plus its NUL)
 
+// The engine's history: its entries, oldest first, and whether a history request opens the view.
+struct MessageHistory {
+  std::deque<std::unique_ptr<HistoryEntry>> entries;
+  // The script switches it and a loaded game turns it on. On from the start, so a game that never
+  // switches it still has its history view.
+  std::atomic<int32_t> viewEnabled{1};
+};
+
+// The operations below work on the running engine's history.
+
 // Builds an entry from the page and appends it; drops the oldest entry when the history would
 // hold 100. An empty text gives an entry with an empty rectangle, window flag 0 and no text.
 // Game thread (or the UI thread while the game thread is paused, when a game is loaded).
@@ -39,7 +49,3 @@ size_t historyCount();
 const HistoryEntry* historyEntry(size_t i);
 // Bytes that a saved game needs for the last `count` entries (49 plus the text length each).
 size_t historyBytes(size_t count);
-
-// Whether a history request opens the history view (the script switches it; a loaded game turns
-// it on). On from the start, so a game that never switches it still has its history view.
-extern std::atomic<int32_t> gHistoryViewEnabled;

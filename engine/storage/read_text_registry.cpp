@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-ReadTextRegistry gReadTextRegistry;
-
 namespace {
 
 constexpr size_t kNameField = 28;

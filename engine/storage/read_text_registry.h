@@ -34,5 +34,3 @@ class ReadTextRegistry {
   mutable std::mutex lock_;
   std::map<std::string, std::set<uint32_t>> files_;
 };
-
-extern ReadTextRegistry gReadTextRegistry;

@@ -19,23 +19,6 @@ constexpr const char* kFolderModeNote =
     "\x82\xB1\x82\xCC\x83V\x83i\x83\x8A\x83I\x82\xCD\x83p\x83" "b\x83P\x81[\x83W\x83t\x83@\x83"
     "C\x83\x8B\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
 
-struct PackageEntry {
-  size_t package = 0;  // position in PackageRegistry::paths
-  uint32_t offset = 0;
-};
-
-// Written only during start-up, before the game thread exists; read-only afterwards.
-struct PackageRegistry {
-  std::vector<std::filesystem::path> paths;
-  std::unordered_map<std::string, PackageEntry> directory;  // upper-case name as stored
-};
-
-PackageRegistry registry;
-
-// The game thread and the UI thread (the quick-save sound) both record reads.
-std::mutex seenLock;
-std::set<std::string> seenNames;
-
 const char* kindFolder(ResourceKind kind) {
   switch (kind) {
     case 0: case 1: return "MES\\";
@@ -67,17 +50,19 @@ std::unique_ptr<ResourceBlock> readKindFolderFile(std::string_view name, Resourc
 }
 
 std::unique_ptr<ResourceBlock> readPackedFile(const std::string& key, bool& packed) {
-  auto found = registry.directory.find(key);
-  packed = found != registry.directory.end();
+  const Resources& resources = engine().resources;
+  auto found = resources.directory.find(key);
+  packed = found != resources.directory.end();
   if (!packed) return nullptr;
-  return readPackageEntry(registry.paths[found->second.package], found->second.offset);
+  return readPackageEntry(resources.packagePaths[found->second.package], found->second.offset);
 }
 
 std::unique_ptr<ResourceBlock> recordIfAsked(std::unique_ptr<ResourceBlock> block, const std::string& key,
                                              bool record) {
   if (block && record) {
-    std::lock_guard guard(seenLock);
-    seenNames.insert(key);
+    Resources& resources = engine().resources;
+    std::lock_guard guard(resources.seenLock);
+    resources.seenNames.insert(key);
   }
   return block;
 }
@@ -93,8 +78,9 @@ const char* brokenPackageReason(PackageReadStatus status) {
 }  // namespace
 
 int registerPackage(std::string_view name) {
+  Resources& resources = engine().resources;
   std::string nameText(name);
-  if (registry.paths.size() >= kMaxPackages) {
+  if (resources.packagePaths.size() >= kMaxPackages) {
     trace(2, "package %s not registered: at most %zu packages", nameText.c_str(), kMaxPackages);
     return -1;
   }
@@ -113,14 +99,14 @@ int registerPackage(std::string_view name) {
       return -1;
   }
 
-  size_t number = registry.paths.size();
-  registry.paths.push_back(*path);
+  size_t number = resources.packagePaths.size();
+  resources.packagePaths.push_back(*path);
   for (const PackageDirectoryEntry& entry : directory.entries) {
     if (static_cast<uint64_t>(entry.offset) + kPackageEntryHeaderBytes > directory.fileSize) {
       trace(1, "package %s: entry %s lies outside the file", nameText.c_str(), entry.name.c_str());
       continue;
     }
-    registry.directory.try_emplace(entry.name, PackageEntry{number, entry.offset});  // the first one wins
+    resources.directory.try_emplace(entry.name, Resources::PackageEntry{number, entry.offset});  // the first one wins
   }
   engine().config.packageNotes = directory.notes;  // the last registered package's notes are shown
   return 0;
@@ -128,8 +114,9 @@ int registerPackage(std::string_view name) {
 
 void setFolderModeNotes() { engine().config.packageNotes = {kFolderModeNote, "", "", ""}; }
 
-void resetResources() {
-  registry = PackageRegistry{};
+void Resources::forgetAll() {
+  packagePaths.clear();
+  directory.clear();
   std::lock_guard guard(seenLock);
   seenNames.clear();
 }
@@ -162,17 +149,20 @@ std::unique_ptr<ResourceBlock> readResourceBlock(std::string_view name, Resource
 
 bool wasResourceRead(std::string_view name) {
   std::string key = platform::upperSjis(name);
-  std::lock_guard guard(seenLock);
-  return seenNames.count(key) != 0;
+  Resources& resources = engine().resources;
+  std::lock_guard guard(resources.seenLock);
+  return resources.seenNames.count(key) != 0;
 }
 
 void markResourceRead(std::string_view name) {
   std::string key = platform::upperSjis(name);
-  std::lock_guard guard(seenLock);
-  seenNames.insert(std::move(key));
+  Resources& resources = engine().resources;
+  std::lock_guard guard(resources.seenLock);
+  resources.seenNames.insert(std::move(key));
 }
 
 std::vector<std::string> seenResources() {
-  std::lock_guard guard(seenLock);
-  return {seenNames.begin(), seenNames.end()};
+  Resources& resources = engine().resources;
+  std::lock_guard guard(resources.seenLock);
+  return {resources.seenNames.begin(), resources.seenNames.end()};
 }

@@ -4,9 +4,13 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // 0 and 1: MES\, 2: GRD\, 3: SND\, 4 and above: KOE\.
@@ -20,14 +24,33 @@ struct ResourceBlock {
   const char* text() const { return reinterpret_cast<const char*>(bytes.data()); }
 };
 
+// The engine's resources: the registered packages and the names of the resources read.
+class Resources {
+ public:
+  // Forgets every package and every name read (start-up, before the packages are registered).
+  void forgetAll();
+
+  struct PackageEntry {
+    size_t package = 0;  // position in packagePaths
+    uint32_t offset = 0;
+  };
+  // Written only during start-up, before the game thread exists; read-only afterwards.
+  std::vector<std::filesystem::path> packagePaths;
+  std::unordered_map<std::string, PackageEntry> directory;  // upper-case name as stored
+
+  // The game thread and the UI thread (the quick-save sound) both record reads.
+  std::mutex seenLock;
+  std::set<std::string> seenNames;
+};
+
+// The operations below work on the running engine's resources.
+
 // Registers a package file (name relative to the install folder). 0 when done or refused after a
 // version error (errors 9 and 10 reported), -2 when the file cannot be opened, -1 when it is
 // refused with a trace (a 17th package, or a header that does not fit in the file). Start-up only.
 int registerPackage(std::string_view name);
 // Folder mode: the package notes shown by the version dialog say that there is no package.
 void setFolderModeNotes();
-// Forgets every package and the seen-resource set (start-up and tests).
-void resetResources();
 
 // The engine's reader: package directory, then the loose file in the install folder root;
 // in folder mode the kind folder, then the root.

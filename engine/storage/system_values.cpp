@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "engine/engine.h"
 #include "engine/core/report.h"
@@ -28,7 +29,6 @@ const char kDiskWriteFailedText[] =
     "\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81" "B";
 
 SystemVariableAccess gSystemVariableAccess;
-bool gRunFromCd = false;
 
 namespace {
 
@@ -80,8 +80,8 @@ std::string getText(const uint8_t* field, size_t fieldSize) {
 }  // namespace
 
 uint8_t cpuVendorCode(const std::string& vendor) {
-  static const char* const kVendors[] = {"GenuineIntel", "UMC UMC UMC ", "AuthenticAMD", "CyrixInstead",
-                                         "NexGenDriven", "CentaurHauls", "RiseRiseRise"};
+  constexpr std::string_view kVendors[] = {"GenuineIntel", "UMC UMC UMC ", "AuthenticAMD", "CyrixInstead",
+                                           "NexGenDriven", "CentaurHauls", "RiseRiseRise"};
   for (uint8_t i = 0; i < 7; ++i)
     if (vendor == kVendors[i]) return static_cast<uint8_t>(i + 1);
   return 0;
@@ -89,9 +89,10 @@ uint8_t cpuVendorCode(const std::string& vendor) {
 
 namespace {
 
-// The record, made from the probe on first use; only start-up changes it afterwards.
-HardwareRecord& record() {
-  static HardwareRecord made = [] {
+// Facts about the machine, made from the probe on first use and never changed: process-wide, as
+// the machine is the same for every engine.
+const HardwareRecord& machineRecord() {
+  static const HardwareRecord made = [] {
     const platform::HardwareInfo& info = platform::probeHardware();
     HardwareRecord r;
     r.vendorCode = cpuVendorCode(info.vendor);
@@ -110,9 +111,13 @@ HardwareRecord& record() {
 
 }  // namespace
 
-const HardwareRecord& hardwareRecord() { return record(); }
+HardwareRecord hardwareRecord() {
+  HardwareRecord record = machineRecord();
+  record.mmx = record.mmx && engine().systemValues.mmxAllowed;
+  return record;
+}
 
-void setMmxAllowed(bool allowed) { record().mmx = platform::probeHardware().mmx && allowed; }
+void setMmxAllowed(bool allowed) { engine().systemValues.mmxAllowed = allowed; }
 
 std::vector<uint8_t> buildSystemValuesPayload(const SystemValuesContent& content, const HardwareRecord& hardware) {
   const auto& numbers = content.variables.numbers;
@@ -200,7 +205,7 @@ int saveSystemValues() {
   SystemValuesContent content;
   if (gSystemVariableAccess.collect) gSystemVariableAccess.collect(content.variables);
   content.seenNames = seenResources();
-  content.registry = gReadTextRegistry.serialize();
+  content.registry = engine().readTexts.serialize();
   std::vector<uint8_t> payload = buildSystemValuesPayload(content, hardwareRecord());
 
   std::vector<uint8_t> file;
@@ -212,7 +217,7 @@ int saveSystemValues() {
   }
   auto target = platform::resolveGamePathForWrite(engine().config.installFolder, kFileName);
   if (!target || !platform::writeFileSafely(*target, file.data(), file.size(), kTempName)) {
-    if (!gRunFromCd) reportError(13, kDiskWriteFailedText);
+    if (!engine().systemValues.runFromCd) reportError(13, kDiskWriteFailedText);
     return 0;
   }
   return 1;
@@ -227,5 +232,5 @@ void loadSystemValues() {
   parseSystemValuesFile(bytes.data(), bytes.size(), content);
   if (gSystemVariableAccess.restore) gSystemVariableAccess.restore(content.variables);
   for (const std::string& name : content.seenNames) markResourceRead(name);
-  if (!content.registry.empty()) gReadTextRegistry.restore(content.registry.data(), content.registry.size());
+  if (!content.registry.empty()) engine().readTexts.restore(content.registry.data(), content.registry.size());
 }

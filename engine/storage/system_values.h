@@ -37,13 +37,19 @@ struct HardwareRecord {
   uint16_t osType = 0;  // the Windows version codes; 0 ("any other") here
   bool mmx = false, simd = false;
 };
-const HardwareRecord& hardwareRecord();
+// The machine's record as the running engine reports it (its MMX flag follows the setting).
+HardwareRecord hardwareRecord();
 // The "MMXCPU" setting: 0 clears the record's MMX flag (start-up, before the game thread).
 void setMmxAllowed(bool allowed);
 uint8_t cpuVendorCode(const std::string& vendor);
 
-// Set when the game runs from a CD (the settings' "CANRUNFROMCD=1"): write failures are silent.
-extern bool gRunFromCd;
+// What the start-up settings decide about the system values; one per engine.
+struct SystemValuesSettings {
+  // Set when the game runs from a CD (the settings' "CANRUNFROMCD=1"): write failures are silent.
+  bool runFromCd = false;
+  // The "MMXCPU" setting.
+  bool mmxAllowed = true;
+};
 
 // 1 on success. Errors: 13 (the disk-write message) unless running from a CD; 15 when the
 // payload cannot be compressed.

@@ -134,7 +134,6 @@ void SoundTest::SetUp() {
   engine().config.installFolder = game.dir();
   engine().config.packageMode = false;
   engine().config.headless = true;
-  resetResources();
   ReportSinks sinks;
   sinks.traceLine = [this](int level, const std::string& text) {
     std::lock_guard guard(traceLock);
@@ -142,7 +141,6 @@ void SoundTest::SetUp() {
   };
   setReportSinks(sinks);
   gHooks = InterpreterHooks{};
-  resetSoundManager();
   platform::setMasterVolume(platform::kMaxMasterVolume);
   buffersBefore = platform::soundBufferCount();
 }
@@ -153,10 +151,8 @@ void SoundTest::TearDown() {
   videoControl(1, 0);
   cdControl(cdop::Stop, 0);
   cdControl(cdop::Close, 0);
-  setCdTracksFolder({});
   EXPECT_EQ(soundThreadCount(), 0) << "a sound thread outlived the test";
   EXPECT_EQ(platform::soundBufferCount(), buffersBefore) << "a sound buffer outlived the test";
-  resetSoundManager();
   platform::setMasterVolume(platform::kMaxMasterVolume);
   platform::setSpeedFactor(1.0);
   setReportSinks({});

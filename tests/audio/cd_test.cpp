@@ -11,6 +11,7 @@
 #include "engine/script/system_value.h"
 #include "platform/stream_feed.h"
 #include "platform/video.h"
+#include "engine/engine.h"
 #include "tests/audio/audio_test_support.h"
 
 namespace {
@@ -44,23 +45,23 @@ class CdTest : public SoundTest {
 TEST_F(CdTest, TheTrackTableFollowsTheRippedFiles) {
   EXPECT_EQ(openGameDisc("NOSUCHDISC"), 0);
   EXPECT_EQ(gSoundValues.cdVolumeFlag(), 0);
-  ASSERT_TRUE(gCd.open);
-  EXPECT_EQ(gCd.trackCount, 3);
+  ASSERT_TRUE(engine().cd.status.open);
+  EXPECT_EQ(engine().cd.status.trackCount, 3);
   EXPECT_EQ(gSoundValues.cdTrackMax(), 3);
-  EXPECT_EQ(gCd.trackLength[1], 0u);
-  EXPECT_EQ(gCd.trackStart[2], packMsf(150));
-  EXPECT_EQ(gCd.trackLength[2], packMsf(3 * kFramesPerSecond));
-  EXPECT_EQ(gCd.trackStart[3], packMsf(150 + 3 * kFramesPerSecond));
-  EXPECT_EQ(gCd.trackStart[3], 0x0500u) << "minutes in the low byte, then seconds, then frames";
+  EXPECT_EQ(engine().cd.status.trackLength[1], 0u);
+  EXPECT_EQ(engine().cd.status.trackStart[2], packMsf(150));
+  EXPECT_EQ(engine().cd.status.trackLength[2], packMsf(3 * kFramesPerSecond));
+  EXPECT_EQ(engine().cd.status.trackStart[3], packMsf(150 + 3 * kFramesPerSecond));
+  EXPECT_EQ(engine().cd.status.trackStart[3], 0x0500u) << "minutes in the low byte, then seconds, then frames";
   EXPECT_EQ(unpackMsf(packMsf(4725)), 4725u);
 }
 
 TEST_F(CdTest, ARangePlaysThoseSecondsOfTheTrack) {
   play("PLAY CD=3 FROM=10 TO=20");
-  EXPECT_TRUE(gSound.cdPlaying);
+  EXPECT_TRUE(engine().sound.cdPlaying);
   const uint32_t start = 375;
-  EXPECT_EQ(gCd.loopStart, packMsf(start + 10 * kFramesPerSecond));
-  EXPECT_EQ(gCd.loopEnd, packMsf(start + 20 * kFramesPerSecond));
+  EXPECT_EQ(engine().cd.status.loopStart, packMsf(start + 10 * kFramesPerSecond));
+  EXPECT_EQ(engine().cd.status.loopEnd, packMsf(start + 20 * kFramesPerSecond));
   EXPECT_NEAR(levelOver(44100), 6000, 40) << "second 10 of the track";
   EXPECT_EQ(static_cast<uint32_t>(cdControl(cdop::Position, 0)), packMsf(start + 11 * kFramesPerSecond));
   EXPECT_EQ(bgmTime(), 1100) << "BGMTIME counts from the track's start in hundredths";
@@ -68,14 +69,14 @@ TEST_F(CdTest, ARangePlaysThoseSecondsOfTheTrack) {
 
   // Offsets past a minute carry into the minutes.
   play("PLAY CD=3 FROM=58 TO=62");
-  EXPECT_EQ(gCd.loopStart, 0x0301u);
+  EXPECT_EQ(engine().cd.status.loopStart, 0x0301u);
   EXPECT_NEAR(levelOver(44100), 30000, 150) << "second 58";
 }
 
 TEST_F(CdTest, AWholeTrackEndsAtTheNextTracksStart) {
   play("PLAY CD=2 WAIT");
-  EXPECT_EQ(gCd.loopStart, gCd.trackStart[2]);
-  EXPECT_EQ(gCd.loopEnd, gCd.trackStart[3] & 0xffffu);
+  EXPECT_EQ(engine().cd.status.loopStart, engine().cd.status.trackStart[2]);
+  EXPECT_EQ(engine().cd.status.loopEnd, engine().cd.status.trackStart[3] & 0xffffu);
   EXPECT_NEAR(levelOver(22050), 500, 30);
   EXPECT_TRUE(traced(0, std::string("CD\xc4\xd7\xaf\xb8 2 ") + "\x8d\xc4\x90\xb6 " + "\xb3\xaa\xb2\xc4"));
 }
@@ -94,9 +95,9 @@ TEST_F(CdTest, TheCompletionNoticeLoopsOrStops) {
     ASSERT_TRUE(noticed) << "loop " << loop;
     EXPECT_FALSE(onMciNotify(flags, device + 7)) << "another device's notice is not ours";
     EXPECT_TRUE(onMciNotify(flags, device));
-    EXPECT_EQ(gCd.playing, loop);
+    EXPECT_EQ(engine().cd.status.playing, loop);
     if (loop) {
-      EXPECT_EQ(static_cast<uint32_t>(cdControl(cdop::Position, 0)), gCd.loopStart);
+      EXPECT_EQ(static_cast<uint32_t>(cdControl(cdop::Position, 0)), engine().cd.status.loopStart);
       EXPECT_NEAR(levelOver(22050), 1000, 30) << "second 1 of track 2 again";
     }
     cdControl(cdop::Stop, 0);
@@ -107,29 +108,29 @@ TEST_F(CdTest, PauseRemembersThePositionAndResumeGoesOnFromIt) {
   play("PLAY CD=3");
   levelOver(44100);
   play("PLAY PAUSE");
-  EXPECT_FALSE(gCd.playing);
-  EXPECT_EQ(gCd.savedPosition, packMsf(375 + kFramesPerSecond));
+  EXPECT_FALSE(engine().cd.status.playing);
+  EXPECT_EQ(engine().cd.status.savedPosition, packMsf(375 + kFramesPerSecond));
   EXPECT_TRUE(allSilent(pullMixer(4410), 0, 8820));
   play("PLAY RESTART");
-  EXPECT_TRUE(gCd.playing);
+  EXPECT_TRUE(engine().cd.status.playing);
   EXPECT_NEAR(levelOver(44100), 1500, 30) << "second 1 of track 3";
-  EXPECT_EQ(gCd.loopEnd, CdPlayer::kToEnd) << "the last track plays to the end of the disc";
+  EXPECT_EQ(engine().cd.status.loopEnd, CdStatus::kToEnd) << "the last track plays to the end of the disc";
 }
 
 TEST_F(CdTest, FailuresOfTheCd) {
   play("PLAY CD=9 WAIT");
   EXPECT_TRUE(traced(1, "CD\x8d\xc4\x90\xb6\x8e\xb8\x94s \xc4\xd7\xaf\xb8 9"));
-  EXPECT_EQ(gSound.cdTrack, 0);
-  EXPECT_FALSE(gSound.cdPlaying);
-  gSound.cdTrack = 1;  // the data track has no sound
+  EXPECT_EQ(engine().sound.cdTrack, 0);
+  EXPECT_FALSE(engine().sound.cdPlaying);
+  engine().sound.cdTrack = 1;  // the data track has no sound
   EXPECT_EQ(cdControl(cdop::Play, 0), 3);
   setMusicVolume(0);
   play("PLAY CD=2 WAIT");
-  EXPECT_FALSE(gSound.cdPlaying) << "a music volume of 0 starts no track";
+  EXPECT_FALSE(engine().sound.cdPlaying) << "a music volume of 0 starts no track";
   setMusicVolume(100);
   setCdTracksFolder(game.path("EMPTY"));
   cdControl(cdop::Close, 0);
-  gSound.cdTrack = 2;
+  engine().sound.cdTrack = 2;
   EXPECT_EQ(cdControl(cdop::Play, 0), 1) << "no disc at all";
 }
 

@@ -13,6 +13,7 @@
 #include "platform/cd_audio.h"
 #include "platform/midi.h"
 #include "platform/video.h"
+#include "engine/engine.h"
 #include "tests/audio/audio_test_support.h"
 
 namespace {
@@ -58,7 +59,7 @@ TEST_F(LeftOutTest, WithoutFFmpegRippedTracksAreSilent) {
   for (int i = 0; i < 2; ++i) {
     cdControl(cdop::Close, 0);
     play("PLAY CD=2 WAIT");
-    EXPECT_FALSE(gSound.cdPlaying) << "request " << i;
+    EXPECT_FALSE(engine().sound.cdPlaying) << "request " << i;
   }
   EXPECT_TRUE(traced(1, cdPlayFailed(2)));
   EXPECT_TRUE(allSilent(pullMixer(4410), 0, 8820));
@@ -70,7 +71,7 @@ TEST_F(LeftOutTest, WithoutFluidSynthMidiIsSilentButCountsAsPlaying) {
   sound("SONG.MID", oneNoteMidi());
   for (int i = 0; i < 2; ++i) {
     play("PLAY FILE=\"SONG.MID\" LOOP");
-    EXPECT_TRUE(gSound.midiPlaying) << "request " << i;
+    EXPECT_TRUE(engine().sound.midiPlaying) << "request " << i;
     EXPECT_FALSE(midiFinished());
   }
   EXPECT_TRUE(allSilent(pullMixer(4410), 0, 8820));
@@ -84,7 +85,7 @@ TEST_F(LeftOutTest, WithoutLibcdioAGameWithoutRippedTracksHearsNoCd) {
   for (int i = 0; i < 2; ++i) {
     cdControl(cdop::Close, 0);
     play("PLAY CD=2 WAIT");
-    EXPECT_FALSE(gSound.cdPlaying) << "request " << i;
+    EXPECT_FALSE(engine().sound.cdPlaying) << "request " << i;
   }
   EXPECT_TRUE(traced(1, cdPlayFailed(2)));
   EXPECT_EQ(noticesStartingWith("CD drive: not available"), 1);
@@ -96,7 +97,7 @@ TEST_F(LeftOutTest, WithoutLibcdioRippedTracksStillPlay) {
   if (!platform::mediaFilesAvailable()) GTEST_SKIP() << "built without FFmpeg, which decodes ripped tracks";
   game.file("CD/Track02.wav", pcmWave(std::vector<int16_t>(8000 * 3, 4000), 1, 8000));
   play("PLAY CD=2 WAIT");
-  EXPECT_TRUE(gSound.cdPlaying);
+  EXPECT_TRUE(engine().sound.cdPlaying);
   auto out = pullFilled(44100);
   EXPECT_NEAR(rms(out, out.size() / 4, out.size()), 4000, 40) << "the ripped track is heard";
   EXPECT_EQ(noticesStartingWith("CD drive: not available"), 0) << "no drive was needed";

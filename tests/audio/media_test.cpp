@@ -31,7 +31,7 @@ TEST_F(MediaTest, AMidiFileSoundsAndALoopingOneStartsAgain) {
   sound("SONG.MID", oneNoteMidi());
   for (bool loop : {false, true}) {
     play(loop ? "PLAY FILE=\"SONG.MID\" LOOP" : "PLAY FILE=\"SONG.MID\"");
-    ASSERT_TRUE(gSound.midiPlaying);
+    ASSERT_TRUE(engine().sound.midiPlaying);
     EXPECT_EQ(midiName(), "SONG.MID");
     auto loud = fifths(pullFilled(44100 * 3));
     ASSERT_EQ(loud.size(), 15u);
@@ -43,14 +43,14 @@ TEST_F(MediaTest, AMidiFileSoundsAndALoopingOneStartsAgain) {
       EXPECT_LT(loud[12], loud[0] * 0.05) << "silent after the end";
     }
     stopMidi();
-    EXPECT_FALSE(gSound.midiPlaying);
+    EXPECT_FALSE(engine().sound.midiPlaying);
   }
 }
 
 TEST_F(MediaTest, AFileThatIsNotMidiIsSkippedButCountsAsPlaying) {
   sound("BAD.MID", std::vector<uint8_t>(100, 1));
   play("PLAY FILE=\"BAD.MID\"");
-  EXPECT_TRUE(gSound.midiPlaying);
+  EXPECT_TRUE(engine().sound.midiPlaying);
   EXPECT_TRUE(allSilent(pullMixer(4410), 0, 8820));
 }
 
@@ -89,7 +89,7 @@ TEST_F(MediaTest, AVideoShowsItsFramesOverTheGamePictureAndEnds) {
   engine().config.screenHeight = 240;
   platform::setSpeedFactor(4);
   play("PLAY FILE=\"CLIP.MPG\"");
-  EXPECT_TRUE(gSound.videoPlaying);
+  EXPECT_TRUE(engine().sound.videoPlaying);
   EXPECT_EQ(log.cursorHidden.load(), 1);
   bool heard = false;
   for (int i = 0; i < 3000 && videoActive(); ++i) {
@@ -98,7 +98,7 @@ TEST_F(MediaTest, AVideoShowsItsFramesOverTheGamePictureAndEnds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   EXPECT_FALSE(videoActive()) << "the video ends at the end of its file";
-  EXPECT_FALSE(gSound.videoPlaying);
+  EXPECT_FALSE(engine().sound.videoPlaying);
   EXPECT_TRUE(heard) << "its sound went through the mixer";
   {
     std::lock_guard guard(log.lock);
@@ -133,7 +133,7 @@ TEST_F(MediaTest, StopEndsAVideoAtOnce) {
   EXPECT_TRUE(videoActive());
   play("PLAY STOP");
   EXPECT_FALSE(videoActive());
-  EXPECT_FALSE(gSound.videoPlaying);
+  EXPECT_FALSE(engine().sound.videoPlaying);
   EXPECT_EQ(videoControl(videoop::Open, videoPathParameter(game.path("SND/NONE.MPG").string())), 1);
 }
 

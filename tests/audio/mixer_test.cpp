@@ -28,7 +28,10 @@ std::vector<int16_t> constant(size_t frames, int16_t left, int16_t right) {
 
 class MixerTest : public ::testing::Test {
  protected:
-  void SetUp() override { platform::setMasterVolume(platform::kMaxMasterVolume); }
+  void SetUp() override {
+    platform::setMasterVolume(platform::kMaxMasterVolume);
+    pullMixer(1024);  // a change of the master volume glides over one block: let an earlier one end
+  }
   void TearDown() override { platform::setMasterVolume(platform::kMaxMasterVolume); }
 };
 

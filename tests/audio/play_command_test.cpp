@@ -19,6 +19,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/mixer.h"
+#include "engine/engine.h"
 #include "tests/audio/audio_test_support.h"
 #include "tests/support/script_harness.h"
 
@@ -41,18 +42,18 @@ TEST_F(PlayTest, TheKindIsTheFirstOfTheKnownTextsFoundInTheName) {
   for (Case c : {Case{"SE.WAV", "sound"}, Case{"M.WAV", "sound"}, Case{"MIDNIGHT.WAV", "midi"},
                  Case{"SONG.MID", "midi"}, Case{"03.CDA", "cd"}, Case{"OPENING.MPG", "video"},
                  Case{"X.WMV", "video"}, Case{"README.TXT", "nothing"}}) {
-    resetSoundManager();
     sound(c.name, pcmWave(patternStereo(1000), 2, 44100));
     play(std::string("PLAY FILE=\"") + c.name + "\"");
     std::string kind = isWavePlaying(c.name) ? "sound"
-                       : gSound.midiPlaying  ? "midi"
-                       : gSound.cdTrack == 3 ? "cd"
-                       : gSound.videoPlaying ? "video"
+                       : engine().sound.midiPlaying  ? "midi"
+                       : engine().sound.cdTrack == 3 ? "cd"
+                       : engine().sound.videoPlaying ? "video"
                                              : "nothing";
     EXPECT_EQ(kind, c.kind) << c.name;
     stopWave(nullptr);
     stopMidi();
-    gSound.videoPlaying = false;
+    engine().sound.videoPlaying = false;
+    engine().sound.cdTrack = 0;
   }
 }
 
@@ -76,7 +77,7 @@ TEST_F(PlayTest, TheMusicChannelIsRememberedAndFollowsTheMusicVolume) {
   setMusicVolume(0);
   play("PLAY FILE=\"M.WAV\" ALIAS=\"CD\" LOOP");
   EXPECT_FALSE(isWavePlaying("CD"));
-  EXPECT_EQ(gSound.musicFile, "M.WAV");
+  EXPECT_EQ(engine().sound.musicFile, "M.WAV");
   setMusicVolume(80);
   ASSERT_TRUE(isWavePlaying("CD"));
   EXPECT_EQ(waveLevel("CD"), 102);
@@ -86,32 +87,32 @@ TEST_F(PlayTest, TheMusicChannelIsRememberedAndFollowsTheMusicVolume) {
   EXPECT_EQ(getMusicVolume(), 80);
   setMusicVolume(0);
   EXPECT_FALSE(isWavePlaying("CD"));
-  EXPECT_EQ(gSound.musicFile, "M.WAV") << "stopping by volume keeps the music for later";
+  EXPECT_EQ(engine().sound.musicFile, "M.WAV") << "stopping by volume keeps the music for later";
 }
 
 TEST_F(PlayTest, StopWithoutAnAliasStopsSoundsMidiAndVideoButNotTheCd) {
   sound("SONG.MID", oneNoteMidi());
   play("PLAY FILE=\"SE.WAV\" ALIAS=\"SE\" LOOP");
   play("PLAY FILE=\"SONG.MID\"");
-  ASSERT_TRUE(gSound.midiPlaying);
-  gSound.videoPlaying = true;
-  gSound.cdPlaying = true;
-  gSound.cdTrack = 2;
+  ASSERT_TRUE(engine().sound.midiPlaying);
+  engine().sound.videoPlaying = true;
+  engine().sound.cdPlaying = true;
+  engine().sound.cdTrack = 2;
   play("PLAY STOP");
   EXPECT_FALSE(isWavePlaying("SE"));
-  EXPECT_FALSE(gSound.midiPlaying);
-  EXPECT_FALSE(gSound.videoPlaying);
-  EXPECT_TRUE(gSound.cdPlaying);
-  EXPECT_EQ(gSound.cdTrack, 2);
+  EXPECT_FALSE(engine().sound.midiPlaying);
+  EXPECT_FALSE(engine().sound.videoPlaying);
+  EXPECT_TRUE(engine().sound.cdPlaying);
+  EXPECT_EQ(engine().sound.cdTrack, 2);
   EXPECT_TRUE(traced(0, audiomsg::WaveStopped));
   EXPECT_FALSE(traced(0, audiomsg::CdStopped));
 
   play("PLAY FILE=\"M.WAV\" ALIAS=\"CD\"");
   play("PLAY STOP ALIAS=\"CD\"");
   EXPECT_FALSE(isWavePlaying("CD"));
-  EXPECT_FALSE(gSound.cdPlaying);
-  EXPECT_EQ(gSound.cdTrack, 0);
-  EXPECT_TRUE(gSound.musicFile.empty());
+  EXPECT_FALSE(engine().sound.cdPlaying);
+  EXPECT_EQ(engine().sound.cdTrack, 0);
+  EXPECT_TRUE(engine().sound.musicFile.empty());
   EXPECT_TRUE(traced(0, audiomsg::CdStopped));
 }
 
@@ -179,7 +180,7 @@ TEST_F(PlayTest, ThePlayingMediaListRecordsSoundsTheRememberedMusicAndMidi) {
     auto s = playingSounds();
     return s.size() == 2 && s[1].paused;
   }));
-  gSound.musicFile = "M.WAV";
+  engine().sound.musicFile = "M.WAV";
   play("PLAY FILE=\"SONG.MID\" LOOP");
   auto list = listPlayingMedia();
   ASSERT_EQ(list.size(), 4u * 292);

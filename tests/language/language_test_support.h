@@ -46,7 +46,7 @@ class TraceCapture {
 
 class LanguageTest : public ::testing::Test {
  protected:
-  void SetUp() override { gReadTextRegistry.clear(); }
+  void SetUp() override { engine().readTexts.clear(); }
 };
 
 inline bool hasNumber(const std::string& name) { return engine().variables.numbers.count(sjis(name)) != 0; }

@@ -126,27 +126,24 @@ TEST_F(SystemValues, SystemVariablesSeenNamesAndReadTextSurviveARestart) {
   GameFixture game;
   engine().config.installFolder = game.dir();
   registerScriptTags();  // installs the variable access of the file
-  resetResources();
   setNumericVariable("_X", 5);
   setStringVariable("_NAME", sjis("名前").c_str());
   setNumericVariable("LOCAL", 1);
   markResourceRead("BG01.JPG");
-  gReadTextRegistry.markRead("START.TXT", 120);
+  engine().readTexts.markRead("START.TXT", 120);
   ASSERT_EQ(saveSystemValues(), 1);
   EXPECT_TRUE(std::filesystem::exists(game.path("SAVE00.DAT")));
   EXPECT_FALSE(std::filesystem::exists(game.path("NVQSAVE.TMP")));
 
   eraseAllVariables();
-  resetResources();
-  gReadTextRegistry.clear();
+  engine().resources.forgetAll();
+  engine().readTexts.clear();
   loadSystemValues();
   EXPECT_EQ(number("_X"), 5);
   EXPECT_EQ(text("_NAME"), "名前");
   EXPECT_FALSE(hasNumber("LOCAL")) << "only names beginning with _ are kept";
   EXPECT_TRUE(wasResourceRead("BG01.JPG"));
-  EXPECT_TRUE(gReadTextRegistry.wasRead("START.TXT", 120));
-  gReadTextRegistry.clear();
-  resetResources();
+  EXPECT_TRUE(engine().readTexts.wasRead("START.TXT", 120));
 }
 
 TEST_F(SystemValues, DamagedFilesRestoreOnlyWholeSections) {
@@ -187,9 +184,8 @@ TEST_F(SystemValues, AFailedWriteReportsTheDiskMessageUnlessRunningFromCd) {
   ASSERT_EQ(capture.errors.size(), 1u);
   EXPECT_EQ(capture.errors[0].first, 13);
   EXPECT_EQ(capture.errors[0].second, utf8(kDiskWriteFailedText));
-  gRunFromCd = true;
+  engine().systemValues.runFromCd = true;
   EXPECT_EQ(saveSystemValues(), 0);
-  gRunFromCd = false;
   EXPECT_EQ(capture.errors.size(), 1u) << "silent when running from a CD";
 }
 
@@ -199,7 +195,7 @@ TEST_F(SystemValues, AMissingFileRestoresNothing) {
   registerScriptTags();
   loadSystemValues();
   EXPECT_TRUE(engine().variables.numbers.empty());
-  EXPECT_TRUE(gReadTextRegistry.entries().empty());
+  EXPECT_TRUE(engine().readTexts.entries().empty());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "engine/script/system_value.h"
 #include "engine/script/waits.h"
 #include "platform/clock.h"
+#include "engine/engine.h"
 #include "tests/language/language_test_support.h"
 #include "engine/engine.h"
 
@@ -78,7 +79,7 @@ TEST_F(Waits, CtrlPassesAClickWaitOnlyWhereTheTextWasRead) {
 
   // Unread skipping allowed by the user setting.
   eraseAllVariables();
-  gReadTextRegistry.clear();
+  engine().readTexts.clear();
   engine().waits.msgSkip.store(1);
   script.start("START.TXT");
   engine().state.textSkipFlag.store(1);

@@ -28,7 +28,6 @@ void MessageTest::SetUp() {
   engine().input.setPointerPosition(0, 0);
   engine().choice.abandon();
   engine().input.windowActive = 1;
-  gHistoryViewEnabled = 1;
   engine().messageSettings.msgTrans = 1;
   setState(code::Next, 4);
 }

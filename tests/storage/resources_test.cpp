@@ -157,7 +157,7 @@ TEST_F(PackageMode, RecordedReadsFromPackagesAndRootAreSeen) {
 
 TEST_F(PackageMode, VersionErrorsAreReportedAndThePackageIsNotCounted) {
   for (auto [version, code, text] : {std::tuple{5, 10, kOldText}, std::tuple{7, 9, kNewText}}) {
-    resetResources();
+    engine().resources.forgetAll();
     errors.clear();
     engine().reports.closeRequested = false;  // each refused version asks afresh
     engine().config.packageNotes = {"kept", "", "", ""};

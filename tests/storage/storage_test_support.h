@@ -50,13 +50,11 @@ class StorageTest : public ::testing::Test {
     engine().config.installFolder = folder;
     engine().config.packageMode = false;
     engine().config.packageNotes = {};
-    resetResources();
     setReportSinks({[this](int level, const std::string& text) { traces.push_back({level, text}); },
                     [this](int code, const std::string& text) { errors.push_back({code, text}); }});
   }
   void TearDown() override {
     setReportSinks({});
-    resetResources();
   }
 
   void put(const std::string& relative, const std::string& text) { writeFile(folder / relative, text); }

@@ -21,7 +21,6 @@ ScriptHarness::ScriptHarness(GameFixture& game, void (*registerHandlers)(), bool
   engine().config.packageMode = packageMode;
   engine().config.screenWidth = 640;
   engine().config.screenHeight = 480;
-  resetResources();
   ReportSinks sinks;
   sinks.traceLine = [](int level, const std::string& text) { current->traces.push_back({level, utf8(text)}); };
   sinks.error = [](int code, const std::string& text) { current->errors.push_back({code, utf8(text)}); };
@@ -38,7 +37,6 @@ ScriptHarness::~ScriptHarness() {
   gDebugReceiver = DebugReceiver{};
   gHooks = InterpreterHooks{};
   engine().state.prepareNewRun();
-  resetResources();
   platform::setVirtualClock(false);
   current = nullptr;
 }
