@@ -35,7 +35,8 @@
 
 namespace {
 
-PlayerActionRunner* activeRunner = nullptr;  // the automation, while a run is going
+// The automation while a run is going; the game thread reads it when it reports an error.
+std::atomic<PlayerActionRunner*> activeRunner{nullptr};
 // Message boxes wait here for the UI thread, whichever thread reported the error.
 std::mutex pendingBoxLock;
 std::vector<std::string> pendingBoxes;
@@ -58,7 +59,8 @@ void installReportSinks() {
     if (runOptions.headless) {
       // Headless, a box never blocks: it takes the next `button` action, or else its default (OK).
       // Answered here, on the reporting thread, so that the log keeps its order.
-      std::string label = activeRunner ? activeRunner->pressButton() : "";
+      PlayerActionRunner* runner = activeRunner.load();
+      std::string label = runner ? runner->pressButton() : "";
       if (!label.empty()) writeRunLog("W", platform::utf8ToSjis("message box answered with " + label));
     } else {
       std::lock_guard guard(pendingBoxLock);
@@ -175,16 +177,17 @@ int runEngine(const RunOptions& options) {
   resetInterpreter();
   setScenarioRef(configuration.startScenario);
   setState(code::Open, mode::Script);
+  // Everything the game thread reads is in place before it starts.
+  PlayerActionRunner runner(std::move(actions), options.autoclick, window);
+  activeRunner.store(&runner);
   platform::EngineThread gameThread;
   if (!gameThread.start(gameThreadMain, true)) {
+    activeRunner.store(nullptr);
     reportError(15, "GAMESTART");
     setMainWindow(nullptr);
     return failStart();
   }
   gameThread.resume();
-
-  PlayerActionRunner runner(std::move(actions), options.autoclick, window);
-  activeRunner = &runner;
   auto wallStart = std::chrono::steady_clock::now();
   int result = exitcode::Normal;
   bool done = false;
@@ -216,7 +219,7 @@ int runEngine(const RunOptions& options) {
 
   bool ended = endGameThread(gameThread);
   showPendingBoxes();
-  activeRunner = nullptr;
+  activeRunner.store(nullptr);
   saveSystemValues();
   if (!options.headless) gUserSettings.fullScreen = window.fullScreen() ? 1 : 0;
   shutDownSubsystems();
