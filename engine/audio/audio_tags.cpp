@@ -12,7 +12,7 @@
 namespace {
 
 int32_t cdVolumeFlag() { return gameDiscFound() ? 1 : 0; }
-int32_t cdTrackMax() { return gCd.trackCount; }
+int32_t cdTrackMax() { return cdTrackCount(); }
 
 }  // namespace
 

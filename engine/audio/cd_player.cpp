@@ -140,19 +140,26 @@ uint32_t unpackMsf(uint32_t packed) {
   return (m * 60 + s) * platform::kCdFramesPerSecond + f;
 }
 
+uintptr_t cdPlayRequest(int track, bool loop) {
+  uintptr_t number = track >= 0 && track <= 0xff ? static_cast<uintptr_t>(track) : 0;  // 0: no such track
+  return static_cast<uintptr_t>(cdop::Play) | number << 8 | (loop ? uintptr_t{1} << 16 : 0);
+}
+
 // Results: open 0 or 1 to 2 (cannot open, no tracks); play 0, 1 (cannot open), 2 (no such
 // track), 3 (cannot play); position the packed position; the rest 0.
-intptr_t cdControl(uintptr_t operation, intptr_t argument) {
+
+intptr_t cdControl(uintptr_t request, intptr_t argument) {
   std::lock_guard guard(gCdLock);
-  switch (operation) {
+  switch (request & 0xff) {
     case cdop::Open: return openLocked(gCd.drive);
     case cdop::Close: closeLocked(); return 0;
     case cdop::Play: {
       if (!gCd.open && openLocked(gCd.drive) != 0) return kNotOpen;
-      gCd.loop = gSound.cdMidiLoop;
-      if (argument == 0) return playTrackLocked(gSound.cdTrack);
+      int track = static_cast<int>((request >> 8) & 0xff);
+      gCd.loop = (request >> 16 & 1) != 0;
+      if (argument == 0) return playTrackLocked(track);
       uint32_t a = static_cast<uint32_t>(argument);
-      return playRangeLocked(gSound.cdTrack, a & 0xffff, a >> 16);
+      return playRangeLocked(track, a & 0xffff, a >> 16);
     }
     case cdop::Stop:
       ++gPlaySerial;
@@ -179,17 +186,27 @@ intptr_t cdControl(uintptr_t operation, intptr_t argument) {
   }
 }
 
-intptr_t sendCdControl(int operation, intptr_t argument) {
-  if (gHooks.sendToMainWindow) return gHooks.sendToMainWindow(kMsgCdControl, static_cast<uintptr_t>(operation), argument);
-  return cdControl(static_cast<uintptr_t>(operation), argument);
+intptr_t sendCdControl(uintptr_t request, intptr_t argument) {
+  if (gHooks.sendToMainWindow) return gHooks.sendToMainWindow(kMsgCdControl, request, argument);
+  return cdControl(request, argument);
 }
 
-void postCdControl(int operation, intptr_t argument) {
+void postCdControl(uintptr_t request, intptr_t argument) {
   if (gHooks.postToMainWindow) {
-    gHooks.postToMainWindow(kMsgCdControl, static_cast<uintptr_t>(operation), argument);
+    gHooks.postToMainWindow(kMsgCdControl, request, argument);
     return;
   }
-  cdControl(static_cast<uintptr_t>(operation), argument);
+  cdControl(request, argument);
+}
+
+int cdTrackCount() {
+  std::lock_guard guard(gCdLock);
+  return gCd.trackCount;
+}
+
+uint32_t cdTrackStart(int track) {
+  std::lock_guard guard(gCdLock);
+  return track >= 1 && track <= gCd.trackCount ? gCd.trackStart[static_cast<size_t>(track)] : 0;
 }
 
 bool onMciNotify(uintptr_t flags, intptr_t device) {

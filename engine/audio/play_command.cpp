@@ -102,18 +102,20 @@ void stopMedia(const std::string& alias) {
 
 bool startCdTrack(bool wait) {
   if (gSound.cdTrack != 0 && wait) sendCdControl(cdop::Stop, 0);
-  // The CD player takes its loop flag from the sound manager when it plays.
+  // The request carries the track, the loop flag and the range: a posted one is handled after
+  // the next PLAY may have changed them here.
+  uintptr_t request = cdPlayRequest(gSound.cdTrack, gSound.cdMidiLoop);
   intptr_t argument = gSound.cdFrom == gSound.cdTo ? 0 : static_cast<intptr_t>(gSound.cdTo) * 65536 + gSound.cdFrom;
   bool ok = true;
   if (wait) {
-    ok = sendCdControl(cdop::Play, argument) == 0;
+    ok = sendCdControl(request, argument) == 0;
   } else {
-    postCdControl(cdop::Play, argument);
+    postCdControl(request, argument);
   }
   if (ok) {
     gSound.cdPlaying = true;
     int t = gSound.cdTrack;
-    uint32_t start = t >= 1 && t < static_cast<int>(gCd.trackStart.size()) ? gCd.trackStart[t] : 0;
+    uint32_t start = cdTrackStart(t);
     gSound.cdTrackStartPosition =
         static_cast<int32_t>((start & 0xff) * 6000 + ((start >> 8) & 0xff) * 100 + ((start >> 16) & 0xff));
     trace(0, audiomsg::CdTrackPlaying, t, gSound.cdMidiLoop ? audiomsg::Loop : "", wait ? audiomsg::Wait : "");
