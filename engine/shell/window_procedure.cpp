@@ -57,6 +57,10 @@ bool handleMainWindowMessage(const platform::Message& message, intptr_t& reply) 
       handleWindowEvent(event);
       return false;
     }
+    case wm::PointerWarp:
+      if (platform::MainWindow* w = window.load())
+        w->warpPointer(static_cast<int32_t>(message.wparam), static_cast<int32_t>(message.lparam));
+      return false;
     case wm::CdControl:
       reply = cdControl(message.wparam, message.lparam);
       return false;
