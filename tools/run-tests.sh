@@ -1,10 +1,34 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs the whole test suite with ctest.
+# Installs what is missing, builds everything and runs the whole test suite with ctest, then
+# builds the engine and the tests again with ThreadSanitizer and runs the suite once more there
+# (NVQ_TSAN=0 skips that part). NVQ_JOBS sets the parallel jobs (default: every core).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${NVQ_BUILD_DIR:-$top/build}
+jobs=${NVQ_JOBS:-$(nproc)}
 bash "$top/tools/install-deps.sh"
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNVQ_WERROR=ON
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "$jobs"
 cd "$build"
-ctest --output-on-failure -j "$(nproc)" --timeout 300
+ctest --output-on-failure -j "$jobs" --timeout 300
+
+[ "${NVQ_TSAN:-1}" = 0 ] && exit 0
+# Any race reported in our code fails the run. Reports go to files, so that those of the program
+# that the end-to-end tests start are seen too, whatever its exit code does to the test.
+tsan_build=${NVQ_TSAN_BUILD_DIR:-$top/build-tsan}
+cmake -S "$top" -B "$tsan_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNVQ_WERROR=ON -DNVQ_TSAN=ON \
+  -DNVQ_BUILD_BENCH=OFF
+cmake --build "$tsan_build" -j "$jobs"
+reports=$tsan_build/tsan-reports
+rm -rf "$reports"
+mkdir -p "$reports"
+cd "$tsan_build"
+status=0
+TSAN_OPTIONS="suppressions=$top/tools/tsan-system-libraries.supp halt_on_error=1 second_deadlock_stack=1 log_path=$reports/report" \
+  ctest --output-on-failure -j "$jobs" --timeout 300 || status=$?
+if compgen -G "$reports/report*" > /dev/null; then
+  cat "$reports"/report*
+  echo "ThreadSanitizer reported a race (reports above)" >&2
+  status=1
+fi
+exit "$status"
