@@ -164,7 +164,7 @@ struct MainWindow::Impl {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
-  bool fullScreen = false;
+  std::atomic<bool> fullScreen{false};  // the game thread asks for it (DISPLAYFULL)
   bool needsRender = true;
   FrameBox view;
 

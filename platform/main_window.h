@@ -108,7 +108,8 @@ class MainWindow {
   void setTitle(const std::string& titleUtf8);
   void raise();  // any thread: done by the UI thread in its next pumpEvents
   void showCursor(bool on);
-  // Moves the pointer to game-screen coordinates (headless: only the reported position moves).
+  // UI thread: moves the pointer to game-screen coordinates (headless: only the reported position
+  // moves).
   void warpPointer(int x, int y);
   void pointerPosition(int& x, int& y) const;
 

@@ -13,7 +13,7 @@
 namespace {
 
 int32_t cdVolumeFlag() { return gameDiscFound() ? 1 : 0; }
-int32_t cdTrackMax() { return engine().cd.status.trackCount; }
+int32_t cdTrackMax() { return cdTrackCount(); }
 
 }  // namespace
 

@@ -137,23 +137,27 @@ uint32_t unpackMsf(uint32_t packed) {
   return (m * 60 + s) * platform::kCdFramesPerSecond + f;
 }
 
+uintptr_t cdPlayRequest(int track, bool loop) {
+  uintptr_t number = track >= 0 && track <= 0xff ? static_cast<uintptr_t>(track) : 0;  // 0: no such track
+  return static_cast<uintptr_t>(cdop::Play) | number << 8 | (loop ? uintptr_t{1} << 16 : 0);
+}
+
 // Results: open 0 or 1 to 2 (cannot open, no tracks); play 0, 1 (cannot open), 2 (no such
 // track), 3 (cannot play); position the packed position; the rest 0.
-intptr_t cdControl(uintptr_t operation, intptr_t argument) {
+intptr_t cdControl(uintptr_t request, intptr_t argument) {
   CdPlayer& cd = engine().cd;
   CdStatus& st = cd.status;
-  const SoundManager& sound = engine().sound;
   std::lock_guard guard(cd.lock);
-  switch (operation) {
+  switch (request & 0xff) {
     case cdop::Open: return openLocked(cd, st.drive);
     case cdop::Close: closeLocked(cd); return 0;
     case cdop::Play: {
       int result = kNotOpen;
       if (st.open || openLocked(cd, st.drive) == 0) {
-        st.loop = sound.cdMidiLoop;
+        int track = static_cast<int>((request >> 8) & 0xff);
+        st.loop = (request >> 16 & 1) != 0;
         uint32_t a = static_cast<uint32_t>(argument);
-        result = argument == 0 ? playTrackLocked(cd, sound.cdTrack)
-                               : playRangeLocked(cd, sound.cdTrack, a & 0xffff, a >> 16);
+        result = argument == 0 ? playTrackLocked(cd, track) : playRangeLocked(cd, track, a & 0xffff, a >> 16);
       }
       if (result != 0) platform::explainSilentCd();  // a build without what CD audio needs says so
       return result;
@@ -183,17 +187,29 @@ intptr_t cdControl(uintptr_t operation, intptr_t argument) {
   }
 }
 
-intptr_t sendCdControl(int operation, intptr_t argument) {
-  if (gHooks.sendToMainWindow) return gHooks.sendToMainWindow(kMsgCdControl, static_cast<uintptr_t>(operation), argument);
-  return cdControl(static_cast<uintptr_t>(operation), argument);
+intptr_t sendCdControl(uintptr_t request, intptr_t argument) {
+  if (gHooks.sendToMainWindow) return gHooks.sendToMainWindow(kMsgCdControl, request, argument);
+  return cdControl(request, argument);
 }
 
-void postCdControl(int operation, intptr_t argument) {
+void postCdControl(uintptr_t request, intptr_t argument) {
   if (gHooks.postToMainWindow) {
-    gHooks.postToMainWindow(kMsgCdControl, static_cast<uintptr_t>(operation), argument);
+    gHooks.postToMainWindow(kMsgCdControl, request, argument);
     return;
   }
-  cdControl(static_cast<uintptr_t>(operation), argument);
+  cdControl(request, argument);
+}
+
+int cdTrackCount() {
+  CdPlayer& cd = engine().cd;
+  std::lock_guard guard(cd.lock);
+  return cd.status.trackCount;
+}
+
+uint32_t cdTrackStart(int track) {
+  CdPlayer& cd = engine().cd;
+  std::lock_guard guard(cd.lock);
+  return track >= 1 && track <= cd.status.trackCount ? cd.status.trackStart[static_cast<size_t>(track)] : 0;
 }
 
 bool onMciNotify(uintptr_t flags, intptr_t device) {

@@ -60,12 +60,20 @@ constexpr uintptr_t kMciNotifySuccessful = 1;
 
 // The operations below work on the running engine's CD player.
 
-// The handler of 32773 (UI thread): operations 0 to 6 above; see the results in cd_player.cpp.
-intptr_t cdControl(uintptr_t operation, intptr_t argument);
+// The word parameter of a play: the operation with the track and the loop flag, so that the
+// handler plays what was asked even when the game thread has moved on to the next PLAY by then.
+uintptr_t cdPlayRequest(int track, bool loop);
+
+// The handler of 32773 (UI thread): operations 0 to 6 above in the low byte of `request` (a play
+// made with cdPlayRequest); see the results in cd_player.cpp.
+intptr_t cdControl(uintptr_t request, intptr_t argument);
 // From other threads: sent to the main window and awaited, or posted. Without a main window
 // (tests, tools) the operation runs at once on the calling thread.
-intptr_t sendCdControl(int operation, intptr_t argument);
-void postCdControl(int operation, intptr_t argument);
+intptr_t sendCdControl(uintptr_t request, intptr_t argument);
+void postCdControl(uintptr_t request, intptr_t argument);
+// The track table under the CD's lock, for the game thread while the UI thread may reopen it.
+int cdTrackCount();
+uint32_t cdTrackStart(int track);  // packed; 0 for no such track
 
 // The handler of the notify message: a completed CD range plays again from the loop start when
 // the loop flag is set, and otherwise stops. False for notices of other devices.

@@ -107,19 +107,20 @@ void stopMedia(const std::string& alias) {
 bool startCdTrack(bool wait) {
   SoundManager& sound = engine().sound;
   if (sound.cdTrack != 0 && wait) sendCdControl(cdop::Stop, 0);
-  // The CD player takes its loop flag from the sound manager when it plays.
+  // The request carries the track, the loop flag and the range: a posted one is handled after
+  // the next PLAY may have changed them here.
+  uintptr_t request = cdPlayRequest(sound.cdTrack, sound.cdMidiLoop);
   intptr_t argument = sound.cdFrom == sound.cdTo ? 0 : static_cast<intptr_t>(sound.cdTo) * 65536 + sound.cdFrom;
   bool ok = true;
   if (wait) {
-    ok = sendCdControl(cdop::Play, argument) == 0;
+    ok = sendCdControl(request, argument) == 0;
   } else {
-    postCdControl(cdop::Play, argument);
+    postCdControl(request, argument);
   }
   if (ok) {
     sound.cdPlaying = true;
     int t = sound.cdTrack;
-    const auto& starts = engine().cd.status.trackStart;
-    uint32_t start = t >= 1 && t < static_cast<int>(starts.size()) ? starts[t] : 0;
+    uint32_t start = cdTrackStart(t);
     sound.cdTrackStartPosition =
         static_cast<int32_t>((start & 0xff) * 6000 + ((start >> 8) & 0xff) * 100 + ((start >> 16) & 0xff));
     trace(0, audiomsg::CdTrackPlaying, t, sound.cdMidiLoop ? audiomsg::Loop : "", wait ? audiomsg::Wait : "");

@@ -171,7 +171,8 @@ class MessageWindow {
   std::vector<WindowType> types_;
   WindowType current_;
   int typeNumber_ = 0;
-  bool open_ = false, previousOpen_ = false;
+  std::atomic<bool> open_{false};  // the UI thread's system-button hit test reads it
+  bool previousOpen_ = false;
   int32_t style_ = 0;
   std::string pageText_;
   TextCursor cursor_;

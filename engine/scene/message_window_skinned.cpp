@@ -2,6 +2,7 @@
 // alpha plane and whose lower half is the mask that says where the window background goes and
 // which system button lies where.
 #include <algorithm>
+#include <mutex>
 
 #include "engine/graphics/blit.h"
 #include "engine/scene/message_window.h"
@@ -34,9 +35,12 @@ class SkinnedWindow final : public MessageWindow {
 
   bool selectType(int n) override {
     if (n < 0 || static_cast<size_t>(n) >= types_.size()) return false;
-    typeNumber_ = n;
-    current_ = types_[static_cast<size_t>(n)];
-    loadImage(normal_, current_.normalImage);
+    {
+      std::lock_guard guard(hitTestLock_);
+      typeNumber_ = n;
+      current_ = types_[static_cast<size_t>(n)];
+      loadImage(normal_, current_.normalImage);
+    }
     loadImage(over_, current_.overImage);
     loadImage(click_, current_.clickImage);
     makeFont();
@@ -87,7 +91,9 @@ class SkinnedWindow final : public MessageWindow {
 
   void clearText() override { clearPage(skinRect()); }
 
+  // UI thread, while the game thread may select another type.
   int hitTestSystemButton(int32_t x, int32_t y) const override {
+    std::lock_guard guard(hitTestLock_);
     if (!normal_.valid() || !normal_.hasAlpha()) return 0;
     int32_t a = x - current_.putX;
     int32_t b = y - current_.putY + normal_.height() / 2;
@@ -136,6 +142,8 @@ class SkinnedWindow final : public MessageWindow {
   }
 
   Picture normal_, over_, click_;
+  // Held by the hit test and while selectType replaces the placement and the mask it reads.
+  mutable std::mutex hitTestLock_;
 };
 
 }  // namespace

@@ -67,7 +67,7 @@ int32_t glidePointer(int32_t x, int32_t y, int32_t speed, GlideStep step, void* 
 // The window's part of moving and clicking; entries left null are skipped (the pointer position
 // the engine reads moves all the same, and a click is given straight to the input mapping).
 struct PointerHooks {
-  void (*warp)(int32_t x, int32_t y) = nullptr;  // move the real pointer (UI-thread safe)
+  void (*warp)(int32_t x, int32_t y) = nullptr;  // move the real pointer (any thread)
   void (*click)() = nullptr;                     // post a left press and release to the main window
 };
 extern PointerHooks gPointer;

@@ -70,9 +70,14 @@ void installShellHooks() {
     platform::MainWindow* window = mainWindow();
     return window && window->fullScreen();
   };
-  // The window procedure turns the pointer's clicks into input; a glide moves the window's pointer.
+  // The window procedure turns the pointer's clicks into input; a glide moves the window's pointer,
+  // which only the UI thread may do: other threads post the move.
   gPointer.warp = [](int32_t x, int32_t y) {
-    if (platform::MainWindow* window = mainWindow()) window->warpPointer(x, y);
+    if (!onUiThread()) {
+      engine().mainWindowQueue.post({wm::PointerWarp, static_cast<uintptr_t>(x), y});
+    } else if (platform::MainWindow* window = mainWindow()) {
+      window->warpPointer(x, y);
+    }
   };
   gPointer.click = [] { engine().mainWindowQueue.post({wm::PointerClick, 0, 0}); };
 }

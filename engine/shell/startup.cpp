@@ -52,7 +52,7 @@ void installReportSinks(Engine& owner) {
     if (owner.config.headless) {
       // Headless, a box never blocks: it takes the next `button` action, or else its default (OK).
       // Answered here, on the reporting thread, so that the log keeps its order.
-      std::string label = run.runner ? run.runner->pressButton() : "";
+      std::string label = run.runner.load() ? run.runner.load()->pressButton() : "";
       if (!label.empty()) owner.runLog.write("W", platform::utf8ToSjis("message box answered with " + label));
     } else {
       std::lock_guard guard(run.pendingBoxLock);
@@ -169,16 +169,18 @@ int runGame(Engine& owner, const RunOptions& options) {
   engine().state.prepareNewRun();
   setScenarioRef(configuration.startScenario);
   setState(code::Open, mode::Script);
+  // Everything the game thread reads is in place before it starts.
+  PlayerActionRunner runner(std::move(actions), options.autoclick, window);
+  owner.run.runner.store(&runner);
   platform::EngineThread gameThread;
   if (!gameThread.start(gameThreadMain, true)) {
+    owner.run.runner.store(nullptr);
     reportError(15, "GAMESTART");
     setMainWindow(nullptr);
     return failStart();
   }
   gameThread.resume();
 
-  PlayerActionRunner runner(std::move(actions), options.autoclick, window);
-  owner.run.runner = &runner;
   uint64_t wallStart = platform::wallMs();
   int result = exitcode::Normal;
   bool done = false;
@@ -209,7 +211,7 @@ int runGame(Engine& owner, const RunOptions& options) {
 
   bool ended = endGameThread(gameThread, queue);
   showPendingBoxes(owner);
-  owner.run.runner = nullptr;
+  owner.run.runner.store(nullptr);
   saveSystemValues();
   if (!options.headless) owner.userSettings.fullScreen = window.fullScreen() ? 1 : 0;
   shutDownSubsystems();

@@ -29,7 +29,8 @@ struct RunOptions {
 // What the UI thread's loop shares with the report sinks, which any thread may call. The
 // engine's `run`.
 struct RunSession {
-  PlayerActionRunner* runner = nullptr;  // the automation, while the loop runs
+  // The automation, while the loop runs; the game thread reads it when it reports an error.
+  std::atomic<PlayerActionRunner*> runner{nullptr};
   // Message boxes wait here for the UI thread, whichever thread reported the error (UTF-8).
   std::mutex pendingBoxLock;
   std::vector<std::string> pendingBoxes;

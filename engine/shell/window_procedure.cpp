@@ -62,6 +62,10 @@ bool handleMainWindowMessage(const platform::Message& message, intptr_t& reply) 
       handleWindowEvent(event);
       return false;
     }
+    case wm::PointerWarp:
+      if (platform::MainWindow* w = binding.window.load())
+        w->warpPointer(static_cast<int32_t>(message.wparam), static_cast<int32_t>(message.lparam));
+      return false;
     case wm::CdControl:
       reply = cdControl(message.wparam, message.lparam);
       return false;

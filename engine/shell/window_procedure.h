@@ -11,8 +11,9 @@ namespace wm {
 constexpr uint32_t CdControl = 32773, MediaControl = 32774, ValueDialog = 32775, EndRequest = 32777;
 // The media device's notification (the end of a CD range).
 constexpr uint32_t MciNotify = 0x3B9;
-// The engine's own: a left press and release at the pointer, from the auto-click thread.
-constexpr uint32_t PointerClick = 32800;
+// The engine's own: a left press and release at the pointer, from the auto-click thread; a move
+// of the real pointer to (word, long parameter) in game-screen coordinates, from the game thread.
+constexpr uint32_t PointerClick = 32800, PointerWarp = 32801;
 }
 
 // The main window while a game runs (null before and after); the thread that sets it is the UI

@@ -7,6 +7,7 @@
 #include "engine/audio/cd_player.h"
 #include "engine/audio/play_command.h"
 #include "engine/audio/sound_manager.h"
+#include "engine/script/hooks.h"
 #include "engine/script/registration.h"
 #include "engine/script/system_value.h"
 #include "platform/stream_feed.h"
@@ -104,6 +105,33 @@ TEST_F(CdTest, TheCompletionNoticeLoopsOrStops) {
   }
 }
 
+// With a main window a PLAY is posted, and the UI thread handles it later: by then the next PLAY
+// has set another track and loop flag, and each request must still play its own.
+std::vector<std::pair<uintptr_t, intptr_t>> gPostedCd;
+
+TEST_F(CdTest, APostedPlayKeepsItsOwnTrackAndLoopFlag) {
+  gHooks.postToMainWindow = [](uint32_t message, uintptr_t wparam, intptr_t lparam) {
+    if (message == kMsgCdControl) gPostedCd.emplace_back(wparam, lparam);
+  };
+  play("PLAY CD=2 FROM=1 TO=2 LOOP");
+  play("PLAY CD=3 FROM=10 TO=20");
+  ASSERT_EQ(gPostedCd.size(), 2u);
+  EXPECT_EQ(engine().sound.cdTrack, 3);
+  EXPECT_FALSE(engine().sound.cdMidiLoop);
+
+  EXPECT_EQ(cdControl(gPostedCd[0].first, gPostedCd[0].second), 0);
+  EXPECT_TRUE(engine().cd.status.loop);
+  EXPECT_EQ(engine().cd.status.loopStart, packMsf(150 + kFramesPerSecond)) << "second 1 of track 2";
+  EXPECT_NEAR(levelOver(22050), 1000, 30);
+
+  EXPECT_EQ(cdControl(gPostedCd[1].first, gPostedCd[1].second), 0);
+  EXPECT_FALSE(engine().cd.status.loop);
+  EXPECT_EQ(engine().cd.status.loopStart, packMsf(375 + 10 * kFramesPerSecond)) << "second 10 of track 3";
+  EXPECT_NEAR(levelOver(22050), 6000, 40);
+  gHooks.postToMainWindow = nullptr;
+  gPostedCd.clear();
+}
+
 TEST_F(CdTest, PauseRemembersThePositionAndResumeGoesOnFromIt) {
   play("PLAY CD=3");
   levelOver(44100);
@@ -122,16 +150,15 @@ TEST_F(CdTest, FailuresOfTheCd) {
   EXPECT_TRUE(traced(1, "CD\x8d\xc4\x90\xb6\x8e\xb8\x94s \xc4\xd7\xaf\xb8 9"));
   EXPECT_EQ(engine().sound.cdTrack, 0);
   EXPECT_FALSE(engine().sound.cdPlaying);
-  engine().sound.cdTrack = 1;  // the data track has no sound
-  EXPECT_EQ(cdControl(cdop::Play, 0), 3);
+  EXPECT_EQ(cdControl(cdPlayRequest(1, false), 0), 3) << "the data track has no sound";
+  EXPECT_EQ(cdControl(cdPlayRequest(300, false), 0), 2) << "no track number past 99";
   setMusicVolume(0);
   play("PLAY CD=2 WAIT");
   EXPECT_FALSE(engine().sound.cdPlaying) << "a music volume of 0 starts no track";
   setMusicVolume(100);
   setCdTracksFolder(game.path("EMPTY"));
   cdControl(cdop::Close, 0);
-  engine().sound.cdTrack = 2;
-  EXPECT_EQ(cdControl(cdop::Play, 0), 1) << "no disc at all";
+  EXPECT_EQ(cdControl(cdPlayRequest(2, false), 0), 1) << "no disc at all";
 }
 
 }  // namespace

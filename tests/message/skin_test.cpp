@@ -1,5 +1,7 @@
 // The skin file and the skinned window: records and keys, the mask half that places the window
 // background, the system button hit test, and the missing skin file.
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "engine/engine.h"
@@ -130,6 +132,32 @@ TEST_F(SkinnedWindowTest, TheHitTestReadsTheMaskAlphaAndIgnoresAlphaZero) {
   EXPECT_TRUE(messageWindowButtonClick(140, 215));
   EXPECT_EQ(engine().input.flags().skipMode, 1);
   EXPECT_EQ(engine().input.flags().historyBack, 0) << "skip clears what was pending";
+}
+
+// The UI thread hit-tests while the game thread selects the other type again and again: each
+// answer is one type's, never one taken while the mask was being replaced.
+TEST_F(SkinnedWindowTest, TheHitTestIsWholeWhileAnotherTypeIsSelected) {
+  game.textFile("MES/ORGWIN.INI",
+                "[0]\nNORMAL=SKIN.PDT\nPUT=100,200\nHISTMSGR=20\n[1]\nNORMAL=SKIN.PDT\nPUT=100,200\nSKIPMSG=20\n");
+  ASSERT_EQ(createMessageWindow(true), 1);
+  MessageWindow& w = *engine().messageWindow;
+  ASSERT_EQ(w.hitTestSystemButton(120, 203), HistoryBack);
+  std::atomic<bool> testing{false}, done{false};
+  std::thread gameThread([&] {
+    while (!testing.load()) std::this_thread::yield();
+    for (int i = 0; i < 2000; ++i) w.selectType(i % 2 == 0 ? 1 : 0);
+    done.store(true);
+  });
+  int torn = 0, answers = 0;
+  testing.store(true);
+  while (!done.load()) {
+    int button = w.hitTestSystemButton(120, 203);
+    if (button != HistoryBack && button != SkipText) ++torn;
+    ++answers;
+  }
+  gameThread.join();
+  EXPECT_EQ(torn, 0) << "of " << answers << " hit tests";
+  EXPECT_EQ(w.hitTestSystemButton(120, 203), HistoryBack) << "type 0 was selected last";
 }
 
 TEST_F(SkinnedWindowTest, TheBackgroundGoesOnlyWhereTheMaskIsMarked) {
