@@ -235,9 +235,6 @@ void registerMessageTags() {
   gHooks.advanceClickMark = hookAdvanceClickMark;
   gHooks.setWindowOpen = hookSetWindowOpen;
   gHooks.resetTextPosition = hookResetTextPosition;
-  gHooks.rehighlightChoice = rehighlightChoice;
-  gHooks.markChoiceInterrupted = markChoiceInterrupted;
-  gHooks.resetChoiceHighlight = resetChoiceHighlight;
   gHooks.historyTick = hookHistoryTick;
 
   gWindowAccess.textRect = accessTextRect;

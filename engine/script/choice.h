@@ -50,7 +50,7 @@ class Choice : public ChoiceState {
 int32_t tagSelect(char* tagText);   // SELECT (4109): draws the choices, code 4111
 int32_t choiceStep(char* tagText);  // 4111: one step of the running choice
 
-// Interpreter hooks.
+// What the game loop and the mode switch do to the running choice.
 void rehighlightChoice();       // invert the shown row again after the screen was redrawn
 void markChoiceInterrupted();
 void resetChoiceHighlight();    // shown −1, selected 0: the next step draws the highlight afresh

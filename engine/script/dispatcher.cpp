@@ -1,5 +1,6 @@
 // The dispatcher: one interpreter step per call, chosen by the command code.
 #include "engine/engine.h"
+#include "engine/script/control_flow.h"
 #include "engine/script/hooks.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/messages.h"
@@ -60,7 +61,7 @@ void afterPageStep() {
 }  // namespace
 
 int32_t dispatchStep() {
-  if (gHooks.checkInterrupts && gHooks.checkInterrupts()) return 0;
+  if (checkInterrupts()) return 0;
   uint16_t c = getCommandCode();
   int32_t result = 0;
   switch (c) {

@@ -1,5 +1,6 @@
 // The game thread's loop: one engine-mode turn, presentation, and the pause check.
 #include "engine/engine.h"
+#include "engine/script/choice.h"
 #include "engine/script/hooks.h"
 #include "engine/script/input.h"
 #include "engine/script/interpreter.h"
@@ -30,7 +31,7 @@ void endOfStepRefresh() {
   if (open && gHooks.redrawWindowFrame) gHooks.redrawWindowFrame(2);
   if (gHooks.redrawWindowText) gHooks.redrawWindowText();
   uint16_t c = getCommandCode();
-  bool clickWait = c == code::Wait && gHooks.clickWaitActive && gHooks.clickWaitActive();
+  bool clickWait = c == code::Wait && engine().waits.clickWaitActive();
   if (c == code::P || c == code::Choosing || c == code::Inputting || clickWait) markDirty(nullptr);
   engine().state.redrawRequest.store(0);
 }
@@ -44,7 +45,7 @@ void presentEffectFrame() {
   if (gHooks.drawEffectFrame) gHooks.drawEffectFrame();
   if (gHooks.redrawWindowFrame) gHooks.redrawWindowFrame(3);
   if (gHooks.redrawWindowText) gHooks.redrawWindowText();
-  if (c == code::Choosing && gHooks.rehighlightChoice) gHooks.rehighlightChoice();
+  if (c == code::Choosing) rehighlightChoice();
   if (c == code::P && gHooks.windowIsOpen && gHooks.windowIsOpen() && gHooks.advanceClickMark) gHooks.advanceClickMark();
   presentUpdateRegion();
   if (gHooks.finishEffectFrame) gHooks.finishEffectFrame();

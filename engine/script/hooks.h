@@ -37,15 +37,8 @@ struct InterpreterHooks {
   // Shows the bounding box of the update region on the window (clipped to the view rectangle).
   void (*present)(int32_t left, int32_t top, int32_t right, int32_t bottom) = nullptr;
 
-  // Choices and buttons.
-  void (*rehighlightChoice)() = nullptr;
-  void (*markChoiceInterrupted)() = nullptr;
-  void (*resetChoiceHighlight)() = nullptr;
+  // Buttons.
   bool (*runClickedButton)() = nullptr;
-
-  // Control flow and waits.
-  bool (*checkInterrupts)() = nullptr;  // true when an interrupt was taken
-  bool (*clickWaitActive)() = nullptr;  // a WAIT of the click kind is running
 
   // Sound.
   bool (*musicFadeRunning)() = nullptr;
@@ -61,10 +54,6 @@ struct InterpreterHooks {
   void (*setMenuItemsEnabled)(bool enabled) = nullptr;
   int (*menuMode)() = nullptr;
   void (*historyTick)() = nullptr;  // one turn of the history view (modes 0, 1, 6)
-
-  // Every variable, for the automation's --vars dump: `visit` is called once per variable.
-  using VariableVisitor = void (*)(void* context, const char* name, bool isString, int32_t number, const char* text);
-  void (*forEachVariable)(VariableVisitor visit, void* context) = nullptr;
 };
 
 extern InterpreterHooks gHooks;

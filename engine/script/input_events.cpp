@@ -8,6 +8,7 @@
 #include "engine/script/hooks.h"
 #include "engine/script/input.h"
 #include "engine/script/interpreter.h"
+#include "engine/script/waits.h"
 #include "platform/sjis.h"
 
 WindowEventHooks gWindowEventHooks;
@@ -50,9 +51,9 @@ void rightClick() {
   // A right click at a wait for the player hides the message window until the next click.
   uint16_t c = getCommandCode();
   bool menuMode1 = gHooks.menuMode && gHooks.menuMode() == 1;
-  bool clickWait = c == code::Wait && gHooks.clickWaitActive && gHooks.clickWaitActive();
+  bool clickWait = c == code::Wait && engine().waits.clickWaitActive();
   if (((c == code::P || c == code::Choosing) && menuMode1) || clickWait) {
-    if (gWindowEventHooks.suspendAutoClick) gWindowEventHooks.suspendAutoClick();
+    suspendAutoClick();
     setMode(mode::WindowHidden);
     engine().input.clear();
     requestRedraw(1);

@@ -12,7 +12,5 @@ struct WindowEventHooks {
   // buttons (system menu, history, quick save and load, hide, skip). True when a button used the
   // click, so that no plain click follows.
   bool (*windowButtonClick)(int x, int y) = nullptr;
-  // The auto-click thread is held while the message window is hidden by a right click.
-  void (*suspendAutoClick)() = nullptr;
 };
 extern WindowEventHooks gWindowEventHooks;

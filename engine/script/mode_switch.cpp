@@ -1,6 +1,7 @@
 // The mode switch: what leaving and entering each engine mode does to the screen, the message
 // window and the command code the script resumes with.
 #include "engine/engine.h"
+#include "engine/script/choice.h"
 #include "engine/script/hooks.h"
 #include "engine/script/input.h"
 #include "engine/script/interpreter.h"
@@ -38,7 +39,7 @@ void leave(uint16_t oldMode, uint16_t newMode) {
       engine().state.resumeCode = code::Next;
     } else {
       engine().state.resumeCode = c;
-      if (c == code::Choosing) call(gHooks.markChoiceInterrupted);
+      if (c == code::Choosing) markChoiceInterrupted();
     }
   } else if (isModuleScreen(oldMode) && newMode == mode::Script) {
     call(gHooks.rebuildScene);
@@ -59,7 +60,7 @@ void enter(uint16_t newMode) {
       if (gHooks.redrawWindowFrame) gHooks.redrawWindowFrame(2);
       markDirty(nullptr);
       requestRedraw(1);
-      call(gHooks.resetChoiceHighlight);
+      resetChoiceHighlight();
       if (!(gHooks.fullScreen && gHooks.fullScreen()) && gHooks.menuMode && gHooks.menuMode() == 1 &&
           gHooks.setMenuItemsEnabled)
         gHooks.setMenuItemsEnabled(true);

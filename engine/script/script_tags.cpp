@@ -1,7 +1,5 @@
 // Installs the scenario language: variables, conditions, waits, the mouse, labels and jumps.
 
-#include <set>
-
 #include "engine/engine.h"
 #include "engine/script/conditions.h"
 #include "engine/script/control_flow.h"
@@ -32,20 +30,6 @@ void restoreSystemVariables(const SystemVariables& in) {
     if (!name.empty()) variables.strings[name] = value;
 }
 
-// Each name once per store, the string first: readers take the string when both exist.
-void forEachVariable(InterpreterHooks::VariableVisitor visit, void* context) {
-  const VariableStores& variables = engine().variables;
-  std::set<std::string> names;
-  for (const auto& entry : variables.numbers) names.insert(entry.first);
-  for (const auto& entry : variables.strings) names.insert(entry.first);
-  for (const std::string& name : names) {
-    if (auto s = variables.strings.find(name); s != variables.strings.end())
-      visit(context, name.c_str(), true, 0, s->second.c_str());
-    if (auto n = variables.numbers.find(name); n != variables.numbers.end())
-      visit(context, name.c_str(), false, n->second, "");
-  }
-}
-
 }  // namespace
 
 void registerScriptTags() {
@@ -59,11 +43,7 @@ void registerScriptTags() {
   setTagHandler(code::A, tagA);
   setTagHandler(code::Return, tagReturn);
   setTagHandler(code::On, tagOn);
-  gHooks.checkInterrupts = checkInterrupts;
-  gHooks.clickWaitActive = [] { return engine().waits.clickWaitActive(); };
-  gHooks.forEachVariable = forEachVariable;
   gSystemVariableAccess.collect = collectSystemVariables;
   gSystemVariableAccess.restore = restoreSystemVariables;
-  gWindowEventHooks.suspendAutoClick = suspendAutoClick;
   engine().random.seedFromTime();
 }

@@ -54,6 +54,17 @@ void eraseAllVariables() {
   v.constants.clear();
 }
 
+void forEachVariable(const VariableVisitor& visit) {
+  const VariableStores& variables = engine().variables;
+  std::set<std::string> names;
+  for (const auto& entry : variables.numbers) names.insert(entry.first);
+  for (const auto& entry : variables.strings) names.insert(entry.first);
+  for (const std::string& name : names) {
+    if (auto s = variables.strings.find(name); s != variables.strings.end()) visit(name, true, 0, s->second);
+    if (auto n = variables.numbers.find(name); n != variables.numbers.end()) visit(name, false, n->second, "");
+  }
+}
+
 void copyValueText(char* out, std::string_view text) {
   size_t n = 0;
   while (n < text.size()) {

@@ -4,6 +4,7 @@
 // (`engine().variables`). Game thread (the UI thread only while the game thread is paused).
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -41,6 +42,10 @@ int32_t getVariable(const char* name, char* out);
 void eraseVariable(std::string_view name);
 // Empties both stores and the constant names (a loaded game brings its own).
 void eraseAllVariables();
+// Every variable (the automation's dump): each name once per store, the string first, as readers
+// take the string when both exist. `text` is empty for a number, `number` 0 for a string.
+using VariableVisitor = std::function<void(const std::string& name, bool isString, int32_t number, const std::string& text)>;
+void forEachVariable(const VariableVisitor& visit);
 
 // Copies `text` into a 256-byte value buffer: at most 255 bytes, never half a two-byte character.
 void copyValueText(char* out, std::string_view text);

@@ -133,7 +133,6 @@ void createWindowOfTheGame() {
 // Connects the subsystems that meet only through hooks: the skinned window's buttons, the
 // auto-click held while the window is hidden, and the voices of pages.
 void connectSubsystems() {
-  gWindowEventHooks.suspendAutoClick = suspendAutoClick;
   gWindowEventHooks.windowButtonClick = [](int x, int y) { return messageWindowButtonClick(x, y); };
   gVoiceHooks.play = [](const char* name, const char* playId) {
     if (getVoiceVolume() > 0) startWave(name, playId, false, getVoiceVolume(), 4);

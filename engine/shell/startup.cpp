@@ -17,6 +17,7 @@
 #include "engine/script/pause.h"
 #include "engine/script/random.h"
 #include "engine/script/reader.h"
+#include "engine/script/variables.h"
 #include "engine/shell/automation.h"
 #include "engine/shell/configuration.h"
 #include "engine/shell/engine_setup.h"
@@ -79,14 +80,11 @@ void showPendingBoxes(Engine& owner) {
 
 void writeVariables(const std::string& path) {
   platform::OutputFile out;
-  if (!out.open(path) || !gHooks.forEachVariable) return;
-  gHooks.forEachVariable(
-      [](void* context, const char* name, bool isString, int32_t number, const char* text) {
-        static_cast<platform::OutputFile*>(context)->write(
-            platform::sjisToUtf8(name) + '\t' + (isString ? "str" : "num") + '\t' +
-            (isString ? platform::sjisToUtf8(text) : std::to_string(number)) + '\n');
-      },
-      &out);
+  if (!out.open(path)) return;
+  forEachVariable([&out](const std::string& name, bool isString, int32_t number, const std::string& text) {
+    out.write(platform::sjisToUtf8(name) + '\t' + (isString ? "str" : "num") + '\t' +
+              (isString ? platform::sjisToUtf8(text) : std::to_string(number)) + '\n');
+  });
 }
 
 // Ends the game thread the way the window procedure does: pause it at a safe point, set the end

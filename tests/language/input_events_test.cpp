@@ -114,7 +114,6 @@ TEST_F(InputEvents, AButtonOfTheMessageWindowTakesTheClick) {
 
 TEST_F(InputEvents, ARightClickInAClickWaitHidesTheMessageWindow) {
   char clickWait[] = "WAIT CLICK";
-  gHooks.clickWaitActive = [] { return engine().waits.clickWaitActive(); };
   setState(code::Wait, mode::Script);
   tagWait(clickWait);
   applyWindowEvent(button(WindowEvent::MouseUp, 2));
@@ -126,7 +125,6 @@ TEST_F(InputEvents, ARightClickInAClickWaitHidesTheMessageWindow) {
   setState(code::Wait, mode::Script);
   tagWait(timedWait);
   applyWindowEvent(button(WindowEvent::MouseUp, 2));
-  gHooks.clickWaitActive = nullptr;
   EXPECT_EQ(getMode(), mode::Script) << "a timed wait keeps the window";
   EXPECT_EQ(engine().input.flags().cancel, 1);
 }
