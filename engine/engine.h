@@ -13,6 +13,7 @@
 #include "engine/audio/video_player.h"
 #include "engine/core/config.h"
 #include "engine/core/current_engine.h"
+#include "engine/core/interface_slot.h"
 #include "engine/core/report.h"
 #include "engine/scene/backgrounds.h"
 #include "engine/scene/effects.h"
@@ -23,6 +24,7 @@
 #include "engine/scene/transitions.h"
 #include "engine/script/choice.h"
 #include "engine/script/control_flow.h"
+#include "engine/script/engine_observer.h"
 #include "engine/script/engine_state.h"
 #include "engine/script/input.h"
 #include "engine/script/random.h"
@@ -57,6 +59,11 @@ class Engine {
   // configuration and report through these, from their destructors too ---
   Config config;
   Reports reports;
+
+  // --- the ways between the layers (see interface_slot.h): each answers with the engine's null
+  // implementation until start-up or a test installs the real one. Made before and gone after
+  // every subsystem, which call through them from their destructors too ---
+  InterfaceSlot<EngineObserver, NullEngineObserver> observer;  // the debug tools, the automation
 
   // --- script engine (engine/script) ---
   EngineState state;

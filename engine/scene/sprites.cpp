@@ -15,8 +15,6 @@
 #include "engine/script/reader.h"
 #include "engine/core/report.h"
 
-void (*gCharacterListChanged)() = nullptr;
-
 namespace {
 
 constexpr size_t kAliasField = 261, kNameField = 28;
@@ -29,7 +27,7 @@ std::string readText(const char* tagText, const char* key) {
 }
 
 void notifyListChanged() {
-  if (gCharacterListChanged != nullptr) gCharacterListChanged();
+  engine().observer->characterListChanged();
 }
 
 // Draws one sprite standing at (x, y). The parts outside the scene are cut off here, since the

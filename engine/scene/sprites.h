@@ -58,6 +58,3 @@ class Sprites {
 // ScenePicture = BackLayer with an opaque alpha plane, then every sprite from the back to the
 // front: alpha-blended when it has an alpha plane, keyed (smooth) otherwise.
 void recomposeScene();
-
-// Told when the list or the scene has changed (the debug tools' character window); may be null.
-extern void (*gCharacterListChanged)();

@@ -207,7 +207,7 @@ int32_t choiceStep(char*) {
   int32_t n = choice.selectedRow + 1;
   if (!choice.resultName.empty()) {
     setNumericVariable(choice.resultName.c_str(), n);
-    if (gVariableView.nameChanged) gVariableView.nameChanged(choice.resultName.c_str());
+    engine().observer->variableChanged(choice.resultName.c_str());
     trace(0, kChosen, n);
   } else {
     trace(1, "%s", kNoChoiceVariable);

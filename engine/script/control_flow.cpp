@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "engine/engine.h"
-#include "engine/script/debug_reports.h"
 #include "engine/script/engine_state.h"
 #include "engine/script/input.h"
 #include "engine/script/interpreter.h"
@@ -74,7 +73,7 @@ int32_t tagA(char* t) {
   if (const char* href = findKey(t, "HREF=")) {
     std::string target = readTarget(href);
     trace(0, "%s%s", langmsg::LinkTo, target.c_str());
-    reportJump(target.c_str());
+    engine().observer->jump(target.c_str());
     jump(target);
   } else if (const char* sub = findKey(t, "SUB=")) {
     if (label[0] == 0) {
@@ -86,7 +85,7 @@ int32_t tagA(char* t) {
       if (!refuseLongTarget(target) && !refuseLongTarget(from)) {
         engine().controlFlow.subroutines.push_back({engine().state.openFileName.data(), label});
         trace(0, "%s%s", langmsg::Subroutine, target.c_str());
-        reportJump(target.c_str());
+        engine().observer->jump(target.c_str());
         jump(target);
       }
     }
@@ -98,7 +97,7 @@ int32_t tagA(char* t) {
 int32_t tagReturn(char* t) {
   if (const char* p = findKey(t, "HREF=")) {
     std::string target = readTarget(p);
-    reportJump(target.c_str());
+    engine().observer->jump(target.c_str());
     jump(target);
   } else if (engine().controlFlow.subroutines.empty()) {
     trace(2, "%s", langmsg::ReturnWithoutCall);
@@ -109,7 +108,7 @@ int32_t tagReturn(char* t) {
     subroutines.pop_back();
     std::string back = record.file + "#" + record.label;
     trace(0, "%s", langmsg::SubroutineReturn);
-    reportJump(back.c_str());
+    engine().observer->jump(back.c_str());
     // The calling file is opened again even when it is the current one.
     jump(back);
   }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "engine/script/debug_reports.h"
 #include "engine/script/hooks.h"
 
 InterpreterHooks gHooks;
@@ -45,4 +44,3 @@ void UpdateRegion::add(const CornerRect& r) {
   box.right = std::max(box.right, r.right);
   box.bottom = std::max(box.bottom, r.bottom);
 }
-DebugReceiver gDebugReceiver;

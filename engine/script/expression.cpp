@@ -221,8 +221,8 @@ void assign(const std::string& name, bool isString, int32_t number, const std::s
   }
   if (constant) {
     variables.constants.insert(name);
-  } else if (gVariableView.nameChanged) {
-    gVariableView.nameChanged(name.c_str());
+  } else {
+    engine().observer->variableChanged(name.c_str());
   }
 }
 

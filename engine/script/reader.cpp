@@ -7,7 +7,6 @@
 #include <string>
 
 #include "engine/engine.h"
-#include "engine/script/debug_reports.h"
 #include "engine/script/engine_state.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/messages.h"
@@ -80,7 +79,7 @@ uint32_t readerOpen() {
     return 0;
   }
   engine().state.blockSize = static_cast<uint32_t>(engine().state.scenarioText->bytes.size());
-  reportOpenedScenario(ref.c_str(), text());
+  engine().observer->openedScenario(ref.c_str(), text());
   buildLabelIndex();
   engine().state.readPos = hasLabel ? findLabel(label) : 0;
   setCommandCode(code::Next);
@@ -105,7 +104,7 @@ void readerReadText() {
   while (start[n] != 0 && start[n] != '<' && start[n] != '\r' && start[n] != '\n') n += charLength(start + n);
   // A run longer than the command buffer is typed as several runs; nothing is lost.
   n = limitLength(start, n, kCommandLimit);
-  reportSpan(engine().state.readPos, static_cast<uint32_t>(n));
+  engine().observer->span(engine().state.readPos, static_cast<uint32_t>(n));
   copyToCommandBuffer(start, n);
   uint32_t offset = engine().state.readPos;
   engine().state.readPos += static_cast<uint32_t>(n);
@@ -127,7 +126,7 @@ int readerReadTag() {
   while (open[n] != 0 && open[n] != '>') n += charLength(open + n);
   bool closed = open[n] == '>';
   // A "<" without ">" takes the rest of the text as its tag; the next step then ends the file.
-  reportSpan(engine().state.readPos, static_cast<uint32_t>(closed ? n + 1 : n));
+  engine().observer->span(engine().state.readPos, static_cast<uint32_t>(closed ? n + 1 : n));
   size_t bodyLength = limitLength(open + 1, n - 1, kCommandLimit);
   copyToCommandBuffer(open + 1, bodyLength);
   engine().state.readPos += static_cast<uint32_t>(closed ? n + 1 : n);

@@ -165,7 +165,7 @@ int32_t inputStep(char*) {
   }
   if (flags.returnKey && !composing) {
     setStringVariable(s.resultName.c_str(), s.text.c_str());
-    if (gVariableView.nameChanged) gVariableView.nameChanged(s.resultName.c_str());
+    engine().observer->variableChanged(s.resultName.c_str());
     engine().input.clear();
     if (gWindowAccess.clearText) gWindowAccess.clearText();
     if (gWindowAccess.setTextRect) gWindowAccess.setTextRect(s.savedX, s.savedY, s.savedW, s.savedH);

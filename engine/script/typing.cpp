@@ -1,7 +1,6 @@
 #include "engine/script/typing.h"
 
 #include "engine/engine.h"
-#include "engine/script/debug_reports.h"
 #include "engine/script/hooks.h"
 #include "engine/script/input.h"
 #include "engine/script/interpreter.h"
@@ -36,7 +35,7 @@ int32_t typeTextStep() {
   for (;;) {
     const char* ch = run + engine().state.typingOffset;
     if (*ch == 0) {
-      reportTypedRun(run);
+      engine().observer->typedRun(run);
       engine().state.typingOffset = 0;
       setCommandCode(code::Next);
       break;

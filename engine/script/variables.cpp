@@ -12,8 +12,6 @@
 #include "engine/core/report.h"
 #include "platform/sjis.h"
 
-VariableViewHooks gVariableView;
-
 bool isNumericVariable(std::string_view name) { return engine().variables.numbers.count(std::string(name)) != 0; }
 
 bool isStringVariable(std::string_view name) { return engine().variables.strings.count(std::string(name)) != 0; }
@@ -111,7 +109,7 @@ int32_t tagErase(char* tagText) {
   } else {
     size_t n = std::strcspn(rest, " >");
     eraseVariable(std::string_view(rest, n));
-    if (gVariableView.refreshAll) gVariableView.refreshAll();
+    engine().observer->variablesRefreshed();
   }
   setCommandCode(code::Next);
   return 0;

@@ -17,13 +17,6 @@ struct VariableStores {
   uint32_t randomRange = 10;        // divisor of _SYS_RAND, set through _SYS_RANDMAX
 };
 
-// What the debug tools' variable view wants to hear; null entries are skipped.
-struct VariableViewHooks {
-  void (*nameChanged)(const char* name) = nullptr;  // a SET assigned this name
-  void (*refreshAll)() = nullptr;                   // names were removed
-};
-extern VariableViewHooks gVariableView;
-
 // System variables (kept across games in the system-values file) are the names beginning with "_".
 inline bool isSystemVariableName(std::string_view name) { return !name.empty() && name[0] == '_'; }
 

@@ -9,7 +9,6 @@
 
 #include "engine/core/report.h"
 #include "engine/engine.h"
-#include "engine/script/debug_reports.h"
 #include "engine/script/hooks.h"
 #include "engine/script/input.h"
 #include "engine/script/interpreter.h"
@@ -62,9 +61,17 @@ void installReportSinks(Engine& owner) {
     wakeMainWindow();
   };
   setReportSinks(std::move(sinks));
-  // Typed text runs go to the log too, so that a run shows what the player would have read.
-  gDebugReceiver.typedRun = [](const char* run) { engine().runLog.write("T", run); };
 }
+
+// Typed text runs go to the log too, so that a run shows what the player would have read.
+class RunLogObserver : public NullEngineObserver {
+ public:
+  explicit RunLogObserver(Engine& owner) : owner_(owner) {}
+  void typedRun(const char* run) override { owner_.runLog.write("T", run); }
+
+ private:
+  Engine& owner_;
+};
 
 // UI thread: shows the message boxes that errors asked for (none in headless runs, where the log
 // has them).
@@ -119,6 +126,8 @@ int runGame(Engine& owner, const RunOptions& options) {
     return exitcode::StartFailed;
   }
   installReportSinks(owner);
+  RunLogObserver observer(owner);
+  ScopedInstall observing(owner.observer, observer);
 
   std::vector<PlayerAction> actions;
   if (!options.inputFile.empty()) {

@@ -139,16 +139,17 @@ TEST_F(Expressions, MalformedAssignmentsChangeNothing) {
 }
 
 TEST_F(Expressions, ConstMarksTheNameAndSetTellsTheVariableView) {
-  static std::vector<std::string> told;
-  told.clear();
-  gVariableView.nameChanged = [](const char* name) { told.push_back(name); };
+  struct VariableView : NullEngineObserver {
+    void variableChanged(const char* name) override { told.push_back(name); }
+    std::vector<std::string> told;
+  } view;
+  ScopedInstall installed(engine().observer, view);
   char constTag[] = "CONST K=3";
   tagConst(constTag);
   set("V=4");
-  gVariableView = VariableViewHooks{};
   EXPECT_EQ(number("K"), 3);
   EXPECT_EQ(engine().variables.constants, (std::set<std::string>{"K"}));
-  EXPECT_EQ(told, (std::vector<std::string>{"V"}));
+  EXPECT_EQ(view.told, (std::vector<std::string>{"V"}));
 }
 
 TEST_F(Expressions, ReadValueDecidesByTheFirstCharacter) {

@@ -1,6 +1,5 @@
 #include "tests/support/script_harness.h"
 
-#include "engine/script/debug_reports.h"
 #include "engine/script/hooks.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/reader.h"
@@ -14,7 +13,8 @@ namespace {
 ScriptHarness* current = nullptr;
 }
 
-ScriptHarness::ScriptHarness(GameFixture& game, void (*registerHandlers)(), bool packageMode) {
+ScriptHarness::ScriptHarness(GameFixture& game, void (*registerHandlers)(), bool packageMode)
+    : observing_(engine().observer, recorder_) {
   current = this;
   platform::setVirtualClock(true);
   engine().config.installFolder = game.dir();
@@ -25,7 +25,6 @@ ScriptHarness::ScriptHarness(GameFixture& game, void (*registerHandlers)(), bool
   sinks.traceLine = [](int level, const std::string& text) { current->traces.push_back({level, utf8(text)}); };
   sinks.error = [](int code, const std::string& text) { current->errors.push_back({code, utf8(text)}); };
   setReportSinks(sinks);
-  gDebugReceiver.typedRun = [](const char* run) { current->typedRuns.push_back(utf8(run)); };
   gHooks = InterpreterHooks{};
   engine().tags.names.clear();
   buildTagTable();
@@ -34,12 +33,13 @@ ScriptHarness::ScriptHarness(GameFixture& game, void (*registerHandlers)(), bool
 
 ScriptHarness::~ScriptHarness() {
   setReportSinks({});
-  gDebugReceiver = DebugReceiver{};
   gHooks = InterpreterHooks{};
   engine().state.prepareNewRun();
   platform::setVirtualClock(false);
   current = nullptr;
 }
+
+void ScriptHarness::TypedRunRecorder::typedRun(const char* run) { harness.typedRuns.push_back(utf8(run)); }
 
 void ScriptHarness::start(const std::string& ref) {
   engine().state.prepareNewRun();

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/interface_slot.h"
+#include "engine/script/engine_observer.h"
 #include "tests/support/game_fixture.h"
 
 struct TraceLine {
@@ -31,4 +33,13 @@ class ScriptHarness {
   std::vector<TraceLine> traces;
   std::vector<std::pair<int, std::string>> errors;  // code, UTF-8 text
   std::vector<std::string> typedRuns;               // UTF-8
+
+ private:
+  struct TypedRunRecorder : NullEngineObserver {
+    explicit TypedRunRecorder(ScriptHarness& harness) : harness(harness) {}
+    void typedRun(const char* run) override;
+    ScriptHarness& harness;
+  };
+  TypedRunRecorder recorder_{*this};
+  ScopedInstall<EngineObserver, NullEngineObserver> observing_;
 };
