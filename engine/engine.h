@@ -38,7 +38,9 @@
 #include "engine/storage/message_history.h"
 #include "engine/storage/read_text_registry.h"
 #include "engine/storage/resources.h"
+#include "engine/storage/history_listener.h"
 #include "engine/storage/system_values.h"
+#include "engine/storage/system_variable_access.h"
 #include "platform/message_queue.h"
 
 class Engine {
@@ -64,6 +66,8 @@ class Engine {
   // implementation until start-up or a test installs the real one. Made before and gone after
   // every subsystem, which call through them from their destructors too ---
   InterfaceSlot<EngineObserver, NullEngineObserver> observer;  // the debug tools, the automation
+  InterfaceSlot<SystemVariableAccess, NullSystemVariableAccess> systemVariables;  // the variable stores
+  InterfaceSlot<HistoryListener, NullHistoryListener> historyListener;            // the history view
 
   // --- script engine (engine/script) ---
   EngineState state;

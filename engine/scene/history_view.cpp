@@ -112,3 +112,13 @@ void dropHistoryViewCopy() {
   view.saved.reset();
   view.shown = 0;
 }
+
+namespace {
+class HistoryViewListener : public HistoryListener {
+ public:
+  void historyCleared() override { dropHistoryViewCopy(); }
+};
+HistoryViewListener historyViewListener;  // holds nothing: one serves every engine
+}  // namespace
+
+void listenToHistory() { engine().historyListener.install(historyViewListener); }

@@ -16,6 +16,8 @@ int32_t leaveHistoryView();
 bool historyViewActive();
 // The history was emptied (a loaded game): the saved page goes with it.
 void dropHistoryViewCopy();
+// Makes the view the engine's history listener, so that emptying the history calls the above.
+void listenToHistory();
 
 // The view's state: the window as it was when the view began (present while the view is active)
 // and the history entry shown.

@@ -248,6 +248,6 @@ void registerMessageTags() {
   gWindowAccess.setPageText = accessSetPageText;
   gWindowAccess.invert = accessInvert;
 
-  gHistoryClearedHook = dropHistoryViewCopy;
+  listenToHistory();
   gWindowEventHooks.windowButtonClick = [](int x, int y) { return messageWindowButtonClick(x, y); };
 }

@@ -10,25 +10,29 @@
 #include "engine/script/registration.h"
 #include "engine/script/variables.h"
 #include "engine/script/waits.h"
-#include "engine/storage/system_values.h"
+#include "engine/storage/system_variable_access.h"
 
 namespace {
 
-void collectSystemVariables(SystemVariables& out) {
-  const VariableStores& variables = engine().variables;
-  for (const auto& [name, value] : variables.numbers)
-    if (isSystemVariableName(name)) out.numbers.emplace_back(name, value);
-  for (const auto& [name, value] : variables.strings)
-    if (isSystemVariableName(name)) out.strings.emplace_back(name, value);
-}
-
-void restoreSystemVariables(const SystemVariables& in) {
-  VariableStores& variables = engine().variables;
-  for (const auto& [name, value] : in.numbers)
-    if (!name.empty()) variables.numbers[name] = value;
-  for (const auto& [name, value] : in.strings)
-    if (!name.empty()) variables.strings[name] = value;
-}
+// The system-values file's way to the running engine's variables.
+class StoredSystemVariables : public SystemVariableAccess {
+ public:
+  void collect(SystemVariables& out) override {
+    const VariableStores& variables = engine().variables;
+    for (const auto& [name, value] : variables.numbers)
+      if (isSystemVariableName(name)) out.numbers.emplace_back(name, value);
+    for (const auto& [name, value] : variables.strings)
+      if (isSystemVariableName(name)) out.strings.emplace_back(name, value);
+  }
+  void restore(const SystemVariables& in) override {
+    VariableStores& variables = engine().variables;
+    for (const auto& [name, value] : in.numbers)
+      if (!name.empty()) variables.numbers[name] = value;
+    for (const auto& [name, value] : in.strings)
+      if (!name.empty()) variables.strings[name] = value;
+  }
+};
+StoredSystemVariables storedSystemVariables;  // holds nothing: one serves every engine
 
 }  // namespace
 
@@ -43,7 +47,6 @@ void registerScriptTags() {
   setTagHandler(code::A, tagA);
   setTagHandler(code::Return, tagReturn);
   setTagHandler(code::On, tagOn);
-  gSystemVariableAccess.collect = collectSystemVariables;
-  gSystemVariableAccess.restore = restoreSystemVariables;
+  engine().systemVariables.install(storedSystemVariables);
   engine().random.seedFromTime();
 }

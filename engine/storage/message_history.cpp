@@ -4,8 +4,6 @@
 
 #include "engine/engine.h"
 
-void (*gHistoryClearedHook)() = nullptr;
-
 void appendHistoryEntry(std::unique_ptr<HistoryEntry> entry) {
   if (!entry) return;
   auto& entries = engine().history.entries;
@@ -30,7 +28,7 @@ void appendHistory(int32_t x, int32_t y, int32_t w, int32_t h, int32_t windowOpe
 
 void clearHistory() {
   engine().history.entries.clear();
-  if (gHistoryClearedHook) gHistoryClearedHook();
+  engine().historyListener->historyCleared();
 }
 
 size_t historyCount() { return engine().history.entries.size(); }

@@ -40,10 +40,9 @@ void appendHistory(int32_t x, int32_t y, int32_t w, int32_t h, int32_t windowOpe
                    const char* voice);
 // Appends a ready entry as a loaded game restores it (same capacity rule).
 void appendHistoryEntry(std::unique_ptr<HistoryEntry> entry);
-// Destroys every entry; the history view, when it is showing, drops its saved page copy too.
+// Destroys every entry, then tells the engine's history listener (the history view, which drops
+// its saved page copy when it is showing).
 void clearHistory();
-// Called by clearHistory after the entries are gone (the history view installs it).
-extern void (*gHistoryClearedHook)();
 size_t historyCount();
 // Entry i, 0 the oldest; null when i is out of range.
 const HistoryEntry* historyEntry(size_t i);

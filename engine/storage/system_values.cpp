@@ -28,7 +28,6 @@ const char kDiskWriteFailedText[] =
     "B\x83X\x83N\x82\xc9\x8b\xf3\x82\xab\x97" "e\x97\xca\x82\xaa\x82\xa0\x82\xe9\x82\xa9\x8am\x94" "F\x82\xb5\x82"
     "\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81" "B";
 
-SystemVariableAccess gSystemVariableAccess;
 
 namespace {
 
@@ -203,7 +202,7 @@ bool parseSystemValuesFile(const uint8_t* data, size_t size, SystemValuesContent
 
 int saveSystemValues() {
   SystemValuesContent content;
-  if (gSystemVariableAccess.collect) gSystemVariableAccess.collect(content.variables);
+  engine().systemVariables->collect(content.variables);
   content.seenNames = seenResources();
   content.registry = engine().readTexts.serialize();
   std::vector<uint8_t> payload = buildSystemValuesPayload(content, hardwareRecord());
@@ -230,7 +229,7 @@ void loadSystemValues() {
   if (!platform::readWholeFile(*path, bytes)) return;
   SystemValuesContent content;
   parseSystemValuesFile(bytes.data(), bytes.size(), content);
-  if (gSystemVariableAccess.restore) gSystemVariableAccess.restore(content.variables);
+  engine().systemVariables->restore(content.variables);
   for (const std::string& name : content.seenNames) markResourceRead(name);
   if (!content.registry.empty()) engine().readTexts.restore(content.registry.data(), content.registry.size());
 }

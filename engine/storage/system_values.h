@@ -21,13 +21,6 @@ struct SystemVariables {
   std::vector<std::pair<std::string, std::string>> strings;
 };
 
-// The variable stores live in the script engine above this library; it installs these at start.
-struct SystemVariableAccess {
-  void (*collect)(SystemVariables& out) = nullptr;        // every variable whose name begins with "_"
-  void (*restore)(const SystemVariables& in) = nullptr;   // insert (replace) them
-};
-extern SystemVariableAccess gSystemVariableAccess;
-
 // The configuration record's hardware values as the engine reports them.
 struct HardwareRecord {
   uint8_t vendorCode = 0;  // 1 GenuineIntel ... 7 RiseRiseRise, 0 any other
