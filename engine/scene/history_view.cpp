@@ -97,7 +97,7 @@ int32_t historyTick() {
   }
   if (in.click || in.advance) {
     const HistoryEntry* entry = historyEntry(shown);
-    if (entry && entry->voice[0] && gVoiceHooks.play) gVoiceHooks.play(entry->voice.data(), kReplayId);
+    if (entry && entry->voice[0]) engine().soundControl->playVoice(entry->voice.data(), kReplayId);
     engine().input.clear();
   }
   if (!in.cancel) {

@@ -16,7 +16,6 @@
 #include "platform/font.h"
 #include "engine/engine.h"
 
-VoiceHooks gVoiceHooks;
 
 MessageWindow::MessageWindow(int32_t screenWidth, int32_t screenHeight)
     : screenWidth_(screenWidth), screenHeight_(screenHeight) {
@@ -212,7 +211,7 @@ void MessageWindow::setVoiceName(const char* name) {
     voiceName_.clear();
     return;
   }
-  if (!playId_.empty() && gVoiceHooks.stop) gVoiceHooks.stop(playId_.c_str());
+  if (!playId_.empty()) engine().soundControl->stopVoice(playId_.c_str());
   voiceName_.assign(name, strnlen(name, 31));
   // Each voice gets its own play id, so the id of a stopped voice never names the next one.
   uint32_t now = platform::nowMs();
@@ -227,7 +226,7 @@ void MessageWindow::setVoiceName(const char* name) {
 }
 
 void MessageWindow::clearVoice() {
-  if (!playId_.empty() && gVoiceHooks.stop) gVoiceHooks.stop(playId_.c_str());
+  if (!playId_.empty()) engine().soundControl->stopVoice(playId_.c_str());
   voiceName_.clear();
 }
 

@@ -34,13 +34,6 @@ struct MessageSettings {
   std::atomic<int32_t> cursorAnime{0};       // mouse cursor frames
 };
 
-// The voice of a page is played and stopped by the sound side under its play id.
-struct VoiceHooks {
-  void (*play)(const char* name, const char* playId) = nullptr;  // skips itself at volume 0
-  void (*stop)(const char* playId) = nullptr;
-};
-extern VoiceHooks gVoiceHooks;
-
 class MessageWindow {
  public:
   MessageWindow(int32_t screenWidth, int32_t screenHeight);

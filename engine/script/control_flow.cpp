@@ -161,7 +161,7 @@ void returnToTitle() {
     return;
   }
   trace(0, langmsg::MenuTitleReturn, langmsg::FileWord);
-  if (gTitleReturn.stopAllSounds) gTitleReturn.stopAllSounds();
+  engine().soundControl->stopAllSounds();
   if (gTitleReturn.resetMessageWindow) gTitleReturn.resetMessageWindow();
   clearHistory();
   engine().waits.forget();

@@ -23,10 +23,8 @@ struct ControlFlowState {
   std::string titleScenario;
 };
 
-// What the back-to-title command asks of the sound manager and the message window; entries left
-// null are skipped.
+// What the back-to-title command asks of the message window; the entry left null is skipped.
 struct TitleReturnHooks {
-  void (*stopAllSounds)() = nullptr;
   void (*resetMessageWindow)() = nullptr;  // close it, give it the message font, clear its text
 };
 extern TitleReturnHooks gTitleReturn;

@@ -70,7 +70,7 @@ int screenHandlerIndex(uint16_t m) {
 bool isScreenMode(uint16_t m) { return m == 2 || m == 3 || m == 9 || m == 10 || (m >= 20 && m <= 31); }
 
 void endThread() {
-  if (gHooks.threadEndSound) gHooks.threadEndSound();
+  engine().soundControl->gameThreadEnding();
   if (gHooks.sendToMainWindow) gHooks.sendToMainWindow(kMsgCdControl, 3, 0);
   engine().state.scenarioText.reset();
   if (gHooks.resetTextPosition) gHooks.resetTextPosition();
@@ -79,7 +79,7 @@ void endThread() {
 }  // namespace
 
 TurnResult gameThreadTurn() {
-  if (gHooks.musicFadeRunning && gHooks.fadeTick && gHooks.musicFadeRunning()) gHooks.fadeTick();
+  if (engine().soundControl->musicFadeRunning()) engine().soundControl->fadeTick();
   uint16_t m = getMode();
   int32_t r = 1;
   bool present = true;
@@ -153,7 +153,7 @@ TurnResult gameThreadTurn() {
 int gameThreadMain() {
   platform::sleepMs(300);
   if (gHooks.resetPageText) gHooks.resetPageText();
-  if (gHooks.threadStartSound) gHooks.threadStartSound();
+  engine().soundControl->gameThreadStarted();
   if (gHooks.clearScreen) gHooks.clearScreen();
   engine().state.screenRegion = CornerRect{0, 0, engine().config.screenWidth, engine().config.screenHeight};
   for (;;) {

@@ -40,12 +40,6 @@ struct InterpreterHooks {
   // Buttons.
   bool (*runClickedButton)() = nullptr;
 
-  // Sound.
-  bool (*musicFadeRunning)() = nullptr;
-  void (*fadeTick)() = nullptr;
-  void (*threadStartSound)() = nullptr;  // the silent buffer the game thread keeps playing
-  void (*threadEndSound)() = nullptr;    // stop every sound and the silent buffer
-
   // Main window and module.
   void (*postToMainWindow)(uint32_t message, uintptr_t wparam, intptr_t lparam) = nullptr;
   intptr_t (*sendToMainWindow)(uint32_t message, uintptr_t wparam, intptr_t lparam) = nullptr;

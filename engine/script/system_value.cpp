@@ -9,21 +9,13 @@
 #include "engine/storage/system_values.h"
 #include "platform/clock.h"
 
-SoundValueHooks gSoundValues;
-
-namespace {
-
-int32_t callOrZero(int32_t (*f)()) { return f ? f() : 0; }
-
-}  // namespace
-
 int32_t systemValue(const char* name) {
   if (!name || std::strncmp(name, "_SYS_", 5) != 0) return 0;
   const char* n = name + 5;
   auto is = [n](const char* s) { return std::strcmp(n, s) == 0; };
   const HardwareRecord& hw = hardwareRecord();
 
-  if (is("BGMTIME")) return callOrZero(gSoundValues.bgmTime);
+  if (is("BGMTIME")) return engine().soundControl->bgmTime();
   if (is("SYSTIME")) return static_cast<int32_t>(platform::nowMs());
   if (is("DISPLAYFULL")) return (gHooks.fullScreen && gHooks.fullScreen()) ? 1 : 0;
   if (is("SCREEN")) return engine().config.screenWidth;
@@ -32,8 +24,8 @@ int32_t systemValue(const char* name) {
     uint32_t r = engine().random.next();
     return range == 0 ? 0 : static_cast<int32_t>(r % range);
   }
-  if (is("CDVOLUMEFLAG")) return callOrZero(gSoundValues.cdVolumeFlag);
-  if (is("CDTRACKMAX")) return callOrZero(gSoundValues.cdTrackMax);
+  if (is("CDVOLUMEFLAG")) return engine().soundControl->cdVolumeFlag();
+  if (is("CDTRACKMAX")) return engine().soundControl->cdTrackMax();
   if (is("YEAR") || is("MONTH") || is("DAY") || is("WEEKDAY") || is("HOUR") || is("MIN") || is("SEC")) {
     platform::LocalTime t = platform::localNow();  // all fields from one reading
     if (is("YEAR")) return t.year;

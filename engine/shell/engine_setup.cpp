@@ -130,14 +130,9 @@ void createWindowOfTheGame() {
   engine().messageWindow->setBreakLists({extension.noLineHead, extension.noLineFuta, extension.talkStartChar});
 }
 
-// Connects the subsystems that meet only through hooks: the skinned window's buttons, the
-// auto-click held while the window is hidden, and the voices of pages.
+// Connects the subsystems that meet only through hooks: the skinned window's buttons.
 void connectSubsystems() {
   gWindowEventHooks.windowButtonClick = [](int x, int y) { return messageWindowButtonClick(x, y); };
-  gVoiceHooks.play = [](const char* name, const char* playId) {
-    if (getVoiceVolume() > 0) startWave(name, playId, false, getVoiceVolume(), 4);
-  };
-  gVoiceHooks.stop = [](const char* playId) { stopWave(playId); };
 }
 
 }  // namespace

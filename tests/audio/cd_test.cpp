@@ -45,10 +45,10 @@ class CdTest : public SoundTest {
 
 TEST_F(CdTest, TheTrackTableFollowsTheRippedFiles) {
   EXPECT_EQ(openGameDisc("NOSUCHDISC"), 0);
-  EXPECT_EQ(gSoundValues.cdVolumeFlag(), 0);
+  EXPECT_EQ(engine().soundControl->cdVolumeFlag(), 0);
   ASSERT_TRUE(engine().cd.status.open);
   EXPECT_EQ(engine().cd.status.trackCount, 3);
-  EXPECT_EQ(gSoundValues.cdTrackMax(), 3);
+  EXPECT_EQ(engine().soundControl->cdTrackMax(), 3);
   EXPECT_EQ(engine().cd.status.trackLength[1], 0u);
   EXPECT_EQ(engine().cd.status.trackStart[2], packMsf(150));
   EXPECT_EQ(engine().cd.status.trackLength[2], packMsf(3 * kFramesPerSecond));

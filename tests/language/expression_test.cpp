@@ -229,11 +229,15 @@ TEST_F(Expressions, SystemValuesReadTheClockTheDateAndTheSoundManager) {
   EXPECT_TRUE(month >= 1 && month <= 12);
   EXPECT_TRUE(weekday >= 0 && weekday <= 6);
   EXPECT_EQ(systemValue("_SYS_BGMTIME"), 0) << "no sound manager yet";
-  gSoundValues.bgmTime = [] { return int32_t{6250}; };
-  gSoundValues.cdTrackMax = [] { return int32_t{12}; };
-  EXPECT_EQ(systemValue("_SYS_BGMTIME"), 6250);
-  EXPECT_EQ(systemValue("_SYS_CDTRACKMAX"), 12);
-  gSoundValues = SoundValueHooks{};
+  struct Sound : NullSoundControl {
+    int32_t bgmTime() override { return 6250; }
+    int32_t cdTrackMax() override { return 12; }
+  } sound;
+  {
+    ScopedInstall installed(engine().soundControl, sound);
+    EXPECT_EQ(systemValue("_SYS_BGMTIME"), 6250);
+    EXPECT_EQ(systemValue("_SYS_CDTRACKMAX"), 12);
+  }
   EXPECT_EQ(systemValue("_SYS_NOSUCH"), 0);
 }
 

@@ -87,23 +87,24 @@ TEST_F(Waits, CtrlPassesAClickWaitOnlyWhereTheTextWasRead) {
   EXPECT_EQ(number("A"), 1);
 }
 
-int32_t musicPosition = 0;
-
 TEST_F(Waits, AMusicWaitEndsWhenTheMusicReachesItsPosition) {
   Game game("<WAIT BGM=1:02:50><SET A=1><WAIT BGM=70><SET B=1><TEST>");
   ScriptHarness script(game.files, registerScriptTags);
-  musicPosition = 6249;
-  gSoundValues.bgmTime = [] { return musicPosition; };
+  struct Music : NullSoundControl {
+    int32_t bgmTime() override { return position; }
+    int32_t position = 0;
+  } music;
+  ScopedInstall installed(engine().soundControl, music);
+  music.position = 6249;
   script.start("START.TXT");
   for (int i = 0; i < 100; ++i) gameThreadTurn();
   EXPECT_FALSE(hasNumber("A"));
-  musicPosition = 6250;
+  music.position = 6250;
   for (int i = 0; i < 100 && !hasNumber("A"); ++i) gameThreadTurn();
   EXPECT_EQ(number("A"), 1) << "62.5 seconds reached";
   EXPECT_FALSE(hasNumber("B"));
-  musicPosition = 7000;
+  music.position = 7000;
   bool parked = script.runUntilParked();
-  gSoundValues = SoundValueHooks{};
   ASSERT_TRUE(parked);
   EXPECT_EQ(number("B"), 1);
   EXPECT_TRUE(script.traced(0, "BGMｳｪｲﾄ62500ﾐﾘ秒まで"));

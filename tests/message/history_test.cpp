@@ -52,9 +52,11 @@ TEST_F(HistoryTest, AnEmptyPageIsKeptWithoutRectangleOrWindowFlag) {
 }
 
 TEST_F(HistoryTest, TheViewPagesBackAndForwardAndReturnsToThePageWait) {
-  static std::vector<std::string> played;
-  played.clear();
-  gVoiceHooks.play = [](const char* name, const char*) { played.emplace_back(name); };
+  struct Voices : NullSoundControl {
+    void playVoice(const char* name, const char*) override { played.emplace_back(name); }
+    std::vector<std::string> played;
+  } voices;
+  ScopedInstall installed(engine().soundControl, voices);
   tag("MSGOPEN");
   page("one", "V1.WAV");
   page("two");
@@ -79,9 +81,9 @@ TEST_F(HistoryTest, TheViewPagesBackAndForwardAndReturnsToThePageWait) {
   EXPECT_EQ(shownText(), "one");
   tick([](InputFlags& f) { f.historyBack = 1; });
   EXPECT_EQ(shownText(), "one") << "the oldest page stays";
-  EXPECT_TRUE(played.empty()) << "paging plays no voice";
+  EXPECT_TRUE(voices.played.empty()) << "paging plays no voice";
   tick([](InputFlags& f) { f.click = 1; });
-  EXPECT_EQ(played, std::vector<std::string>{"V1.WAV"});
+  EXPECT_EQ(voices.played, std::vector<std::string>{"V1.WAV"});
   tick([](InputFlags& f) { f.historyForward = 1; });
   tick([](InputFlags& f) { f.historyForward = 1; });
   EXPECT_EQ(shownText(), "three");
@@ -95,7 +97,6 @@ TEST_F(HistoryTest, TheViewPagesBackAndForwardAndReturnsToThePageWait) {
   raise([](InputFlags& f) { f.click = 1; });
   runWhile(code::P);
   EXPECT_EQ(historyCount(), 4u) << "the page that waited was recorded once";
-  gVoiceHooks = VoiceHooks{};
 }
 
 TEST_F(HistoryTest, ACancelLeavesTheViewAndAClosedWindowOpensForIt) {

@@ -173,18 +173,19 @@ TEST_F(WindowTest, ClosingRestoresExactlyTheScreenOfTheLastTransition) {
 }
 
 TEST_F(WindowTest, EachVoiceGetsItsOwnPlayIdAndStopsThePreviousOne) {
-  static std::vector<std::string> stopped;
-  stopped.clear();
-  gVoiceHooks.stop = [](const char* id) { stopped.emplace_back(id); };
+  struct Voices : NullSoundControl {
+    void stopVoice(const char* id) override { stopped.emplace_back(id); }
+    std::vector<std::string> stopped;
+  } voices;
+  ScopedInstall installed(engine().soundControl, voices);
   engine().messageWindow->setVoiceName("KOE001.WAV");
   std::string first = engine().messageWindow->playId();
   engine().messageWindow->setVoiceName("KOE002.WAV");
   std::string second = engine().messageWindow->playId();
-  gVoiceHooks = VoiceHooks{};
   EXPECT_EQ(first.size(), 20u);
   EXPECT_EQ(first.substr(0, 4), "TALK");
   EXPECT_NE(first, second) << "ids differ even when asked for in the same millisecond";
-  EXPECT_EQ(stopped, std::vector<std::string>{first});
+  EXPECT_EQ(voices.stopped, std::vector<std::string>{first});
   EXPECT_EQ(engine().messageWindow->voiceName(), "KOE002.WAV");
 }
 
