@@ -28,6 +28,7 @@
 #include "engine/script/engine_state.h"
 #include "engine/script/input.h"
 #include "engine/script/random.h"
+#include "engine/script/scene_control.h"
 #include "engine/script/sound_control.h"
 #include "engine/script/text_input.h"
 #include "engine/script/variables.h"
@@ -67,6 +68,7 @@ class Engine {
   // implementation until start-up or a test installs the real one. Made before and gone after
   // every subsystem, which call through them from their destructors too ---
   InterfaceSlot<EngineObserver, NullEngineObserver> observer;  // the debug tools, the automation
+  InterfaceSlot<SceneControl, NullSceneControl> sceneControl;  // the scene library
   InterfaceSlot<SoundControl, NullSoundControl> soundControl;  // the audio library
   InterfaceSlot<SystemVariableAccess, NullSystemVariableAccess> systemVariables;  // the variable stores
   InterfaceSlot<HistoryListener, NullHistoryListener> historyListener;            // the history view

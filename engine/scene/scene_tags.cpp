@@ -1,4 +1,5 @@
-// Start-up registration of the scene: its tag handlers and the interpreter hooks it answers.
+// Start-up registration of the scene: its tag handlers and what it does for the interpreter
+// (SceneControl).
 #include "engine/engine.h"
 #include "engine/graphics/blit.h"
 #include "engine/scene/backgrounds.h"
@@ -7,9 +8,41 @@
 #include "engine/scene/screen_pictures.h"
 #include "engine/scene/sprites.h"
 #include "engine/scene/transitions.h"
-#include "engine/script/hooks.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/registration.h"
+#include "engine/script/scene_control.h"
+
+namespace {
+
+class PictureScene : public SceneControl {
+ public:
+  void copyScreenToBackLayer() override { copyPixels(pictures().BackLayer, pictures().ScreenPicture); }
+  void copyScreenToSnapshot() override { copyPixels(pictures().SnapshotPicture, pictures().ScreenPicture); }
+  void restoreScreenFromSnapshot() override { ::restoreScreenFromSnapshot(); }
+  void saveScreen() override { copyPixels(pictures().SavedScreen, pictures().ScreenPicture); }
+  void restoreSavedScreen() override { copyPixels(pictures().ScreenPicture, pictures().SavedScreen); }
+  void snapshotToScene() override { copyPixels(pictures().ScenePicture, pictures().SnapshotPicture); }
+  void clearScreen() override { pictures().ScreenPicture.clear(); }
+  void rebuildScene() override { ::rebuildScene(); }
+  bool transitionStep() override {
+    engine().transitions.step();
+    return true;
+  }
+  bool effectActive() override { return ::effectActive(); }
+  void drawEffectFrame() override { ::drawEffectFrame(); }
+  void finishEffectFrame() override { ::finishEffectFrame(); }
+  void present(int32_t left, int32_t top, int32_t right, int32_t bottom) override {
+    presentRegion(pictures().ScreenPicture, left, top, right, bottom);
+  }
+  // No button of the scene takes clicks yet.
+  void runClickedButton() override {}
+
+ private:
+  static ScreenPictures& pictures() { return engine().pictures; }
+};
+PictureScene pictureScene;  // holds nothing: one serves every engine
+
+}  // namespace
 
 void registerSceneTags() {
   setTagHandler(code::Background, backgroundTag);
@@ -23,34 +56,5 @@ void registerSceneTags() {
   setTagHandler(code::Kick, kickTag);
   setTagHandler(code::Effect, effectTag);
 
-  gHooks.copyScreenToBackLayer = [] {
-    ScreenPictures& p = engine().pictures;
-    copyPixels(p.BackLayer, p.ScreenPicture);
-  };
-  gHooks.copyScreenToSnapshot = [] {
-    ScreenPictures& p = engine().pictures;
-    copyPixels(p.SnapshotPicture, p.ScreenPicture);
-  };
-  gHooks.restoreScreenFromSnapshot = restoreScreenFromSnapshot;
-  gHooks.clearScreen = [] { engine().pictures.ScreenPicture.clear(); };
-  gHooks.saveScreen = [] {
-    ScreenPictures& p = engine().pictures;
-    copyPixels(p.SavedScreen, p.ScreenPicture);
-  };
-  gHooks.restoreSavedScreen = [] {
-    ScreenPictures& p = engine().pictures;
-    copyPixels(p.ScreenPicture, p.SavedScreen);
-  };
-  gHooks.snapshotToScene = [] {
-    ScreenPictures& p = engine().pictures;
-    copyPixels(p.ScenePicture, p.SnapshotPicture);
-  };
-  gHooks.rebuildScene = rebuildScene;
-  gHooks.transitionStep = [] { engine().transitions.step(); };
-  gHooks.effectActive = effectActive;
-  gHooks.drawEffectFrame = drawEffectFrame;
-  gHooks.finishEffectFrame = finishEffectFrame;
-  gHooks.present = [](int32_t left, int32_t top, int32_t right, int32_t bottom) {
-    presentRegion(engine().pictures.ScreenPicture, left, top, right, bottom);
-  };
+  engine().sceneControl.install(pictureScene);
 }

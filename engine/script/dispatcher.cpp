@@ -31,14 +31,10 @@ void redrawFrameAndMarkAll() {
 
 int32_t runTransitionStep(uint16_t c) {
   if (c == code::CharFade) markDirty(nullptr);
-  if (gHooks.transitionStep) {
-    gHooks.transitionStep();
-  } else {
-    setCommandCode(code::Next);
-  }
+  if (!engine().sceneControl->transitionStep()) setCommandCode(code::Next);
   if (getCommandCode() == code::Next) {
     if (c == code::BackgroundFade) {
-      if (gHooks.copyScreenToBackLayer) gHooks.copyScreenToBackLayer();
+      engine().sceneControl->copyScreenToBackLayer();
     } else if (gHooks.redrawWindowFrame) {
       gHooks.redrawWindowFrame(2);
     }
@@ -55,7 +51,7 @@ void afterPageStep() {
       gHooks.advanceClickMark();
     }
   }
-  if (gHooks.runClickedButton) gHooks.runClickedButton();
+  engine().sceneControl->runClickedButton();
 }
 
 }  // namespace

@@ -20,13 +20,13 @@ bool isTransitionCode(uint16_t c) { return c == code::BackgroundFade || c == cod
 
 void presentUpdateRegion() {
   const CornerRect& box = engine().state.updateRegion.box;
-  if (!box.empty() && gHooks.present) gHooks.present(box.left, box.top, box.right, box.bottom);
+  if (!box.empty()) engine().sceneControl->present(box.left, box.top, box.right, box.bottom);
   engine().state.updateRegion.clear();
 }
 
 void endOfStepRefresh() {
   if (!engine().state.redrawRequest.load()) return;
-  if (gHooks.restoreScreenFromSnapshot) gHooks.restoreScreenFromSnapshot();
+  engine().sceneControl->restoreScreenFromSnapshot();
   bool open = gHooks.windowIsOpen && gHooks.windowIsOpen();
   if (open && gHooks.redrawWindowFrame) gHooks.redrawWindowFrame(2);
   if (gHooks.redrawWindowText) gHooks.redrawWindowText();
@@ -40,15 +40,15 @@ void presentEffectFrame() {
   uint16_t c = getCommandCode();
   if (!isTransitionCode(c)) {
     engine().state.redrawRequest.store(0);
-    if (gHooks.restoreScreenFromSnapshot) gHooks.restoreScreenFromSnapshot();
+    engine().sceneControl->restoreScreenFromSnapshot();
   }
-  if (gHooks.drawEffectFrame) gHooks.drawEffectFrame();
+  engine().sceneControl->drawEffectFrame();
   if (gHooks.redrawWindowFrame) gHooks.redrawWindowFrame(3);
   if (gHooks.redrawWindowText) gHooks.redrawWindowText();
   if (c == code::Choosing) rehighlightChoice();
   if (c == code::P && gHooks.windowIsOpen && gHooks.windowIsOpen() && gHooks.advanceClickMark) gHooks.advanceClickMark();
   presentUpdateRegion();
-  if (gHooks.finishEffectFrame) gHooks.finishEffectFrame();
+  engine().sceneControl->finishEffectFrame();
 }
 
 // Index of a module mode's screen handler: modes 2, 3, 9, 10, then 11-20 (link 47), 21 (48),
@@ -133,7 +133,7 @@ TurnResult gameThreadTurn() {
 
   if (present) {
     m = getMode();
-    if (m == mode::Script && gHooks.effectActive && gHooks.effectActive()) {
+    if (m == mode::Script && engine().sceneControl->effectActive()) {
       presentEffectFrame();
     } else if (isScreenMode(m)) {
       markDirty(nullptr);
@@ -154,7 +154,7 @@ int gameThreadMain() {
   platform::sleepMs(300);
   if (gHooks.resetPageText) gHooks.resetPageText();
   engine().soundControl->gameThreadStarted();
-  if (gHooks.clearScreen) gHooks.clearScreen();
+  engine().sceneControl->clearScreen();
   engine().state.screenRegion = CornerRect{0, 0, engine().config.screenWidth, engine().config.screenHeight};
   for (;;) {
     TurnResult turn = gameThreadTurn();

@@ -21,25 +21,6 @@ struct InterpreterHooks {
   void (*setWindowOpen)(bool open) = nullptr;  // hide or show without a transition
   void (*resetTextPosition)() = nullptr;
 
-  // Scene.
-  void (*copyScreenToBackLayer)() = nullptr;
-  void (*copyScreenToSnapshot)() = nullptr;
-  void (*restoreScreenFromSnapshot)() = nullptr;
-  void (*clearScreen)() = nullptr;
-  void (*saveScreen)() = nullptr;           // ScreenPicture into the saved screen buffer
-  void (*restoreSavedScreen)() = nullptr;   // and back
-  void (*snapshotToScene)() = nullptr;      // SnapshotPicture into ScenePicture
-  void (*rebuildScene)() = nullptr;         // the scene rebuild after a module screen
-  void (*transitionStep)() = nullptr;       // the running transition's next step
-  bool (*effectActive)() = nullptr;
-  void (*drawEffectFrame)() = nullptr;
-  void (*finishEffectFrame)() = nullptr;
-  // Shows the bounding box of the update region on the window (clipped to the view rectangle).
-  void (*present)(int32_t left, int32_t top, int32_t right, int32_t bottom) = nullptr;
-
-  // Buttons.
-  bool (*runClickedButton)() = nullptr;
-
   // Main window and module.
   void (*postToMainWindow)(uint32_t message, uintptr_t wparam, intptr_t lparam) = nullptr;
   intptr_t (*sendToMainWindow)(uint32_t message, uintptr_t wparam, intptr_t lparam) = nullptr;

@@ -28,12 +28,12 @@ void leave(uint16_t oldMode, uint16_t newMode) {
     if (newMode == 2 || newMode == 3) {
       rememberAndHideWindow();
     } else if (newMode == mode::WindowHidden || newMode == mode::History) {
-      call(gHooks.saveScreen);
+      engine().sceneControl->saveScreen();
     } else if (newMode == 9 || newMode == 10) {
       rememberAndHideWindow();
-      call(gHooks.snapshotToScene);
+      engine().sceneControl->snapshotToScene();
     }
-    call(gHooks.restoreScreenFromSnapshot);
+    engine().sceneControl->restoreScreenFromSnapshot();
     uint16_t c = getCommandCode();
     if (c == code::System || c == code::ChgMode) {
       engine().state.resumeCode = code::Next;
@@ -42,13 +42,13 @@ void leave(uint16_t oldMode, uint16_t newMode) {
       if (c == code::Choosing) markChoiceInterrupted();
     }
   } else if (isModuleScreen(oldMode) && newMode == mode::Script) {
-    call(gHooks.rebuildScene);
+    engine().sceneControl->rebuildScene();
   } else if (oldMode == mode::WindowHidden) {
-    if (newMode != 2) call(gHooks.restoreSavedScreen);
+    if (newMode != 2) engine().sceneControl->restoreSavedScreen();
   } else if (oldMode == mode::History) {
-    call(gHooks.restoreSavedScreen);
+    engine().sceneControl->restoreSavedScreen();
   } else {
-    call(gHooks.snapshotToScene);
+    engine().sceneControl->snapshotToScene();
   }
 }
 

@@ -15,7 +15,7 @@ void setCommandCode(uint16_t c) {
   uint16_t current = getCommandCode();
   if (current == code::BackgroundFade || current == code::CharFade || current == code::Input ||
       current == code::ModuleStep) {
-    if (gHooks.copyScreenToSnapshot) gHooks.copyScreenToSnapshot();
+    engine().sceneControl->copyScreenToSnapshot();
     markDirty(nullptr);
   }
   setState(c, getMode());

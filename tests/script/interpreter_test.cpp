@@ -11,13 +11,12 @@
 
 namespace {
 
-int presents = 0;
 int typedCharacters = 0;
 
-void countPresents() {
-  presents = 0;
-  gHooks.present = [](int32_t, int32_t, int32_t, int32_t) { ++presents; };
-}
+struct PresentCounter : NullSceneControl {
+  void present(int32_t, int32_t, int32_t, int32_t) override { ++count; }
+  int count = 0;
+};
 
 int32_t continuingHandler(char*) {
   markDirty(nullptr);
@@ -44,15 +43,16 @@ TEST(Interpreter, ContinuingTagsRunWithoutPresentationUntilOneEndsTheStep) {
     setTagHandler(code::Set, continuingHandler);
     setTagHandler(code::Br, continuingHandler);
   });
-  countPresents();
+  PresentCounter presents;
+  ScopedInstall installed(engine().sceneControl, presents);
   script.start("START.TXT");
   // The three SET tags continue at once; BR ends the step, so the first presentation follows it.
   int turns = 0;
-  while (presents == 0 && turns < 100) {
+  while (presents.count == 0 && turns < 100) {
     gameThreadTurn();
     ++turns;
   }
-  EXPECT_EQ(presents, 1);
+  EXPECT_EQ(presents.count, 1);
   EXPECT_EQ(std::string(engine().state.commandBuffer.data()), "BR");
 }
 
@@ -146,10 +146,11 @@ TEST(Interpreter, AModuleTagThatReturnsZeroCausesNoPresentation) {
       return 0;
     });
   });
-  countPresents();
+  PresentCounter presents;
+  ScopedInstall installed(engine().sceneControl, presents);
   script.start("START.TXT");
   ASSERT_TRUE(script.runUntilParked());
-  EXPECT_EQ(presents, 1) << "only the stop presents";
+  EXPECT_EQ(presents.count, 1) << "only the stop presents";
 }
 
 TEST(Interpreter, TheHistoryViewReturnsWithTheCodeTheScriptWaitedIn) {
