@@ -31,6 +31,7 @@
 #include "engine/script/scene_control.h"
 #include "engine/script/sound_control.h"
 #include "engine/script/text_input.h"
+#include "engine/script/text_window.h"
 #include "engine/script/variables.h"
 #include "engine/script/waits.h"
 #include "engine/shell/extension_settings.h"
@@ -68,6 +69,7 @@ class Engine {
   // implementation until start-up or a test installs the real one. Made before and gone after
   // every subsystem, which call through them from their destructors too ---
   InterfaceSlot<EngineObserver, NullEngineObserver> observer;  // the debug tools, the automation
+  InterfaceSlot<TextWindow, NullTextWindow> textWindow;        // the scene's message window
   InterfaceSlot<SceneControl, NullSceneControl> sceneControl;  // the scene library
   InterfaceSlot<SoundControl, NullSoundControl> soundControl;  // the audio library
   InterfaceSlot<SystemVariableAccess, NullSystemVariableAccess> systemVariables;  // the variable stores

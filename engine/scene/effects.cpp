@@ -29,9 +29,9 @@ int32_t finish(uint16_t next) {
 int32_t randomBelow(int32_t n) { return n > 0 ? static_cast<int32_t>(engine().random.next() % static_cast<uint32_t>(n)) : 0; }
 
 void redrawWindow() {
-  if (gHooks.windowIsOpen != nullptr && gHooks.windowIsOpen() && gHooks.redrawWindowFrame != nullptr)
-    gHooks.redrawWindowFrame(2);
-  if (gHooks.redrawWindowText != nullptr) gHooks.redrawWindowText();
+  TextWindow& window = *engine().textWindow;
+  if (window.isOpen()) window.redrawFrame(2);
+  window.redrawText();
 }
 
 // --- FLASH ---------------------------------------------------------------------------------

@@ -1,6 +1,6 @@
 // The message window's tags (MSGOPEN, MSGCLOSE, BR, P, FONT, /FONT, LOCATE), the choice and text
-// input tags, and the interpreter hooks through which the typing loop, the game loop and the mode
-// switch reach the window.
+// input tags, and the window as the typing loop, the game loop, the mode switch, choices and text
+// input reach it (TextWindow).
 #include <algorithm>
 #include <string>
 
@@ -101,51 +101,58 @@ int32_t tagLocate(char* tagText) {
   return 0;
 }
 
-// Interpreter hooks.
-bool hookWindowIsOpen() { return haveWindow() && window().isOpen(); }
-uint32_t hookCharDelay() { return haveWindow() ? window().charDelay() : 0; }
-bool hookTypeCharacter(const char* ch, int length, const char*) { return window().typeCharacter(ch, length); }
-void hookStoreTextPosition() {}  // the window keeps its text position itself
-void hookResetPageText() { window().resetPageText(); }
-void hookAppendPageText(const char* text) { window().appendPageText(text); }
-// The interpreter redraws the frame after every step of a background transition and after mode
-// changes; a closed window has no frame, and drawing its background would undo the transition.
-void hookRedrawFrame(int part) {
-  if (window().isOpen()) window().drawFrame(part);
-}
-void hookRedrawText() { window().redrawPage(); }
-void hookAdvanceClickMark() { window().stepClickMark(); }
-void hookSetWindowOpen(bool open) { window().setOpen(open); }
-void hookResetTextPosition() { window().cursor() = TextCursor{}; }
-void hookHistoryTick() { historyTick(); }
-
-// What choices and text input draw with.
-void accessTextRect(int32_t& x, int32_t& y, int32_t& w, int32_t& h) {
-  BlitRect r = window().textRect();
-  x = r.x, y = r.y, w = r.w, h = r.h;
-}
-void accessSetTextRect(int32_t x, int32_t y, int32_t w, int32_t h) { window().setTextRect({x, y, w, h}); }
-int32_t accessMargin() { return window().margin(); }
-int32_t accessLineHeight() { return window().fontSize(); }
-void accessTextPosition(int32_t& x, int32_t& y) {
-  x = window().cursor().x;
-  y = window().cursor().y;
-}
-void accessSetTextPosition(int32_t x, int32_t y) { window().setTextPosition(x, y); }
-void accessDrawText(const char* text) {
-  for (const char* p = text; *p;) {
-    int length = characterLength(p);
-    window().drawRun(p, length);
-    p += length;
+// The engine's message window as the script engine sees it. Registration has made the window, so
+// only the queries that may come before it check for it.
+class MessageTextWindow : public TextWindow {
+ public:
+  bool isOpen() override { return haveWindow() && window().isOpen(); }
+  uint32_t charDelay() override { return haveWindow() ? window().charDelay() : 0; }
+  bool typeCharacter(const char* ch, int length, const char*) override { return window().typeCharacter(ch, length); }
+  void resetPageText() override { window().resetPageText(); }
+  void appendPageText(const char* text) override { window().appendPageText(text); }
+  // The interpreter redraws the frame after every step of a background transition and after mode
+  // changes; a closed window has no frame, and drawing its background would undo the transition.
+  void redrawFrame(int part) override {
+    if (window().isOpen()) window().drawFrame(part);
   }
-}
-void accessClearText() { window().clearText(); }
-void accessSetPageText(const char* text) { window().setPageText(text); }
-void accessInvert(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t mask) {
-  if (w <= 0 || h <= 0 || x + w <= 0 || y + h <= 0) return;  // nothing of it lies on the screen
-  BlitRect r{x, y, w, h};
-  engine().pictures.ScreenPicture.invert(&r, mask);
-}
+  void redrawText() override { window().redrawPage(); }
+  void advanceClickMark() override { window().stepClickMark(); }
+  void setOpen(bool open) override { window().setOpen(open); }
+  void resetTextPosition() override { window().cursor() = TextCursor{}; }
+  void historyTick() override { ::historyTick(); }
+
+  void textRect(int32_t& x, int32_t& y, int32_t& w, int32_t& h) override {
+    BlitRect r = window().textRect();
+    x = r.x, y = r.y, w = r.w, h = r.h;
+  }
+  void setTextRect(int32_t x, int32_t y, int32_t w, int32_t h) override { window().setTextRect({x, y, w, h}); }
+  int32_t margin() override { return window().margin(); }
+  int32_t lineHeight() override { return window().fontSize(); }
+  void textPosition(int32_t& x, int32_t& y) override {
+    x = window().cursor().x;
+    y = window().cursor().y;
+  }
+  void setTextPosition(int32_t x, int32_t y) override { window().setTextPosition(x, y); }
+  void drawText(const char* text) override {
+    for (const char* p = text; *p;) {
+      int length = characterLength(p);
+      window().drawRun(p, length);
+      p += length;
+    }
+  }
+  void clearText() override { window().clearText(); }
+  void setPageText(const char* text) override { window().setPageText(text); }
+  void invert(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t mask) override {
+    if (w <= 0 || h <= 0 || x + w <= 0 || y + h <= 0) return;  // nothing of it lies on the screen
+    BlitRect r{x, y, w, h};
+    engine().pictures.ScreenPicture.invert(&r, mask);
+  }
+
+  bool buttonClick(int x, int y) override { return messageWindowButtonClick(x, y); }
+  // The back-to-title command is not connected to the window yet: it stays as it is.
+  void resetForTitle() override {}
+};
+MessageTextWindow messageTextWindow;  // holds nothing: one serves every engine
 
 void raiseFlag(int32_t InputFlags::*flag) {
   engine().input.change([](InputFlags& f, void* m) { f.*(*static_cast<int32_t InputFlags::**>(m)) = 1; }, &flag);
@@ -224,30 +231,6 @@ void registerMessageTags() {
   setTagHandler(code::Inputting, inputStep);
   setTagHandler(code::ValChgDlg, tagValChgDlg);
 
-  gHooks.windowIsOpen = hookWindowIsOpen;
-  gHooks.charDelay = hookCharDelay;
-  gHooks.typeCharacter = hookTypeCharacter;
-  gHooks.storeTextPosition = hookStoreTextPosition;
-  gHooks.resetPageText = hookResetPageText;
-  gHooks.appendPageText = hookAppendPageText;
-  gHooks.redrawWindowFrame = hookRedrawFrame;
-  gHooks.redrawWindowText = hookRedrawText;
-  gHooks.advanceClickMark = hookAdvanceClickMark;
-  gHooks.setWindowOpen = hookSetWindowOpen;
-  gHooks.resetTextPosition = hookResetTextPosition;
-  gHooks.historyTick = hookHistoryTick;
-
-  gWindowAccess.textRect = accessTextRect;
-  gWindowAccess.setTextRect = accessSetTextRect;
-  gWindowAccess.margin = accessMargin;
-  gWindowAccess.lineHeight = accessLineHeight;
-  gWindowAccess.textPosition = accessTextPosition;
-  gWindowAccess.setTextPosition = accessSetTextPosition;
-  gWindowAccess.drawText = accessDrawText;
-  gWindowAccess.clearText = accessClearText;
-  gWindowAccess.setPageText = accessSetPageText;
-  gWindowAccess.invert = accessInvert;
-
+  engine().textWindow.install(messageTextWindow);
   listenToHistory();
-  gWindowEventHooks.windowButtonClick = [](int x, int y) { return messageWindowButtonClick(x, y); };
 }

@@ -15,8 +15,6 @@
 #include "engine/storage/message_history.h"
 #include "platform/clock.h"
 
-MessageWindowAccess gWindowAccess;
-
 namespace {
 
 // "選択肢→%d"
@@ -39,18 +37,19 @@ struct RowGeometry {
 
 RowGeometry geometry() {
   RowGeometry g;
-  if (gWindowAccess.textRect) gWindowAccess.textRect(g.x, g.y, g.w, g.h);
-  if (gWindowAccess.margin) g.margin = gWindowAccess.margin();
-  if (gWindowAccess.lineHeight) g.line = std::max(gWindowAccess.lineHeight(), 1);
+  TextWindow& window = *engine().textWindow;
+  window.textRect(g.x, g.y, g.w, g.h);
+  g.margin = window.margin();
+  g.line = std::max(window.lineHeight(), 1);
   return g;
 }
 
 void invertRow(int32_t row) {
   const Choice& choice = engine().choice;
-  if (row < 0 || row >= choice.count || !gWindowAccess.invert) return;
+  if (row < 0 || row >= choice.count) return;
   RowGeometry g = geometry();
-  gWindowAccess.invert(g.x + g.margin, g.y + g.margin + row * g.line, g.w - 2 * g.margin, g.line,
-                       choice.highlightMask.load());
+  engine().textWindow->invert(g.x + g.margin, g.y + g.margin + row * g.line, g.w - 2 * g.margin, g.line,
+                              choice.highlightMask.load());
 }
 
 void markTextRect() {
@@ -96,10 +95,8 @@ int32_t tagSelect(char* tagText) {
     char text[256];
     readValue(p, text);
     choice.texts.emplace_back(text);
-    if (gHooks.appendPageText) {
-      gHooks.appendPageText(text);
-      gHooks.appendPageText("<BR>");
-    }
+    engine().textWindow->appendPageText(text);
+    engine().textWindow->appendPageText("<BR>");
   }
   if (const char* p = findKey(tagText, "AUTOSELECT=")) {
     choice.autoSelect = readValue(p, nullptr);
@@ -116,8 +113,8 @@ int32_t tagSelect(char* tagText) {
   }
   RowGeometry g = geometry();
   for (size_t row = 0; row < choice.texts.size(); ++row) {
-    if (gWindowAccess.setTextPosition) gWindowAccess.setTextPosition(0, static_cast<int32_t>(row) * g.line);
-    if (gWindowAccess.drawText) gWindowAccess.drawText(choice.texts[row].c_str());
+    engine().textWindow->setTextPosition(0, static_cast<int32_t>(row) * g.line);
+    engine().textWindow->drawText(choice.texts[row].c_str());
   }
   markDirty(nullptr);
   setCommandCode(code::Choosing);
@@ -213,7 +210,7 @@ int32_t choiceStep(char*) {
     trace(1, "%s", kNoChoiceVariable);
   }
   choice.abandon();
-  if (gWindowAccess.clearText) gWindowAccess.clearText();
+  engine().textWindow->clearText();
   setCommandCode(code::Next);
   if (engine().input.clear()) glidePointer(engine().config.screenWidth - 1, engine().config.screenHeight - 1, kGlideSpeed, nullptr, nullptr);
   return 1;

@@ -1,29 +1,12 @@
 // Choices: SELECT shows up to nine texts in the message window, the choice step follows the
 // pointer and the arrow keys with an inverted highlight and stores the number of the chosen row.
-// Also the message window operations that the choice and the text input draw with, which the
-// message window fills in at start-up. The engine owns the choice (`engine().choice`). Game thread.
+// The choice and the text input draw through the engine's text window. The engine owns the choice
+// (`engine().choice`). Game thread.
 #pragma once
 #include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
-
-// What choices and text input need of the message window. Rectangles are origin and size on the
-// screen; null entries are skipped (the script then runs without a window).
-struct MessageWindowAccess {
-  void (*textRect)(int32_t& x, int32_t& y, int32_t& w, int32_t& h) = nullptr;
-  void (*setTextRect)(int32_t x, int32_t y, int32_t w, int32_t h) = nullptr;
-  int32_t (*margin)() = nullptr;
-  int32_t (*lineHeight)() = nullptr;  // the font size
-  void (*textPosition)(int32_t& x, int32_t& y) = nullptr;
-  void (*setTextPosition)(int32_t x, int32_t y) = nullptr;
-  void (*drawText)(const char* text) = nullptr;  // character by character at the text position
-  void (*clearText)() = nullptr;
-  void (*setPageText)(const char* text) = nullptr;
-  // Inverts the channels of `channelMask` (1 blue, 2 green, 4 red) in the screen picture.
-  void (*invert)(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t channelMask) = nullptr;
-};
-extern MessageWindowAccess gWindowAccess;
 
 // The running choice: what SELECT set up and what the choice step has made of it.
 struct ChoiceState {

@@ -12,7 +12,6 @@
 #include "engine/core/report.h"
 #include "engine/storage/message_history.h"
 
-TitleReturnHooks gTitleReturn;
 
 namespace {
 
@@ -162,7 +161,7 @@ void returnToTitle() {
   }
   trace(0, langmsg::MenuTitleReturn, langmsg::FileWord);
   engine().soundControl->stopAllSounds();
-  if (gTitleReturn.resetMessageWindow) gTitleReturn.resetMessageWindow();
+  engine().textWindow->resetForTitle();
   clearHistory();
   engine().waits.forget();
   setState(code::Open, mode::Script);

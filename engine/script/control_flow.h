@@ -23,12 +23,6 @@ struct ControlFlowState {
   std::string titleScenario;
 };
 
-// What the back-to-title command asks of the message window; the entry left null is skipped.
-struct TitleReturnHooks {
-  void (*resetMessageWindow)() = nullptr;  // close it, give it the message font, clear its text
-};
-extern TitleReturnHooks gTitleReturn;
-
 int32_t tagA(char* tagText);
 int32_t tagReturn(char* tagText);
 int32_t tagOn(char* tagText);

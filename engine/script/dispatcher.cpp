@@ -25,7 +25,7 @@ int32_t runHandler(uint16_t tagCode) {
 }
 
 void redrawFrameAndMarkAll() {
-  if (gHooks.redrawWindowFrame) gHooks.redrawWindowFrame(2);
+  engine().textWindow->redrawFrame(2);
   markDirty(nullptr);
 }
 
@@ -35,8 +35,8 @@ int32_t runTransitionStep(uint16_t c) {
   if (getCommandCode() == code::Next) {
     if (c == code::BackgroundFade) {
       engine().sceneControl->copyScreenToBackLayer();
-    } else if (gHooks.redrawWindowFrame) {
-      gHooks.redrawWindowFrame(2);
+    } else {
+      engine().textWindow->redrawFrame(2);
     }
   }
   return 1;
@@ -44,11 +44,12 @@ int32_t runTransitionStep(uint16_t c) {
 
 void afterPageStep() {
   engine().state.firstTextFlag = 0;
-  if (gHooks.windowIsOpen && gHooks.windowIsOpen()) {
+  TextWindow& window = *engine().textWindow;
+  if (window.isOpen()) {
     if (getCommandCode() == code::Next) {
-      if (gHooks.redrawWindowFrame) gHooks.redrawWindowFrame(0);
-    } else if (gHooks.advanceClickMark) {
-      gHooks.advanceClickMark();
+      window.redrawFrame(0);
+    } else {
+      window.advanceClickMark();
     }
   }
   engine().sceneControl->runClickedButton();
@@ -91,10 +92,8 @@ int32_t dispatchStep() {
       return 0;
     case code::Locate: {
       runHandler(c);
-      if (gHooks.appendPageText) {
-        std::string markup = std::string("<") + engine().state.commandBuffer.data() + ">";
-        gHooks.appendPageText(markup.c_str());
-      }
+      std::string markup = std::string("<") + engine().state.commandBuffer.data() + ">";
+      engine().textWindow->appendPageText(markup.c_str());
       setCommandCode(code::Next);
       return 0;
     }

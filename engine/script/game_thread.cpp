@@ -27,9 +27,9 @@ void presentUpdateRegion() {
 void endOfStepRefresh() {
   if (!engine().state.redrawRequest.load()) return;
   engine().sceneControl->restoreScreenFromSnapshot();
-  bool open = gHooks.windowIsOpen && gHooks.windowIsOpen();
-  if (open && gHooks.redrawWindowFrame) gHooks.redrawWindowFrame(2);
-  if (gHooks.redrawWindowText) gHooks.redrawWindowText();
+  TextWindow& window = *engine().textWindow;
+  if (window.isOpen()) window.redrawFrame(2);
+  window.redrawText();
   uint16_t c = getCommandCode();
   bool clickWait = c == code::Wait && engine().waits.clickWaitActive();
   if (c == code::P || c == code::Choosing || c == code::Inputting || clickWait) markDirty(nullptr);
@@ -43,10 +43,11 @@ void presentEffectFrame() {
     engine().sceneControl->restoreScreenFromSnapshot();
   }
   engine().sceneControl->drawEffectFrame();
-  if (gHooks.redrawWindowFrame) gHooks.redrawWindowFrame(3);
-  if (gHooks.redrawWindowText) gHooks.redrawWindowText();
+  TextWindow& window = *engine().textWindow;
+  window.redrawFrame(3);
+  window.redrawText();
   if (c == code::Choosing) rehighlightChoice();
-  if (c == code::P && gHooks.windowIsOpen && gHooks.windowIsOpen() && gHooks.advanceClickMark) gHooks.advanceClickMark();
+  if (c == code::P && window.isOpen()) window.advanceClickMark();
   presentUpdateRegion();
   engine().sceneControl->finishEffectFrame();
 }
@@ -73,7 +74,7 @@ void endThread() {
   engine().soundControl->gameThreadEnding();
   if (gHooks.sendToMainWindow) gHooks.sendToMainWindow(kMsgCdControl, 3, 0);
   engine().state.scenarioText.reset();
-  if (gHooks.resetTextPosition) gHooks.resetTextPosition();
+  engine().textWindow->resetTextPosition();
 }
 
 }  // namespace
@@ -91,7 +92,7 @@ TurnResult gameThreadTurn() {
     case 0:
     case 1:
     case mode::History:
-      if (gHooks.historyTick) gHooks.historyTick();
+      engine().textWindow->historyTick();
       break;
     case mode::WindowHidden: {
       engine().input.waitForPlayer(10);
@@ -152,7 +153,7 @@ TurnResult gameThreadTurn() {
 
 int gameThreadMain() {
   platform::sleepMs(300);
-  if (gHooks.resetPageText) gHooks.resetPageText();
+  engine().textWindow->resetPageText();
   engine().soundControl->gameThreadStarted();
   engine().sceneControl->clearScreen();
   engine().state.screenRegion = CornerRect{0, 0, engine().config.screenWidth, engine().config.screenHeight};

@@ -11,8 +11,6 @@
 #include "engine/script/waits.h"
 #include "platform/sjis.h"
 
-WindowEventHooks gWindowEventHooks;
-
 namespace {
 
 using platform::WindowEvent;
@@ -62,9 +60,7 @@ void rightClick() {
 
 void leftRelease(int x, int y) {
   uint16_t m = getMode();
-  if ((m == mode::Script || m == mode::History) && gWindowEventHooks.windowButtonClick &&
-      gWindowEventHooks.windowButtonClick(x, y))
-    return;
+  if ((m == mode::Script || m == mode::History) && engine().textWindow->buttonClick(x, y)) return;
   plainClick();
 }
 

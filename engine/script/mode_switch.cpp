@@ -8,10 +8,8 @@
 
 namespace {
 
-bool windowOpen() { return gHooks.windowIsOpen && gHooks.windowIsOpen(); }
-void setWindowOpen(bool open) {
-  if (gHooks.setWindowOpen) gHooks.setWindowOpen(open);
-}
+bool windowOpen() { return engine().textWindow->isOpen(); }
+void setWindowOpen(bool open) { engine().textWindow->setOpen(open); }
 void call(void (*hook)()) {
   if (hook) hook();
 }
@@ -57,7 +55,7 @@ void enter(uint16_t newMode) {
     case mode::Script:
       setState(engine().state.resumeCode, mode::Script);
       setWindowOpen(engine().state.savedWindowOpen != 0);
-      if (gHooks.redrawWindowFrame) gHooks.redrawWindowFrame(2);
+      engine().textWindow->redrawFrame(2);
       markDirty(nullptr);
       requestRedraw(1);
       resetChoiceHighlight();
@@ -84,7 +82,7 @@ void enter(uint16_t newMode) {
     case mode::History:
       markDirty(nullptr);
       engine().state.savedWindowOpen = windowOpen() ? 1 : 0;
-      if (gHooks.redrawWindowFrame) gHooks.redrawWindowFrame(2);
+      engine().textWindow->redrawFrame(2);
       setState(getCommandCode(), mode::History);
       return;
     default:

@@ -35,7 +35,7 @@ void showText(const TextInputState& s) {
   std::string shown = s.text;
   cutToLength(shown, s.maxLength);
   if (s.blinkOn) shown += '_';
-  if (gWindowAccess.setPageText) gWindowAccess.setPageText(shown.c_str());
+  engine().textWindow->setPageText(shown.c_str());
   requestRedraw(1);
 }
 
@@ -117,12 +117,12 @@ int32_t tagInput(char* tagText) {
 
   // The field goes where the text had got to before the window was cleared.
   int32_t px = 0, py = 0;
-  if (gWindowAccess.textPosition) gWindowAccess.textPosition(px, py);
-  if (gWindowAccess.clearText) gWindowAccess.clearText();
-  if (gWindowAccess.textRect) gWindowAccess.textRect(s.savedX, s.savedY, s.savedW, s.savedH);
-  int32_t line = gWindowAccess.lineHeight ? gWindowAccess.lineHeight() : 26;
-  if (gWindowAccess.setTextRect)
-    gWindowAccess.setTextRect(s.savedX + px, s.savedY + py, static_cast<int32_t>(s.maxLength + 1) * line, line);
+  TextWindow& window = *engine().textWindow;
+  window.textPosition(px, py);
+  window.clearText();
+  window.textRect(s.savedX, s.savedY, s.savedW, s.savedH);
+  int32_t line = window.lineHeight();
+  window.setTextRect(s.savedX + px, s.savedY + py, static_cast<int32_t>(s.maxLength + 1) * line, line);
 
   post(kImeNotify, kImeOpenStatusWindow, 0);
   s.blinkBase = platform::nowMs();
@@ -167,8 +167,8 @@ int32_t inputStep(char*) {
     setStringVariable(s.resultName.c_str(), s.text.c_str());
     engine().observer->variableChanged(s.resultName.c_str());
     engine().input.clear();
-    if (gWindowAccess.clearText) gWindowAccess.clearText();
-    if (gWindowAccess.setTextRect) gWindowAccess.setTextRect(s.savedX, s.savedY, s.savedW, s.savedH);
+    engine().textWindow->clearText();
+    engine().textWindow->setTextRect(s.savedX, s.savedY, s.savedW, s.savedH);
     post(kImeNotify, kImeCloseStatusWindow, 0);
     setCommandCode(code::Next);
     return 1;

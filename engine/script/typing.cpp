@@ -20,7 +20,7 @@ int32_t typeTextStep() {
   if (input.advance) {
     engine().state.textSkipFlag = 1;
   } else {
-    uint32_t delay = gHooks.charDelay ? gHooks.charDelay() : 0;
+    uint32_t delay = engine().textWindow->charDelay();
     uint32_t elapsed = now - engine().state.lastCharTime;
     if (elapsed < delay) {
       // Sleep until the next character is due instead of spinning through loop turns; input that
@@ -41,10 +41,9 @@ int32_t typeTextStep() {
       break;
     }
     int length = (platform::isLeadByte(static_cast<uint8_t>(ch[0])) && ch[1] != 0) ? 2 : 1;
-    if (gHooks.typeCharacter && gHooks.typeCharacter(ch, length, ch + length)) trace(2, msg::PageOverflow, run);
+    if (engine().textWindow->typeCharacter(ch, length, ch + length)) trace(2, msg::PageOverflow, run);
     engine().state.typingOffset += static_cast<uint32_t>(length);
     if (!engine().state.textSkipFlag) break;
   }
-  if (gHooks.storeTextPosition) gHooks.storeTextPosition();
   return (engine().state.textSkipFlag || engine().state.typingOffset != 0) ? 1 : 0;
 }

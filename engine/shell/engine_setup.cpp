@@ -130,11 +130,6 @@ void createWindowOfTheGame() {
   engine().messageWindow->setBreakLists({extension.noLineHead, extension.noLineFuta, extension.talkStartChar});
 }
 
-// Connects the subsystems that meet only through hooks: the skinned window's buttons.
-void connectSubsystems() {
-  gWindowEventHooks.windowButtonClick = [](int x, int y) { return messageWindowButtonClick(x, y); };
-}
-
 }  // namespace
 
 bool setUpSubsystems(bool vectorBlend, const std::string& audioOut) {
@@ -148,7 +143,6 @@ bool setUpSubsystems(bool vectorBlend, const std::string& audioOut) {
   registerSceneTags();
   registerMessageTags();
   registerAudioTags();
-  connectSubsystems();
   return true;
 }
 

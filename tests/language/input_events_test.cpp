@@ -101,14 +101,16 @@ TEST_F(InputEvents, OnlySingleByteCharactersAreTyped) {
 
 TEST_F(InputEvents, AButtonOfTheMessageWindowTakesTheClick) {
   setState(code::P, mode::Script);
-  gWindowEventHooks.windowButtonClick = [](int x, int) { return x > 500; };
+  struct Buttons : NullTextWindow {
+    bool buttonClick(int x, int) override { return x > 500; }
+  } buttons;
+  ScopedInstall installed(engine().textWindow, buttons);
   WindowEvent release = button(WindowEvent::MouseUp, 1);
   release.x = 600;
   applyWindowEvent(release);
   EXPECT_EQ(engine().input.flags().click, 0);
   release.x = 100;
   applyWindowEvent(release);
-  gWindowEventHooks.windowButtonClick = nullptr;
   EXPECT_EQ(engine().input.flags().click, 1);
 }
 

@@ -63,7 +63,7 @@ TEST_F(WindowTest, TheBackgroundTintsTheSceneOrFillsItWithTheWindowColour) {
 
 TEST_F(WindowTest, AClosedWindowDrawsNoFrameWhenTheInterpreterAsks) {
   paintScene(0xFFFFFF);
-  gHooks.redrawWindowFrame(2);  // as after every step of a background transition
+  engine().textWindow->redrawFrame(2);  // as after every step of a background transition
   EXPECT_EQ(pixel(engine().pictures.ScreenPicture, 300, 400), 0xFFFFFFu);
   tag("MSGOPEN");
   EXPECT_NE(pixel(engine().pictures.ScreenPicture, 300, 400), 0xFFFFFFu);

@@ -11,8 +11,6 @@
 
 namespace {
 
-int typedCharacters = 0;
-
 struct PresentCounter : NullSceneControl {
   void present(int32_t, int32_t, int32_t, int32_t) override { ++count; }
   int count = 0;
@@ -75,29 +73,32 @@ TEST(Interpreter, TypingShowsOneCharacterPerDelayAndWholeRunsWhenSkipping) {
   GameFixture game;
   GameFixture::simple(game, "<BR>あいう<TEST>");
   ScriptHarness script(game);
-  typedCharacters = 0;
-  gHooks.charDelay = [] { return uint32_t{40}; };
-  gHooks.typeCharacter = [](const char*, int length, const char*) {
-    EXPECT_EQ(length, 2);
-    ++typedCharacters;
-    return false;
-  };
+  struct Window : NullTextWindow {
+    uint32_t charDelay() override { return 40; }
+    bool typeCharacter(const char*, int length, const char*) override {
+      EXPECT_EQ(length, 2);
+      ++typed;
+      return false;
+    }
+    int typed = 0;
+  } window;
+  ScopedInstall installed(engine().textWindow, window);
   script.start("START.TXT");
   while (getCommandCode() != code::TypeText) gameThreadTurn();
   gameThreadTurn();
-  EXPECT_EQ(typedCharacters, 0) << "the delay starts when typing is first used";
+  EXPECT_EQ(window.typed, 0) << "the delay starts when typing is first used";
   platform::advanceMs(40);
   gameThreadTurn();
-  EXPECT_EQ(typedCharacters, 1);
+  EXPECT_EQ(window.typed, 1);
   gameThreadTurn();
-  EXPECT_EQ(typedCharacters, 1) << "no time has passed";
+  EXPECT_EQ(window.typed, 1) << "no time has passed";
   platform::advanceMs(40);
   gameThreadTurn();
-  EXPECT_EQ(typedCharacters, 2);
+  EXPECT_EQ(window.typed, 2);
   engine().state.textSkipFlag = 1;
   platform::advanceMs(40);
   gameThreadTurn();
-  EXPECT_EQ(typedCharacters, 3) << "the rest of the run in one step";
+  EXPECT_EQ(window.typed, 3) << "the rest of the run in one step";
   ASSERT_TRUE(script.runUntilParked());
   EXPECT_EQ(script.typedRuns, (std::vector<std::string>{"あいう"}));
 }
@@ -106,22 +107,25 @@ TEST(Interpreter, AnAdvanceInputSetsTheTextSkipFlag) {
   GameFixture game;
   GameFixture::simple(game, "<BR>abcdef<TEST>");
   ScriptHarness script(game);
-  typedCharacters = 0;
-  gHooks.charDelay = [] { return uint32_t{1000}; };
-  gHooks.typeCharacter = [](const char*, int, const char*) {
-    ++typedCharacters;
-    return false;
-  };
+  struct Window : NullTextWindow {
+    uint32_t charDelay() override { return 1000; }
+    bool typeCharacter(const char*, int, const char*) override {
+      ++typed;
+      return false;
+    }
+    int typed = 0;
+  } window;
+  ScopedInstall installed(engine().textWindow, window);
   script.start("START.TXT");
   while (getCommandCode() != code::TypeText) gameThreadTurn();
   platform::advanceMs(1000);
   gameThreadTurn();
   platform::advanceMs(1000);
   gameThreadTurn();
-  EXPECT_EQ(typedCharacters, 1);
+  EXPECT_EQ(window.typed, 1);
   engine().input.change([](InputFlags& f, void*) { f.space = 1; }, nullptr);
   gameThreadTurn();
-  EXPECT_EQ(typedCharacters, 6);
+  EXPECT_EQ(window.typed, 6);
   EXPECT_EQ(engine().state.textSkipFlag.load(), 1);
 }
 
@@ -129,7 +133,10 @@ TEST(Interpreter, APageOverflowIsTracedAndTypingGoesOn) {
   GameFixture game;
   GameFixture::simple(game, "<BR>xy<TEST>");
   ScriptHarness script(game);
-  gHooks.typeCharacter = [](const char*, int, const char*) { return true; };
+  struct FullWindow : NullTextWindow {
+    bool typeCharacter(const char*, int, const char*) override { return true; }
+  } window;
+  ScopedInstall installed(engine().textWindow, window);
   script.start("START.TXT");
   ASSERT_TRUE(script.runUntilParked());
   EXPECT_EQ(script.tracesAt(2).front(), "メッセージがオーバーしました。:xy");
