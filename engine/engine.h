@@ -34,6 +34,7 @@
 #include "engine/script/text_window.h"
 #include "engine/script/variables.h"
 #include "engine/script/waits.h"
+#include "engine/script/window_host.h"
 #include "engine/shell/extension_settings.h"
 #include "engine/shell/run_log.h"
 #include "engine/shell/startup.h"
@@ -72,6 +73,7 @@ class Engine {
   InterfaceSlot<TextWindow, NullTextWindow> textWindow;        // the scene's message window
   InterfaceSlot<SceneControl, NullSceneControl> sceneControl;  // the scene library
   InterfaceSlot<SoundControl, NullSoundControl> soundControl;  // the audio library
+  InterfaceSlot<WindowHost, NullWindowHost> windowHost;        // the shell's main window
   InterfaceSlot<SystemVariableAccess, NullSystemVariableAccess> systemVariables;  // the variable stores
   InterfaceSlot<HistoryListener, NullHistoryListener> historyListener;            // the history view
 

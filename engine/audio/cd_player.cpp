@@ -4,7 +4,6 @@
 #include <tuple>
 
 #include "engine/audio/sound_manager.h"
-#include "engine/script/hooks.h"
 #include "engine/engine.h"
 #include "platform/cd_audio.h"
 #include "platform/files.h"
@@ -75,10 +74,7 @@ float musicGain() { return platform::levelGain(engine().sound.musicVolume.load()
 // range that was stopped or replaced gives none. On the disc's playing thread.
 void rangeFinished(CdPlayer& cd, uint32_t serial) {
   if (serial != cd.playSerial.load()) return;
-  if (gHooks.postToMainWindow) {
-    gHooks.postToMainWindow(kMsgMciNotify, kMciNotifySuccessful, kDeviceId);
-    return;
-  }
+  if (engine().windowHost->post(kMsgMciNotify, kMciNotifySuccessful, kDeviceId)) return;
   std::lock_guard guard(cd.noticeLock);
   cd.notices.emplace_back(kMciNotifySuccessful, kDeviceId);
 }
@@ -188,15 +184,12 @@ intptr_t cdControl(uintptr_t request, intptr_t argument) {
 }
 
 intptr_t sendCdControl(uintptr_t request, intptr_t argument) {
-  if (gHooks.sendToMainWindow) return gHooks.sendToMainWindow(kMsgCdControl, request, argument);
+  if (auto reply = engine().windowHost->send(kMsgCdControl, request, argument)) return *reply;
   return cdControl(request, argument);
 }
 
 void postCdControl(uintptr_t request, intptr_t argument) {
-  if (gHooks.postToMainWindow) {
-    gHooks.postToMainWindow(kMsgCdControl, request, argument);
-    return;
-  }
+  if (engine().windowHost->post(kMsgCdControl, request, argument)) return;
   cdControl(request, argument);
 }
 

@@ -4,13 +4,12 @@
 #include <mutex>
 
 #include "engine/audio/sound_manager.h"
-#include "engine/script/hooks.h"
 #include "engine/engine.h"
 #include "platform/video.h"
 
 VideoPlayer::VideoPlayer() = default;
 
-// Without the sinks: the shell that installed them may be gone already.
+// Without telling the main window: the shell may have gone already.
 VideoPlayer::~VideoPlayer() {
   std::lock_guard guard(lock);
   playback.reset();
@@ -18,31 +17,21 @@ VideoPlayer::~VideoPlayer() {
 
 namespace {
 
-void showCursor(const VideoPlayer& video, bool shown) {
-  if (video.sinks.showCursor) video.sinks.showCursor(shown);
-}
-
 void closeLocked(VideoPlayer& video) {
   engine().sound.videoPlaying = false;
   if (!video.playback) return;
   video.playback.reset();  // stops and waits for its thread
-  if (video.sinks.frame) video.sinks.frame(nullptr, 0, 0, 0);
-  showCursor(video, true);
+  engine().windowHost->showVideoFrame(nullptr, 0, 0, 0);
+  engine().windowHost->showCursor(true);
 }
 
 // At the end of the file (on the video's thread): the UI thread closes it.
 void videoEnded() {
-  if (gHooks.postToMainWindow) gHooks.postToMainWindow(kMsgVideoControl, videoop::Close, 0);
-  else engine().sound.videoPlaying = false;  // closed by the next request
+  if (!engine().windowHost->post(kMsgVideoControl, videoop::Close, 0))
+    engine().sound.videoPlaying = false;  // closed by the next request
 }
 
 }  // namespace
-
-void setVideoSinks(const VideoSinks& sinks) {
-  VideoPlayer& video = engine().video;
-  std::lock_guard guard(video.lock);
-  video.sinks = sinks;
-}
 
 intptr_t videoPathParameter(const std::string& path) { return reinterpret_cast<intptr_t>(new std::string(path)); }
 
@@ -56,13 +45,13 @@ intptr_t videoControl(uintptr_t operation, intptr_t argument) {
       if (!path || path->empty()) return 1;
       video.playback = platform::VideoPlayback::open(*path, engine().config.screenWidth, engine().config.screenHeight);
       if (!video.playback) return 1;
-      auto sink = video.sinks.frame;
-      auto frame = [sink](const uint8_t* bgr, int stride, int w, int h) { if (sink) sink(bgr, stride, w, h); };
+      auto& host = engine().windowHost;
+      auto frame = [&host](const uint8_t* bgr, int stride, int w, int h) { host->showVideoFrame(bgr, stride, w, h); };
       if (!video.playback->start(frame, videoEnded)) {
         video.playback.reset();
         return 1;
       }
-      showCursor(video, false);
+      host->showCursor(false);
       return 0;
     }
     case videoop::Close: closeLocked(video); return 0;
@@ -71,10 +60,7 @@ intptr_t videoControl(uintptr_t operation, intptr_t argument) {
 }
 
 void postVideoControl(int operation, intptr_t argument) {
-  if (gHooks.postToMainWindow) {
-    gHooks.postToMainWindow(kMsgVideoControl, static_cast<uintptr_t>(operation), argument);
-    return;
-  }
+  if (engine().windowHost->post(kMsgVideoControl, static_cast<uintptr_t>(operation), argument)) return;
   videoControl(static_cast<uintptr_t>(operation), argument);
 }
 

@@ -17,25 +17,16 @@ namespace videoop {
 constexpr int Open = 0, Close = 1, RealizePalette = 2;
 }
 
-// Where frames go: the shell draws them over the game picture. A null `frame` pixel pointer says
-// that the video has gone and the game picture must be shown again. Both run on the video's
-// thread or the UI thread; both may be left null.
-struct VideoSinks {
-  void (*frame)(const uint8_t* bgr, int stride, int width, int height) = nullptr;
-  void (*showCursor)(bool shown) = nullptr;
-};
-
-// The engine's video: the playing file and where its frames go, under one lock.
+// The engine's video: the playing file, under its lock. Its frames and the cursor go to the
+// engine's window host.
 struct VideoPlayer {
   VideoPlayer();
   ~VideoPlayer();  // stops a playing video and waits for its thread
   std::mutex lock;
   std::unique_ptr<platform::VideoPlayback> playback;
-  VideoSinks sinks;
 };
 
 // The operations below work on the running engine's video.
-void setVideoSinks(const VideoSinks& sinks);
 
 // The long parameter of operation 0: the path, handed over to the handler, which frees it (a
 // posted message may arrive after the poster's own text has changed).

@@ -11,7 +11,6 @@
 #include "engine/scene/colour.h"
 #include "engine/scene/screen_pictures.h"
 #include "engine/scene/transitions.h"
-#include "engine/script/hooks.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/random.h"
 #include "engine/script/reader.h"

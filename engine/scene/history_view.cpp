@@ -2,13 +2,10 @@
 
 #include "engine/engine.h"
 #include "engine/scene/message_window.h"
-#include "engine/script/hooks.h"
 #include "engine/script/input.h"
 #include "engine/script/interpreter.h"
 #include "engine/storage/message_history.h"
 #include "engine/engine.h"
-
-void (*gSetMenuMode)(int mode) = nullptr;
 
 namespace {
 
@@ -17,8 +14,8 @@ constexpr uint32_t kIdleWaitMs = 100;  // bounded, so that a pause request is an
 constexpr const char* kReplayId = "TALKHISTORY";
 
 void menuItems(bool enabled) {
-  bool full = gHooks.fullScreen && gHooks.fullScreen();
-  if (!full && gHooks.setMenuItemsEnabled) gHooks.setMenuItemsEnabled(enabled);
+  WindowHost& host = *engine().windowHost;
+  if (!host.fullScreen()) host.setMenuItemsEnabled(enabled);
 }
 
 void showEntry(MessageWindow& window, size_t index) {
@@ -50,7 +47,7 @@ int32_t enter(HistoryView& view, MessageWindow& window) {
     markDirty(nullptr);
     requestRedraw(1);
   }
-  if (gSetMenuMode) gSetMenuMode(2);
+  engine().windowHost->setMenuMode(2);
   menuItems(false);
   return 0;
 }
@@ -69,7 +66,7 @@ int32_t leaveHistoryView() {
     window.setPageText(saved->pageText);
   }
   saved.reset();
-  if (gSetMenuMode) gSetMenuMode(1);
+  engine().windowHost->setMenuMode(1);
   menuItems(true);
   setMode(mode::Script);
   engine().input.clear();

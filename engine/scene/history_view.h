@@ -1,6 +1,7 @@
 // The history view (engine mode 6): pages back and forth through the message history in the
 // message window, replays a page's voice on a click, and gives the window back the page it came
-// from when it ends. The interpreter loop calls historyTick on every turn in mode 6.
+// from when it ends. The interpreter loop calls historyTick on every turn in mode 6. While it
+// shows, the main window's menu mode is 2 and the save and load items are greyed.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -31,7 +32,3 @@ struct HistoryView {
   std::optional<SavedWindow> saved;
   size_t shown = 0;
 };
-
-// Sets the menu mode of the system tags (1 normal, 2 while the history view shows); installed by
-// the part that owns the menu mode. Null: the menu mode is left alone.
-extern void (*gSetMenuMode)(int mode);

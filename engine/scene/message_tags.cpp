@@ -12,7 +12,6 @@
 #include "engine/scene/message_window_texts.h"
 #include "engine/scene/screen_pictures.h"
 #include "engine/script/choice.h"
-#include "engine/script/hooks.h"
 #include "engine/script/input.h"
 #include "engine/script/input_events.h"
 #include "engine/script/interpreter.h"
@@ -158,10 +157,6 @@ void raiseFlag(int32_t InputFlags::*flag) {
   engine().input.change([](InputFlags& f, void* m) { f.*(*static_cast<int32_t InputFlags::**>(m)) = 1; }, &flag);
 }
 
-void call(void (*hook)()) {
-  if (hook) hook();
-}
-
 // The UI thread leaves the history view with the game thread parked at a safe point, since the
 // view's state belongs to the game thread.
 void leaveHistoryFromUi() {
@@ -172,15 +167,13 @@ void leaveHistoryFromUi() {
 
 }  // namespace
 
-SystemButtonHooks gSystemButtonHooks;
-
 bool messageWindowButtonClick(int32_t x, int32_t y) {
   if (!haveWindow() || !window().isSkinned() || !window().isOpen()) return false;
   bool history = getMode() == mode::History;
   switch (window().hitTestSystemButton(x, y)) {
     case SysMenu:
       if (history) leaveHistoryFromUi();
-      call(gSystemButtonHooks.systemMenu);
+      engine().windowHost->systemMenu();
       return false;
     case HistoryBack:
       raiseFlag(&InputFlags::historyBack);
@@ -189,14 +182,14 @@ bool messageWindowButtonClick(int32_t x, int32_t y) {
       raiseFlag(&InputFlags::historyForward);
       return false;
     case QuickSave:
-      call(gSystemButtonHooks.quickSave);
+      engine().windowHost->quickSave();
       return true;
     case QuickLoad:
-      call(gSystemButtonHooks.quickLoad);
+      engine().windowHost->quickLoad();
       return true;
     case HideWindow:
       if (history) leaveHistoryFromUi();
-      call(gSystemButtonHooks.hideWindow);
+      engine().windowHost->hideWindow();
       return true;
     case SkipText:
       if (history) {

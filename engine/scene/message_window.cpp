@@ -16,7 +16,6 @@
 #include "platform/font.h"
 #include "engine/engine.h"
 
-
 MessageWindow::MessageWindow(int32_t screenWidth, int32_t screenHeight)
     : screenWidth_(screenWidth), screenHeight_(screenHeight) {
   const MessageSettings& settings = engine().messageSettings;

@@ -187,17 +187,10 @@ std::unique_ptr<MessageWindow> makeBuiltinWindow(int32_t screenWidth, int32_t sc
 // The skinned window from "ORGWIN.INI".
 std::unique_ptr<MessageWindow> makeSkinnedWindow(int32_t screenWidth, int32_t screenHeight);
 
-// What the skin's system buttons ask of the main window; null entries are skipped.
-struct SystemButtonHooks {
-  void (*systemMenu)() = nullptr;  // SYSMENU: the module's system screen or the menu
-  void (*quickSave)() = nullptr;   // QSAVE
-  void (*quickLoad)() = nullptr;   // QLOAD
-  void (*hideWindow)() = nullptr;  // HIDEMSG: as a right click
-};
-extern SystemButtonHooks gSystemButtonHooks;
 // UI thread: a left release at (x, y) while the script or the history view runs. The skinned
-// window's buttons raise history requests, skip mode or the hooks above. True when the button
-// used the click, so that no plain click follows (QSAVE, QLOAD, HIDEMSG and SKIPMSG).
+// window's buttons raise history requests, skip mode or the system commands of the engine's
+// window host. True when the button used the click, so that no plain click follows (QSAVE,
+// QLOAD, HIDEMSG and SKIPMSG).
 bool messageWindowButtonClick(int32_t x, int32_t y);
 
 // P, the page wait: called on every step until the page ends (code 1).

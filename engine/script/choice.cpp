@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "engine/engine.h"
-#include "engine/script/hooks.h"
 #include "engine/script/input.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/reader.h"

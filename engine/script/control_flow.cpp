@@ -12,7 +12,6 @@
 #include "engine/core/report.h"
 #include "engine/storage/message_history.h"
 
-
 namespace {
 
 constexpr size_t kReferenceLimit = 31;  // bytes of the scenario reference

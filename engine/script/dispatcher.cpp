@@ -1,7 +1,6 @@
 // The dispatcher: one interpreter step per call, chosen by the command code.
 #include "engine/engine.h"
 #include "engine/script/control_flow.h"
-#include "engine/script/hooks.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/messages.h"
 #include "engine/script/reader.h"

@@ -2,10 +2,6 @@
 
 #include <algorithm>
 
-#include "engine/script/hooks.h"
-
-InterpreterHooks gHooks;
-
 void EngineState::prepareNewRun() {
   scenarioText.reset();
   blockSize = 0;

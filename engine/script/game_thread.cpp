@@ -1,7 +1,6 @@
 // The game thread's loop: one engine-mode turn, presentation, and the pause check.
 #include "engine/engine.h"
 #include "engine/script/choice.h"
-#include "engine/script/hooks.h"
 #include "engine/script/input.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/pause.h"
@@ -72,7 +71,7 @@ bool isScreenMode(uint16_t m) { return m == 2 || m == 3 || m == 9 || m == 10 || 
 
 void endThread() {
   engine().soundControl->gameThreadEnding();
-  if (gHooks.sendToMainWindow) gHooks.sendToMainWindow(kMsgCdControl, 3, 0);
+  engine().windowHost->send(kMsgCdControl, 3, 0);
   engine().state.scenarioText.reset();
   engine().textWindow->resetTextPosition();
 }
@@ -111,7 +110,7 @@ TurnResult gameThreadTurn() {
       break;
     }
     case mode::EndRequested:
-      if (gHooks.postToMainWindow) gHooks.postToMainWindow(kMsgEndRequest, 0, 0);
+      engine().windowHost->post(kMsgEndRequest, 0, 0);
       platform::sleepMs(50);
       setMode(mode::End);
       break;

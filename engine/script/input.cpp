@@ -1,5 +1,7 @@
 #include "engine/script/input.h"
 
+#include "engine/engine.h"
+
 #include "platform/clock.h"
 
 void InputRecord::read(InputSnapshot& out) {
@@ -70,7 +72,7 @@ void InputRecord::waitForPlayer(uint32_t ms) {
   std::unique_lock lock(lock_);
   uint64_t seen = generation_;
   if (!waitingForPlayer_.exchange(true)) {
-    if (auto listener = playerWaitListener_.load()) listener();
+    engine().windowHost->playerWaitBegan();
   }
   platform::waitForMs(changed_, lock, ms, [&] { return generation_ != seen; });
 }
@@ -78,4 +80,3 @@ void InputRecord::waitForPlayer(uint32_t ms) {
 bool InputRecord::playerIsWaiting() const { return waitingForPlayer_.load(); }
 void InputRecord::playerWaitAnswered() { waitingForPlayer_.store(false); }
 
-void InputRecord::setPlayerWaitListener(void (*listener)()) { playerWaitListener_.store(listener); }

@@ -50,14 +50,12 @@ class InputRecord {
 
   // Waits for the player (a page end, a click wait, a choice, a text input, a module screen): like
   // waitForInput, and it also marks the game as waiting for the player until input next changes,
-  // which is when the automation runner performs its next action.
+  // which is when the automation runner performs its next action. When the wait begins, the
+  // engine's window host is told (playerWaitBegan), so that the UI thread wakes up for it.
   void waitForPlayer(uint32_t ms);
   bool playerIsWaiting() const;
   // The automation runner has answered the current wait: the next action waits for the next wait.
   void playerWaitAnswered();
-  // Called (on the waiting thread) whenever a wait for the player begins; the UI thread uses it to
-  // wake up and perform the next automated action.
-  void setPlayerWaitListener(void (*listener)());
 
   // 1 while the main window is the active window (the window procedure keeps it). Any thread.
   std::atomic<int32_t> windowActive{1};
@@ -69,5 +67,4 @@ class InputRecord {
   uint64_t generation_ = 0;  // bumped by every change and wake
   std::atomic<int32_t> pointerX_{0}, pointerY_{0};
   std::atomic<bool> waitingForPlayer_{false};
-  std::atomic<void (*)()> playerWaitListener_{nullptr};
 };

@@ -5,7 +5,6 @@
 #include "engine/script/text_input.h"
 
 #include "engine/script/engine_state.h"
-#include "engine/script/hooks.h"
 #include "engine/script/input.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/waits.h"
@@ -48,7 +47,7 @@ void rightClick() {
   if (getMode() != mode::Script) return;
   // A right click at a wait for the player hides the message window until the next click.
   uint16_t c = getCommandCode();
-  bool menuMode1 = gHooks.menuMode && gHooks.menuMode() == 1;
+  bool menuMode1 = engine().windowHost->menuMode() == 1;
   bool clickWait = c == code::Wait && engine().waits.clickWaitActive();
   if (((c == code::P || c == code::Choosing) && menuMode1) || clickWait) {
     suspendAutoClick();

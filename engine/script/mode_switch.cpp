@@ -2,7 +2,6 @@
 // window and the command code the script resumes with.
 #include "engine/engine.h"
 #include "engine/script/choice.h"
-#include "engine/script/hooks.h"
 #include "engine/script/input.h"
 #include "engine/script/interpreter.h"
 
@@ -10,9 +9,7 @@ namespace {
 
 bool windowOpen() { return engine().textWindow->isOpen(); }
 void setWindowOpen(bool open) { engine().textWindow->setOpen(open); }
-void call(void (*hook)()) {
-  if (hook) hook();
-}
+WindowHost& host() { return *engine().windowHost; }
 
 void rememberAndHideWindow() {
   engine().state.savedWindowOpen = windowOpen() ? 1 : 0;
@@ -59,15 +56,13 @@ void enter(uint16_t newMode) {
       markDirty(nullptr);
       requestRedraw(1);
       resetChoiceHighlight();
-      if (!(gHooks.fullScreen && gHooks.fullScreen()) && gHooks.menuMode && gHooks.menuMode() == 1 &&
-          gHooks.setMenuItemsEnabled)
-        gHooks.setMenuItemsEnabled(true);
+      if (!host().fullScreen() && host().menuMode() == 1) host().setMenuItemsEnabled(true);
       return;
     case 2:
     case 3:
     case 9:
     case 10:
-      call(gHooks.moduleScreenEntered);
+      host().moduleScreenEntered();
       setState(code::ParkedForScreen, newMode);
       engine().input.clear();
       markDirty(nullptr);
@@ -90,10 +85,8 @@ void enter(uint16_t newMode) {
   }
   if (newMode >= 20 && newMode <= 31) {
     engine().state.savedWindowOpen = windowOpen() ? 1 : 0;
-    if (!(gHooks.fullScreen && gHooks.fullScreen())) {
-      if (!gHooks.setMenuItemsEnabled) return;  // no menu: the state word stays as it is
-      gHooks.setMenuItemsEnabled(false);
-    }
+    // Without a menu the state word stays as it is.
+    if (!host().fullScreen() && !host().setMenuItemsEnabled(false)) return;
     setState(code::ParkedForMenuScreen, newMode);
     return;
   }

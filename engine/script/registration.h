@@ -1,5 +1,6 @@
 // Start-up registration: each subsystem installs its tag handlers (setTagHandler) and its
-// interpreter hooks (gHooks). The shell calls every one of these once, after buildTagTable.
+// implementations of the engine's interfaces. The shell calls every one of these once, after
+// buildTagTable.
 #pragma once
 
 void registerScriptTags();   // variables, conditions, waits, mouse, labels and jumps

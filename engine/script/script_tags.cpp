@@ -3,7 +3,6 @@
 #include "engine/engine.h"
 #include "engine/script/conditions.h"
 #include "engine/script/control_flow.h"
-#include "engine/script/hooks.h"
 #include "engine/script/input_events.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/random.h"

@@ -1,6 +1,5 @@
 // The engine state word, the pause request, the redraw request and the update region.
 #include "engine/engine.h"
-#include "engine/script/hooks.h"
 #include "engine/script/input.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/pause.h"

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "engine/engine.h"
-#include "engine/script/hooks.h"
 #include "engine/script/random.h"
 #include "engine/script/variables.h"
 #include "engine/storage/system_values.h"
@@ -17,7 +16,7 @@ int32_t systemValue(const char* name) {
 
   if (is("BGMTIME")) return engine().soundControl->bgmTime();
   if (is("SYSTIME")) return static_cast<int32_t>(platform::nowMs());
-  if (is("DISPLAYFULL")) return (gHooks.fullScreen && gHooks.fullScreen()) ? 1 : 0;
+  if (is("DISPLAYFULL")) return engine().windowHost->fullScreen() ? 1 : 0;
   if (is("SCREEN")) return engine().config.screenWidth;
   if (is("RAND")) {
     uint32_t range = engine().variables.randomRange;

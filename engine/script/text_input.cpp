@@ -6,7 +6,6 @@
 
 #include "engine/engine.h"
 #include "engine/script/choice.h"
-#include "engine/script/hooks.h"
 #include "engine/script/input.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/reader.h"
@@ -25,9 +24,7 @@ constexpr const char* kInputLength = "\x8d\xc5\x91\xe5\x93\xfc\x97\xcd\x95\xb6\x
 
 constexpr size_t kImeStringLimit = 1024;
 
-void post(uint32_t message, uintptr_t wparam, intptr_t lparam) {
-  if (gHooks.postToMainWindow) gHooks.postToMainWindow(message, wparam, lparam);
-}
+void post(uint32_t message, uintptr_t wparam, intptr_t lparam) { engine().windowHost->post(message, wparam, lparam); }
 
 bool blinkPhase(const TextInputState& s, uint32_t now) { return (now - s.blinkBase) % 1000 >= 500; }
 
@@ -201,11 +198,8 @@ int32_t tagValChgDlg(char* tagText) {
     std::memcpy(block + at, piece.data(), piece.size());
     at += piece.size() + 1;
   }
-  if (gHooks.postToMainWindow) {
-    gHooks.postToMainWindow(kRenameDialogMessage, static_cast<uintptr_t>(inputMax), reinterpret_cast<intptr_t>(block));
-  } else {
+  if (!engine().windowHost->post(kRenameDialogMessage, static_cast<uintptr_t>(inputMax), reinterpret_cast<intptr_t>(block)))
     delete[] block;
-  }
   platform::sleepMs(100);
   setCommandCode(code::Next);
   return 1;

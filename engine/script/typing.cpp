@@ -1,7 +1,6 @@
 #include "engine/script/typing.h"
 
 #include "engine/engine.h"
-#include "engine/script/hooks.h"
 #include "engine/script/input.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/messages.h"

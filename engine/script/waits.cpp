@@ -19,8 +19,6 @@
 #include "platform/clock.h"
 #include "platform/threads.h"
 
-PointerHooks gPointer;
-
 namespace {
 
 constexpr uint32_t kTimedPollMs = 10;  // a timed wait also watches for pause requests
@@ -43,14 +41,11 @@ int32_t clampToTarget(int64_t v) { return static_cast<int32_t>(std::clamp<int64_
 
 void setPointer(int32_t x, int32_t y) {
   engine().input.setPointerPosition(x, y);
-  if (gPointer.warp) gPointer.warp(x, y);
+  engine().windowHost->warpPointer(x, y);
 }
 
 void clickForPlayer() {
-  if (gPointer.click) {
-    gPointer.click();
-    return;
-  }
+  if (engine().windowHost->clickPointer()) return;
   int32_t x, y;
   engine().input.pointerPosition(x, y);
   platform::WindowEvent event;

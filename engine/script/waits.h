@@ -64,14 +64,6 @@ int32_t tagMouse(char* tagText);
 using GlideStep = int32_t (*)(void* data);
 int32_t glidePointer(int32_t x, int32_t y, int32_t speed, GlideStep step, void* data);
 
-// The window's part of moving and clicking; entries left null are skipped (the pointer position
-// the engine reads moves all the same, and a click is given straight to the input mapping).
-struct PointerHooks {
-  void (*warp)(int32_t x, int32_t y) = nullptr;  // move the real pointer (any thread)
-  void (*click)() = nullptr;                     // post a left press and release to the main window
-};
-extern PointerHooks gPointer;
-
 // The auto-click threads. Every thread object is kept until its body has returned and it has
 // been joined; the recorded one (the latest) is cleared by the thread itself before it ends,
 // under the lock, so suspend and resume never reach a thread that has finished.

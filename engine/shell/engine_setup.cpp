@@ -14,8 +14,6 @@
 #include "engine/graphics/image_loader.h"
 #include "engine/scene/message_window.h"
 #include "engine/scene/screen_pictures.h"
-#include "engine/script/hooks.h"
-#include "engine/script/input_events.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/registration.h"
 #include "engine/script/waits.h"
@@ -52,12 +50,16 @@ void setUpGraphics(bool vectorBlend) {
   setPresentTarget(target);
 }
 
-// How the game thread, the sound threads and the module reach the UI thread.
-void installShellHooks() {
-  gHooks.postToMainWindow = [](uint32_t message, uintptr_t wparam, intptr_t lparam) {
+// How the game thread, the sound threads and the module reach the UI thread. The menus, the
+// module's screens and the system buttons' commands have no part in the shell yet: they answer as
+// the null host does.
+class MainWindowHost : public NullWindowHost {
+ public:
+  bool post(uint32_t message, uintptr_t wparam, intptr_t lparam) override {
     engine().mainWindowQueue.post({message, wparam, lparam});
-  };
-  gHooks.sendToMainWindow = [](uint32_t message, uintptr_t wparam, intptr_t lparam) -> intptr_t {
+    return true;
+  }
+  std::optional<intptr_t> send(uint32_t message, uintptr_t wparam, intptr_t lparam) override {
     // A send from the UI thread itself runs the window procedure at once, as a window system does.
     if (onUiThread()) {
       intptr_t reply = 0;
@@ -65,34 +67,41 @@ void installShellHooks() {
       return reply;
     }
     return engine().mainWindowQueue.send({message, wparam, lparam}, 0);
-  };
-  gHooks.fullScreen = [] {
+  }
+  void playerWaitBegan() override { wakeMainWindow(); }
+  bool fullScreen() override {
     platform::MainWindow* window = mainWindow();
     return window && window->fullScreen();
-  };
+  }
   // The window procedure turns the pointer's clicks into input; a glide moves the window's pointer,
   // which only the UI thread may do: other threads post the move.
-  gPointer.warp = [](int32_t x, int32_t y) {
+  void warpPointer(int32_t x, int32_t y) override {
     if (!onUiThread()) {
       engine().mainWindowQueue.post({wm::PointerWarp, static_cast<uintptr_t>(x), y});
     } else if (platform::MainWindow* window = mainWindow()) {
       window->warpPointer(x, y);
     }
-  };
-  gPointer.click = [] { engine().mainWindowQueue.post({wm::PointerClick, 0, 0}); };
-}
-
-// A video's frames are shown over the game picture; when it ends the game picture comes back.
-void showVideoFrame(const uint8_t* bgr, int stride, int width, int height) {
-  platform::MainWindow* window = mainWindow();
-  if (!window) return;
-  if (bgr) {
-    window->present(bgr, stride, width, height, 0, 0, width, height);
-  } else {
-    markDirty(nullptr);
-    requestRedraw(1);
   }
-}
+  bool clickPointer() override {
+    engine().mainWindowQueue.post({wm::PointerClick, 0, 0});
+    return true;
+  }
+  // A video's frames are shown over the game picture; when it ends the game picture comes back.
+  void showVideoFrame(const uint8_t* bgr, int stride, int width, int height) override {
+    platform::MainWindow* window = mainWindow();
+    if (!window) return;
+    if (bgr) {
+      window->present(bgr, stride, width, height, 0, 0, width, height);
+    } else {
+      markDirty(nullptr);
+      requestRedraw(1);
+    }
+  }
+  void showCursor(bool shown) override {
+    if (platform::MainWindow* window = mainWindow()) window->showCursor(shown);
+  }
+};
+MainWindowHost mainWindowHost;  // holds nothing: one serves every engine
 
 // The sound device, the codecs, the game disc and the volumes. False when start-up must fail.
 bool setUpSound(const std::string& audioOut) {
@@ -112,12 +121,6 @@ bool setUpSound(const std::string& audioOut) {
   setMusicVolume(static_cast<int>(s.bgmVol));
   setEffectVolume(static_cast<int>(s.effectVol));
   setVoiceVolume(static_cast<int>(s.talkVol));
-  VideoSinks sinks;
-  sinks.frame = showVideoFrame;
-  sinks.showCursor = [](bool shown) {
-    if (platform::MainWindow* window = mainWindow()) window->showCursor(shown);
-  };
-  setVideoSinks(sinks);
   return true;
 }
 
@@ -134,7 +137,7 @@ void createWindowOfTheGame() {
 
 bool setUpSubsystems(bool vectorBlend, const std::string& audioOut) {
   setUpGraphics(vectorBlend);
-  installShellHooks();
+  engine().windowHost.install(mainWindowHost);
   if (!setUpSound(audioOut)) return false;
   createEnginePictures();
   createWindowOfTheGame();

@@ -9,7 +9,6 @@
 
 #include "engine/core/report.h"
 #include "engine/engine.h"
-#include "engine/script/hooks.h"
 #include "engine/script/input.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/messages.h"
@@ -165,7 +164,6 @@ int runGame(Engine& owner, const RunOptions& options) {
   platform::MessageQueue& queue = owner.mainWindowQueue;
   queue.bindReceiver();
   queue.setWakeHook(wakeMainWindow);
-  engine().input.setPlayerWaitListener(wakeMainWindow);
   if (!setUpSubsystems(configuration.vectorBlend, options.audioOut)) {
     setMainWindow(nullptr);
     return failStart();

@@ -9,7 +9,6 @@
 #include "engine/audio/sound_manager.h"
 #include "engine/audio/sound_threads.h"
 #include "engine/audio/video_player.h"
-#include "engine/script/hooks.h"
 #include "engine/script/interpreter.h"
 #include "engine/engine.h"
 #include "engine/core/report.h"
@@ -140,7 +139,6 @@ void SoundTest::SetUp() {
     traces.emplace_back(level, text);
   };
   setReportSinks(sinks);
-  gHooks = InterpreterHooks{};
   platform::setMasterVolume(platform::kMaxMasterVolume);
   buffersBefore = platform::soundBufferCount();
 }

@@ -7,7 +7,6 @@
 #include "engine/audio/cd_player.h"
 #include "engine/audio/play_command.h"
 #include "engine/audio/sound_manager.h"
-#include "engine/script/hooks.h"
 #include "engine/script/registration.h"
 #include "engine/script/system_value.h"
 #include "platform/stream_feed.h"
@@ -106,30 +105,35 @@ TEST_F(CdTest, TheCompletionNoticeLoopsOrStops) {
 }
 
 // With a main window a PLAY is posted, and the UI thread handles it later: by then the next PLAY
-// has set another track and loop flag, and each request must still play its own.
-std::vector<std::pair<uintptr_t, intptr_t>> gPostedCd;
+// has set another track and loop flag, and each request must still play its own. The window
+// outlives the test, as the disc's thread may post its notice at any time.
+struct CdRequestWindow : NullWindowHost {
+  bool post(uint32_t message, uintptr_t wparam, intptr_t lparam) override {
+    if (message == kMsgCdControl) posted.emplace_back(wparam, lparam);
+    return true;
+  }
+  std::vector<std::pair<uintptr_t, intptr_t>> posted;  // the test thread's requests only
+} gCdRequestWindow;
 
 TEST_F(CdTest, APostedPlayKeepsItsOwnTrackAndLoopFlag) {
-  gHooks.postToMainWindow = [](uint32_t message, uintptr_t wparam, intptr_t lparam) {
-    if (message == kMsgCdControl) gPostedCd.emplace_back(wparam, lparam);
-  };
+  auto& posted = gCdRequestWindow.posted;
+  posted.clear();
+  ScopedInstall installed(engine().windowHost, gCdRequestWindow);
   play("PLAY CD=2 FROM=1 TO=2 LOOP");
   play("PLAY CD=3 FROM=10 TO=20");
-  ASSERT_EQ(gPostedCd.size(), 2u);
+  ASSERT_EQ(posted.size(), 2u);
   EXPECT_EQ(engine().sound.cdTrack, 3);
   EXPECT_FALSE(engine().sound.cdMidiLoop);
 
-  EXPECT_EQ(cdControl(gPostedCd[0].first, gPostedCd[0].second), 0);
+  EXPECT_EQ(cdControl(posted[0].first, posted[0].second), 0);
   EXPECT_TRUE(engine().cd.status.loop);
   EXPECT_EQ(engine().cd.status.loopStart, packMsf(150 + kFramesPerSecond)) << "second 1 of track 2";
   EXPECT_NEAR(levelOver(22050), 1000, 30);
 
-  EXPECT_EQ(cdControl(gPostedCd[1].first, gPostedCd[1].second), 0);
+  EXPECT_EQ(cdControl(posted[1].first, posted[1].second), 0);
   EXPECT_FALSE(engine().cd.status.loop);
   EXPECT_EQ(engine().cd.status.loopStart, packMsf(375 + 10 * kFramesPerSecond)) << "second 10 of track 3";
   EXPECT_NEAR(levelOver(22050), 6000, 40);
-  gHooks.postToMainWindow = nullptr;
-  gPostedCd.clear();
 }
 
 TEST_F(CdTest, PauseRemembersThePositionAndResumeGoesOnFromIt) {

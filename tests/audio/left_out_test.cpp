@@ -34,22 +34,23 @@ class LeftOutTest : public SoundTest {
   }
 };
 
-std::atomic<int> gFramesShown{0}, gCursorHidden{0};
-void countFrame(const uint8_t* bgr, int, int, int) { gFramesShown += bgr ? 1 : 0; }
-void countCursor(bool shown) { gCursorHidden += shown ? 0 : 1; }
+struct VideoCounter : NullWindowHost {
+  void showVideoFrame(const uint8_t* bgr, int, int, int) override { framesShown += bgr ? 1 : 0; }
+  void showCursor(bool shown) override { cursorHidden += shown ? 0 : 1; }
+  std::atomic<int> framesShown{0}, cursorHidden{0};
+};
 
 TEST_F(LeftOutTest, WithoutFFmpegAVideoEndsAtOnce) {
   if (platform::mediaFilesAvailable()) GTEST_SKIP() << "built with FFmpeg";
   sound("CLIP.MPG", std::vector<uint8_t>(4096, 0));
-  gFramesShown = gCursorHidden = 0;
-  setVideoSinks(VideoSinks{countFrame, countCursor});
+  VideoCounter screen;
+  ScopedInstall installed(engine().windowHost, screen);
   for (int i = 0; i < 2; ++i) {
     play("PLAY FILE=\"CLIP.MPG\"");
     EXPECT_FALSE(videoActive()) << "request " << i;
   }
-  setVideoSinks({});
-  EXPECT_EQ(gFramesShown.load(), 0);
-  EXPECT_EQ(gCursorHidden.load(), 0) << "the cursor stays";
+  EXPECT_EQ(screen.framesShown.load(), 0);
+  EXPECT_EQ(screen.cursorHidden.load(), 0) << "the cursor stays";
   EXPECT_EQ(noticesStartingWith("video: not available"), 1) << "said once, at the first request";
 }
 

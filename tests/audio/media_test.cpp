@@ -77,6 +77,11 @@ void onFrame(const uint8_t* bgr, int stride, int width, int height) {
 
 void onCursor(bool shown) { (shown ? gLog->cursorShown : gLog->cursorHidden)++; }
 
+struct VideoScreen : NullWindowHost {
+  void showVideoFrame(const uint8_t* bgr, int stride, int width, int height) override { onFrame(bgr, stride, width, height); }
+  void showCursor(bool shown) override { onCursor(shown); }
+};
+
 TEST_F(MediaTest, AVideoShowsItsFramesOverTheGamePictureAndEnds) {
   if (!platform::mediaFilesAvailable()) GTEST_SKIP() << "built without FFmpeg";
   auto clip = builtFixture("clip.mpg");
@@ -84,7 +89,8 @@ TEST_F(MediaTest, AVideoShowsItsFramesOverTheGamePictureAndEnds) {
   sound("CLIP.MPG", clip);
   FrameLog log;
   gLog = &log;
-  setVideoSinks(VideoSinks{onFrame, onCursor});
+  VideoScreen screen;
+  ScopedInstall installed(engine().windowHost, screen);
   engine().config.screenWidth = 400;  // wider than the 4:3 video: black bars left and right
   engine().config.screenHeight = 240;
   platform::setSpeedFactor(4);
@@ -118,7 +124,7 @@ TEST_F(MediaTest, AVideoShowsItsFramesOverTheGamePictureAndEnds) {
   videoControl(videoop::Close, 0);
   EXPECT_GE(log.gone, 1) << "the game picture is shown again";
   EXPECT_GE(log.cursorShown.load(), 1);
-  setVideoSinks({});
+  engine().windowHost.reset();
   gLog = nullptr;
   engine().config.screenWidth = 640;
   engine().config.screenHeight = 480;

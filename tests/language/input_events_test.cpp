@@ -1,7 +1,6 @@
 // Window events become input flags: buttons, keys, the wheel and typed characters.
 #include <gtest/gtest.h>
 
-#include "engine/script/hooks.h"
 #include "engine/script/input_events.h"
 #include "engine/script/waits.h"
 #include "tests/language/language_test_support.h"

@@ -115,13 +115,14 @@ TEST_F(Waits, AMusicWaitEndsWhenTheMusicReachesItsPosition) {
 TEST_F(Waits, MouseGlidesThePointerAt1500PixelsPerSecond) {
   Game game("<SET T0=_SYS_SYSTIME><MOUSE GX=300 GY=400><SET T1=_SYS_SYSTIME><TEST>");
   ScriptHarness script(game.files, registerScriptTags);
-  static std::vector<std::pair<int32_t, int32_t>> moves;
-  moves.clear();
-  gPointer.warp = [](int32_t x, int32_t y) { moves.emplace_back(x, y); };
+  struct Pointer : NullWindowHost {
+    void warpPointer(int32_t x, int32_t y) override { moves.emplace_back(x, y); }
+    std::vector<std::pair<int32_t, int32_t>> moves;
+  } pointer;
+  ScopedInstall installed(engine().windowHost, pointer);
   engine().input.setPointerPosition(0, 0);
   script.start("START.TXT");
   bool parked = script.runUntilParked();
-  gPointer = PointerHooks{};
   ASSERT_TRUE(parked);
   int32_t x, y;
   engine().input.pointerPosition(x, y);
@@ -131,9 +132,9 @@ TEST_F(Waits, MouseGlidesThePointerAt1500PixelsPerSecond) {
   int32_t took = number("T1") - number("T0");
   EXPECT_GE(took, 333);
   EXPECT_LE(took, 340);
-  ASSERT_GT(moves.size(), 10u);
-  for (auto [mx, my] : moves) EXPECT_NEAR(mx * 4.0, my * 3.0, 4.0) << "every step lies on the straight line";
-  EXPECT_EQ(moves.back(), std::make_pair(300, 400));
+  ASSERT_GT(pointer.moves.size(), 10u);
+  for (auto [mx, my] : pointer.moves) EXPECT_NEAR(mx * 4.0, my * 3.0, 4.0) << "every step lies on the straight line";
+  EXPECT_EQ(pointer.moves.back(), std::make_pair(300, 400));
   EXPECT_TRUE(script.traced(0, "300,400へﾏｳｽ移動"));
 }
 

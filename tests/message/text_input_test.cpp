@@ -7,7 +7,6 @@
 
 #include "engine/engine.h"
 #include "engine/scene/message_window.h"
-#include "engine/script/hooks.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/text_input.h"
 #include "engine/script/variables.h"
@@ -21,23 +20,26 @@ struct Posted {
   uintptr_t wparam;
   std::string block;
 };
-std::vector<Posted> posted;
+// The main window: it takes over the rename dialog's block, as the window procedure does.
+struct PostRecorder : NullWindowHost {
+  bool post(uint32_t m, uintptr_t w, intptr_t l) override {
+    std::string block;
+    if (m == kRenameDialogMessage) {
+      char* b = reinterpret_cast<char*>(l);
+      block.assign(b, kRenameBlockSize);
+      delete[] b;
+    }
+    posted.push_back({m, w, block});
+    return true;
+  }
+  std::vector<Posted> posted;
+};
 
 class TextInputTest : public MessageTest {
  protected:
   void SetUp() override {
     MessageTest::SetUp();
     eraseAllVariables();
-    posted.clear();
-    gHooks.postToMainWindow = [](uint32_t m, uintptr_t w, intptr_t l) {
-      std::string block;
-      if (m == kRenameDialogMessage) {
-        char* b = reinterpret_cast<char*>(l);
-        block.assign(b, kRenameBlockSize);
-        delete[] b;
-      }
-      posted.push_back({m, w, block});
-    };
     tag("MSGOPEN");
   }
   void step() { dispatchStep(); }
@@ -46,6 +48,9 @@ class TextInputTest : public MessageTest {
     getVariable(name, out);
     return out;
   }
+  PostRecorder window;
+  std::vector<Posted>& posted = window.posted;
+  ScopedInstall<WindowHost, NullWindowHost> installed{engine().windowHost, window};
 };
 
 TEST_F(TextInputTest, LengthFourTakesTwoJapaneseCharactersAndBackspaceRemovesAWholeOne) {

@@ -7,7 +7,6 @@
 #include "engine/engine.h"
 #include "engine/scene/message_window.h"
 #include "engine/scene/screen_pictures.h"
-#include "engine/script/hooks.h"
 #include "engine/script/interpreter.h"
 #include "platform/font.h"
 #include "tests/message/message_test_support.h"

@@ -9,7 +9,6 @@
 #include "engine/graphics/image_loader.h"
 #include "engine/scene/screen_pictures.h"
 #include "engine/scene/transitions.h"
-#include "engine/script/hooks.h"
 #include "engine/script/input.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/registration.h"
@@ -48,7 +47,6 @@ void SceneTest::setUpScene(int32_t width, int32_t height) {
   sinks.error = [](int code, const std::string& text) { current->errors.emplace_back(code, platform::sjisToUtf8(text)); };
   setReportSinks(sinks);
   setImageLookup(serveImage, nullptr, "");
-  gHooks = InterpreterHooks{};
   engine().transitions.settings = TransitionSettings{};
   setSkipKey(false);
   engine().input.clear();
@@ -61,7 +59,6 @@ void SceneTest::TearDown() {
   setSkipKey(false);
   setImageLookup(nullptr, nullptr, "");
   setReportSinks({});
-  gHooks = InterpreterHooks{};
   engine().state.updateRegion.clear();
   platform::setVirtualClock(false);
   current = nullptr;

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "engine/script/engine_state.h"
-#include "engine/script/hooks.h"
 #include "engine/script/input.h"
 #include "engine/script/interpreter.h"
 #include "platform/clock.h"

@@ -1,6 +1,5 @@
 #include "tests/support/script_harness.h"
 
-#include "engine/script/hooks.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/reader.h"
 #include "engine/engine.h"
@@ -25,7 +24,6 @@ ScriptHarness::ScriptHarness(GameFixture& game, void (*registerHandlers)(), bool
   sinks.traceLine = [](int level, const std::string& text) { current->traces.push_back({level, utf8(text)}); };
   sinks.error = [](int code, const std::string& text) { current->errors.push_back({code, utf8(text)}); };
   setReportSinks(sinks);
-  gHooks = InterpreterHooks{};
   engine().tags.names.clear();
   buildTagTable();
   if (registerHandlers) registerHandlers();
@@ -33,7 +31,6 @@ ScriptHarness::ScriptHarness(GameFixture& game, void (*registerHandlers)(), bool
 
 ScriptHarness::~ScriptHarness() {
   setReportSinks({});
-  gHooks = InterpreterHooks{};
   engine().state.prepareNewRun();
   platform::setVirtualClock(false);
   current = nullptr;
