@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/graphics/picture.h"
+#include "engine/graphics/present_target.h"
 #include "platform/font.h"
 
 // Blit modes: mode >> 8 selects the operation, the low byte is its parameter.
@@ -44,14 +45,9 @@ using RowBlend = void (*)(uint8_t* dst, const uint8_t* src, int32_t bytes, uint3
 RowBlend rowBlend();          // the routine initLibrary chose (plain until then)
 bool vectorBlendAvailable();  // the processor runs the vector routine (SSE2 on x86-64)
 
-// Presentation: the window the frame is shown in. The shell installs it at start-up; without one
-// (tests) presentation only records what would have been copied.
-struct PresentTarget {
-  void (*present)(const uint8_t* pixels, int32_t stride, int32_t width, int32_t height, int32_t x, int32_t y,
-                  int32_t w, int32_t h) = nullptr;
-  void (*setFullScreen)(bool on) = nullptr;
-};
-void setPresentTarget(const PresentTarget& target);
+// Presentation: the window the frame is shown in (see present_target.h). The target must stay
+// until it is replaced; null puts back the library's null target.
+void setPresentTarget(PresentTarget* target);
 // Copies the bounding box of the update region (left, top, right, bottom), intersected with the
 // view rectangle, from `screen` to the window. Returns false when nothing was copied.
 bool presentRegion(const Picture& screen, int32_t left, int32_t top, int32_t right, int32_t bottom);

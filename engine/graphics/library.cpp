@@ -34,10 +34,10 @@ int32_t libraryScreenHeight() { return libraryState().screenHeight; }
 const BlitModes& blitModes() { return libraryState().modes; }
 RowBlend rowBlend() { return libraryState().rowBlend; }
 
-void setPresentTarget(const PresentTarget& target) {
+void setPresentTarget(PresentTarget* target) {
   LibraryState& lib = libraryState();
   std::lock_guard<std::mutex> hold(lib.presentLock);
-  lib.target = target;
+  lib.target = target ? target : &lib.nullTarget;
 }
 
 void setViewRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
@@ -69,9 +69,8 @@ bool presentRegion(const Picture& screen, int32_t left, int32_t top, int32_t rig
   if (left >= right || top >= bottom || screen.pixels() == nullptr) return false;
   lib.lastBox = {left, top, right - left, bottom - top};
   lib.presented = true;
-  if (lib.target.present != nullptr)
-    lib.target.present(screen.pixels(), screen.stride(), screen.width(), screen.height(), left, top, right - left,
-                       bottom - top);
+  lib.target->present(screen.pixels(), screen.stride(), screen.width(), screen.height(), left, top, right - left,
+                      bottom - top);
   return true;
 }
 
@@ -87,9 +86,9 @@ bool lastPresentedBox(BlitRect& box) {
 static void setFullScreen(bool on) {
   LibraryState& lib = libraryState();
   std::unique_lock<std::mutex> hold(lib.presentLock);
-  const PresentTarget target = lib.target;
+  PresentTarget* target = lib.target;
   hold.unlock();
-  if (target.setFullScreen != nullptr) target.setFullScreen(on);
+  target->setFullScreen(on);
 }
 
 void enterFullScreen() { setFullScreen(true); }

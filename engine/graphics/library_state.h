@@ -21,7 +21,8 @@ struct LibraryState {
 
   // Presentation runs on the game thread and on the UI thread's repaint.
   std::mutex presentLock;
-  PresentTarget target;
+  NullPresentTarget nullTarget;
+  PresentTarget* target = &nullTarget;
   int32_t viewLeft = 0, viewTop = 0, viewRight = 640, viewBottom = 480;
   bool presented = false;
   BlitRect lastBox;

@@ -35,19 +35,24 @@ bool lookupImage(const char* name, void* context, int record, std::vector<uint8_
   return true;
 }
 
+// The composed frame goes to the main window while there is one.
+class MainWindowTarget : public PresentTarget {
+ public:
+  void present(const uint8_t* pixels, int32_t stride, int32_t width, int32_t height, int32_t x, int32_t y, int32_t w,
+               int32_t h) override {
+    if (platform::MainWindow* window = mainWindow()) window->present(pixels, stride, width, height, x, y, w, h);
+  }
+  void setFullScreen(bool on) override {
+    if (platform::MainWindow* window = mainWindow()) window->setFullScreen(on);
+  }
+};
+MainWindowTarget mainWindowTarget;  // holds nothing: the library's state is process-wide anyway
+
 void setUpGraphics(bool vectorBlend) {
   // MMXCPU=0 turns the vector row blend off; it is used only when the processor has it.
   initLibrary(vectorBlend, engine().config.screenWidth, engine().config.screenHeight);
   setImageLookup(lookupImage, reinterpret_cast<void*>(intptr_t{2}), engine().config.installFolder.string());
-  PresentTarget target;
-  target.present = [](const uint8_t* pixels, int32_t stride, int32_t width, int32_t height, int32_t x, int32_t y,
-                      int32_t w, int32_t h) {
-    if (platform::MainWindow* window = mainWindow()) window->present(pixels, stride, width, height, x, y, w, h);
-  };
-  target.setFullScreen = [](bool on) {
-    if (platform::MainWindow* window = mainWindow()) window->setFullScreen(on);
-  };
-  setPresentTarget(target);
+  setPresentTarget(&mainWindowTarget);
 }
 
 // How the game thread, the sound threads and the module reach the UI thread. The menus, the

@@ -16,11 +16,13 @@ struct Copied {
 Copied copied;
 std::vector<bool> fullScreenCalls;
 
-void recordPresent(const uint8_t* pixels, int32_t stride, int32_t, int32_t, int32_t x, int32_t y, int32_t w,
-                   int32_t h) {
-  copied = {pixels, stride, x, y, w, h, copied.calls + 1};
-}
-void recordFullScreen(bool on) { fullScreenCalls.push_back(on); }
+struct RecordingTarget : PresentTarget {
+  void present(const uint8_t* pixels, int32_t stride, int32_t, int32_t, int32_t x, int32_t y, int32_t w,
+               int32_t h) override {
+    copied = {pixels, stride, x, y, w, h, copied.calls + 1};
+  }
+  void setFullScreen(bool on) override { fullScreenCalls.push_back(on); }
+};
 
 class PresentTest : public ::testing::Test {
  protected:
@@ -28,16 +30,14 @@ class PresentTest : public ::testing::Test {
     initLibrary(false, 64, 48);
     copied = {};
     fullScreenCalls.clear();
-    PresentTarget target;
-    target.present = recordPresent;
-    target.setFullScreen = recordFullScreen;
-    setPresentTarget(target);
+    setPresentTarget(&target);
     screen.create(64, 48, 1);
   }
   void TearDown() override {
-    setPresentTarget({});
+    setPresentTarget(nullptr);
     initLibrary(false, 640, 480);
   }
+  RecordingTarget target;
   Picture screen;
 };
 
@@ -78,7 +78,7 @@ TEST_F(PresentTest, CopiesTheBoxOfTheRegionWithinTheView) {
 }
 
 TEST_F(PresentTest, WithoutTargetOnlyTheBoxIsRecorded) {
-  setPresentTarget({});
+  setPresentTarget(nullptr);
   EXPECT_TRUE(presentRegion(screen, 1, 2, 4, 8));
   BlitRect last;
   ASSERT_TRUE(lastPresentedBox(last));
