@@ -94,5 +94,5 @@ class AutoClicks {
   bool stopping_ = false;
 };
 
-// The running engine's suspend, for the window event hooks.
+// The running engine's suspend: a right click that hides the message window holds the auto-click.
 void suspendAutoClick();

@@ -13,8 +13,8 @@ namespace {
 
 // The main window binding: the platform window the running engine is given and the thread that
 // drives it. Process-wide by nature: a process has one main window and one UI thread, and the
-// graphics library's present target, the queue's wake hook and the pointer hooks reach the window
-// through plain function pointers that carry no engine.
+// graphics library's present target (process-wide like the library) and the queue's wake hook (a
+// plain function pointer) reach the window without an engine.
 struct MainWindowBinding {
   std::atomic<platform::MainWindow*> window{nullptr};
   std::thread::id uiThread;  // set before any other engine thread starts

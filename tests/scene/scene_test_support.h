@@ -1,5 +1,5 @@
 // The scene tests' fixture: a screen of a chosen size with the engine pictures, the scene's tags
-// and hooks, images served from memory, traces collected, and the engine clock in virtual mode.
+// and its scene control, images served from memory, traces collected, and the engine clock in virtual mode.
 // Tags are run through the dispatcher step by step.
 #pragma once
 #include <gtest/gtest.h>
