@@ -134,8 +134,8 @@ bool startCdTrack(bool wait) {
   return ok;
 }
 
-int32_t playCommand(char* tagText) {
-  SoundManager& sound = engine().sound;
+int32_t playCommand(Engine& engine, char* tagText) {
+  SoundManager& sound = engine.sound;
   Attributes a{tagText};
   std::string alias;
   a.text("ALIAS=", alias);

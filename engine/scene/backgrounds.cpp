@@ -55,8 +55,8 @@ void loadBackground(const std::string& name, int record) {
   engine().backgrounds.currentName = name;
 }
 
-int32_t backgroundTag(char* tagText) {
-  ScreenPictures& pictures = engine().pictures;
+int32_t backgroundTag(Engine& engine, char* tagText) {
+  ScreenPictures& pictures = engine.pictures;
   TransitionParams params = parseTransitionParams(tagText);
   if (skipActive()) params.type = 0;
   const int record = findKey(tagText, "NOLOOK") != nullptr ? 0 : 1;
@@ -79,7 +79,7 @@ int32_t backgroundTag(char* tagText) {
       loadBackground(source.text, record);
       break;
   }
-  engine().transitions.start(params, pictures.ScreenPicture, pictures.ScenePicture, pictures.BackLayer, true);
+  engine.transitions.start(params, pictures.ScreenPicture, pictures.ScenePicture, pictures.BackLayer, true);
   setCommandCode(code::BackgroundFade);
   return 1;
 }

@@ -109,7 +109,7 @@ void copyBuffer(int32_t d, const BlitRect& dRect, int32_t s, const BlitRect& sRe
   markBox(dRect.x, dRect.y, dRect.w, dRect.h);
 }
 
-int32_t makeBufTag(char* tagText) {
+int32_t makeBufTag(Engine& engine, char* tagText) {
   Picture* buffer = numberedBuffer(tagText, 2);
   if (buffer == nullptr) return finish(code::Stopped);
   // Without WIDTH= or HEIGHT= a buffer takes the screen's size in that direction.
@@ -123,14 +123,14 @@ int32_t makeBufTag(char* tagText) {
   return finish(code::Next);
 }
 
-int32_t eraseBufTag(char* tagText) {
+int32_t eraseBufTag(Engine& engine, char* tagText) {
   Picture* buffer = numberedBuffer(tagText, 2);
   if (buffer == nullptr) return finish(code::Stopped);
   if (buffer->pixels() != nullptr) buffer->release();
   return finish(code::Next);
 }
 
-int32_t bgLoadTag(char* tagText) {
+int32_t bgLoadTag(Engine& engine, char* tagText) {
   Picture* buffer = numberedBuffer(tagText, 1);
   if (buffer == nullptr) return finish(code::Stopped);
   SourceValue source = readSourceValue(tagText, "SRC=");
@@ -152,7 +152,7 @@ int32_t bgLoadTag(char* tagText) {
   return finish(code::Next);
 }
 
-int32_t bgCopyTag(char* tagText) {
+int32_t bgCopyTag(Engine& engine, char* tagText) {
   uint32_t mode = blt::Copy;
   if (const char* fade = findKey(tagText, "FADE=")) {
     mode = static_cast<uint32_t>(readValue(fade, nullptr));

@@ -118,9 +118,9 @@ BlitRect sheetRect(int32_t type, const Particle& p) {
 
 }  // namespace
 
-int32_t flashTag(char* tagText) {
-  ScreenPictures& pictures = engine().pictures;
-  Effects& effects = engine().effects;
+int32_t flashTag(Engine& engine, char* tagText) {
+  ScreenPictures& pictures = engine.pictures;
+  Effects& effects = engine.effects;
   if (skipActive()) {
     if (effects.flashStep != 0) endFlash(effects);
     return finish(code::Next);
@@ -156,9 +156,9 @@ int32_t flashTag(char* tagText) {
   return finish(code::Next);
 }
 
-int32_t kickTag(char* tagText) {
-  ScreenPictures& pictures = engine().pictures;
-  Kick& kick = engine().effects.kick;
+int32_t kickTag(Engine& engine, char* tagText) {
+  ScreenPictures& pictures = engine.pictures;
+  Kick& kick = engine.effects.kick;
   if (skipActive()) {
     if (kick.state != 0) showSceneWhole();
     kick.state = 0;
@@ -201,8 +201,8 @@ int32_t kickTag(char* tagText) {
   }
 }
 
-int32_t effectTag(char* tagText) {
-  EffectOverlay& overlay = engine().effects.overlay;
+int32_t effectTag(Engine& engine, char* tagText) {
+  EffectOverlay& overlay = engine.effects.overlay;
   const int32_t type = readNumberOr(tagText, "TYPE=", 0);
   overlayOff(overlay);
   if (type < 1 || type > 3) return finish(code::Next);

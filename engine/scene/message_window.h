@@ -17,6 +17,8 @@
 #include "engine/scene/window_skin.h"
 #include "engine/script/engine_state.h"
 
+class Engine;
+
 namespace platform {
 class Font;
 }
@@ -208,7 +210,7 @@ extern SystemButtonHooks gSystemButtonHooks;
 bool messageWindowButtonClick(int32_t x, int32_t y);
 
 // P, the page wait: called on every step until the page ends (code 1).
-int32_t tagPage(char* tagText);
+int32_t tagPage(Engine& engine, char* tagText);
 
 // The page wait in progress.
 struct PageWait {

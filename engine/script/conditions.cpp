@@ -55,7 +55,7 @@ int compareScenarioText(const char* a, const char* b) {
   return platform::sjisToUtf8(a).compare(platform::sjisToUtf8(b));
 }
 
-int32_t tagIf(char* t) {
+int32_t tagIf(Engine& engine, char* t) {
   const char* leftStart = findKey(t, "IF ");
   if (!leftStart) {
     trace(1, langmsg::ConditionFmt, langmsg::LeftSide, langmsg::NotRecognised);
@@ -88,7 +88,7 @@ int32_t tagIf(char* t) {
   char leftText[256];
   int32_t l = readValue(left.c_str(), leftText);
   std::string name = leadingName(left);
-  int32_t& state = engine().state.conditionState;
+  int32_t& state = engine.state.conditionState;
   if (!isVariable(name) && l == 0) {
     state = 2;  // an unknown variable (or a plain 0) on the left makes every condition false
   } else if (!textOperand) {

@@ -66,7 +66,7 @@ void fire(const std::array<char, 256>& armed) {
 
 }  // namespace
 
-int32_t tagA(char* t) {
+int32_t tagA(Engine& engine, char* t) {
   setCommandCode(code::Next);
   char label[256] = "";
   if (const char* p = findKey(t, "NAME=")) readValue(p, label);
@@ -81,30 +81,30 @@ int32_t tagA(char* t) {
       trace(2, "%s", langmsg::SubroutineNoLabel);
     } else {
       std::string target = readTarget(sub);
-      std::string from = std::string(engine().state.openFileName.data()) + "#" + label;
+      std::string from = std::string(engine.state.openFileName.data()) + "#" + label;
       // The return must fit the scenario reference as well as the target.
       if (!refuseLongTarget(target) && !refuseLongTarget(from)) {
-        engine().controlFlow.subroutines.push_back({engine().state.openFileName.data(), label});
+        engine.controlFlow.subroutines.push_back({engine.state.openFileName.data(), label});
         trace(0, "%s%s", langmsg::Subroutine, target.c_str());
         reportJump(target.c_str());
         jump(target);
       }
     }
   }
-  engine().state.conditionState = 0;
+  engine.state.conditionState = 0;
   return 0;
 }
 
-int32_t tagReturn(char* t) {
+int32_t tagReturn(Engine& engine, char* t) {
   if (const char* p = findKey(t, "HREF=")) {
     std::string target = readTarget(p);
     reportJump(target.c_str());
     jump(target);
-  } else if (engine().controlFlow.subroutines.empty()) {
+  } else if (engine.controlFlow.subroutines.empty()) {
     trace(2, "%s", langmsg::ReturnWithoutCall);
     setCommandCode(code::Next);
   } else {
-    auto& subroutines = engine().controlFlow.subroutines;
+    auto& subroutines = engine.controlFlow.subroutines;
     ReturnRecord record = std::move(subroutines.back());
     subroutines.pop_back();
     std::string back = record.file + "#" + record.label;
@@ -113,16 +113,16 @@ int32_t tagReturn(char* t) {
     // The calling file is opened again even when it is the current one.
     jump(back);
   }
-  engine().state.conditionState = 0;
+  engine.state.conditionState = 0;
   return 0;
 }
 
-int32_t tagOn(char* t) {
+int32_t tagOn(Engine& engine, char* t) {
   struct Key {
     const char* key;
     std::array<char, 256>& target;
   };
-  ControlFlowState& flow = engine().controlFlow;
+  ControlFlowState& flow = engine.controlFlow;
   for (Key k : {Key{"LBUTTONDOWN=", flow.leftTarget}, Key{"RBUTTONDOWN=", flow.rightTarget}}) {
     const char* p = findKey(t, k.key);
     if (!p) continue;

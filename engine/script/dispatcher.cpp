@@ -4,7 +4,6 @@
 #include "engine/script/interpreter.h"
 #include "engine/script/messages.h"
 #include "engine/script/reader.h"
-#include "engine/script/tag_results.h"
 #include "engine/script/typing.h"
 #include "engine/core/config.h"
 #include "engine/core/report.h"
@@ -13,14 +12,15 @@
 
 namespace {
 
-// Runs the handler of a tag code; an absent handler goes on with the next piece.
+// Runs the handler of a tag code, a built-in one or the module's; an absent handler goes on with
+// the next piece.
 int32_t runHandler(uint16_t tagCode) {
-  TagHandler handler = tagHandler(tagCode);
-  if (!handler) {
-    setCommandCode(code::Next);
-    return 0;
-  }
-  return handler(engine().state.commandBuffer.data());
+  Engine& running = engine();
+  char* commandBuffer = running.state.commandBuffer.data();
+  if (ModuleTagHandler handler = moduleTagHandler(tagCode)) return handler(commandBuffer);
+  if (TagHandler handler = tagHandler(tagCode)) return handler(running, commandBuffer);
+  setCommandCode(code::Next);
+  return 0;
 }
 
 void redrawFrameAndMarkAll() {

@@ -83,17 +83,17 @@ void assignFromTag(const char* tagText, const char* key, bool constant) {
 
 }  // namespace
 
-int32_t tagSet(char* tagText) {
+int32_t tagSet(Engine& engine, char* tagText) {
   assignFromTag(tagText, "SET ", false);
   return 0;
 }
 
-int32_t tagConst(char* tagText) {
+int32_t tagConst(Engine& engine, char* tagText) {
   assignFromTag(tagText, "CONST ", true);
   return 0;
 }
 
-int32_t tagErase(char* tagText) {
+int32_t tagErase(Engine& engine, char* tagText) {
   const char* rest = findKey(tagText, "ERASE ");
   if (!rest) {
     trace(1, langmsg::VariableNameFmt, langmsg::NotRecognised);
@@ -106,7 +106,7 @@ int32_t tagErase(char* tagText) {
   return 0;
 }
 
-int32_t tagShowValue(char* tagText) {
+int32_t tagShowValue(Engine& engine, char* tagText) {
   // The expression follows the "?" and its space; the command buffer is then replaced by the value.
   std::string expression = std::strlen(tagText) >= 2 ? tagText + 2 : "";
   char text[256];

@@ -174,32 +174,32 @@ bool Waits::positionWasRead(uint32_t offset) const {
 
 void Waits::markPositionRead(uint32_t offset) { engine().readTexts.markRead(engine().state.openFileName.data(), offset); }
 
-int32_t tagWait(char* t) {
-  engine().waits.run(t);
+int32_t tagWait(Engine& engine, char* t) {
+  engine.waits.run(t);
   return 0;
 }
 
-int32_t tagMouse(char* t) {
-  Waits& waits = engine().waits;
+int32_t tagMouse(Engine& engine, char* t) {
+  Waits& waits = engine.waits;
   const char* gx = findKey(t, "GX=");
   const char* gy = findKey(t, "GY=");
   int32_t x = gx ? readValue(gx, nullptr) : -1;
   int32_t y = gy ? readValue(gy, nullptr) : -1;
   if (const char* p = findKey(t, "CLICK=")) waits.mouseClickDelay = readValue(p, nullptr);
   if (findKey(t, "RESET")) {
-    engine().state.textSkipFlag.store(0);
-    engine().input.change(
+    engine.state.textSkipFlag.store(0);
+    engine.input.change(
         [](InputFlags& f, void*) {
           f.skipKey = 0;
           f.skipMode = 0;
         },
         nullptr);
-    engine().input.clear();
+    engine.input.clear();
   }
   if (gx && gy) {
     // The window's client area is the game screen, so window and screen points are the same.
     glidePointer(x, y, kMousePixelsPerSecond, nullptr, nullptr);
-    if (waits.mouseClickDelay != 0) engine().autoClicks.start(waits.mouseClickDelay);
+    if (waits.mouseClickDelay != 0) engine.autoClicks.start(waits.mouseClickDelay);
   }
   setCommandCode(code::Next);
   return 0;

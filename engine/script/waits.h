@@ -10,6 +10,8 @@
 #include <mutex>
 #include <vector>
 
+class Engine;
+
 namespace platform {
 class EngineThread;
 }
@@ -55,8 +57,8 @@ class Waits {
   std::atomic<bool> clickWaitRunning_{false};
 };
 
-int32_t tagWait(char* tagText);
-int32_t tagMouse(char* tagText);
+int32_t tagWait(Engine& engine, char* tagText);
+int32_t tagMouse(Engine& engine, char* tagText);
 
 // Moves the pointer in a straight line to (x, y) in game-screen coordinates at `speed` pixels per
 // second, calling `step` (when given) after each move; 0 when `step` returned 0 and stopped it,

@@ -165,7 +165,7 @@ void SoundTest::TearDown() {
 void SoundTest::play(const std::string& tagText) {
   std::string buffer = tagText;
   buffer.resize(1024, '\0');
-  playCommand(buffer.data());
+  playCommand(engine(), buffer.data());
   EXPECT_EQ(getCommandCode(), code::Next);
 }
 

@@ -17,7 +17,7 @@ int32_t runIf(const std::string& tag, int32_t stateBefore = 0) {
   engine().state.conditionState = stateBefore;
   std::string bytes = sjis(tag);
   std::strcpy(engine().state.commandBuffer.data(), bytes.c_str());
-  tagIf(engine().state.commandBuffer.data());
+  tagIf(engine(), engine().state.commandBuffer.data());
   return engine().state.conditionState;
 }
 

@@ -23,7 +23,7 @@ void set(const std::string& assignment) {
   std::string tag = "SET " + sjis(assignment);
   std::vector<char> buffer(tag.begin(), tag.end());
   buffer.push_back(0);
-  tagSet(buffer.data());
+  tagSet(engine(), buffer.data());
 }
 
 struct NumberCase {
@@ -81,7 +81,7 @@ TEST_F(Expressions, ANameMayLiveInBothStoresAndReadersTakeTheString) {
   EXPECT_EQ(getVariable("A", out), 0);
   EXPECT_STREQ(out, "x");
   char tag[] = "ERASE A";
-  tagErase(tag);
+  tagErase(engine(), tag);
   EXPECT_FALSE(hasNumber("A"));
   EXPECT_EQ(text("A"), "<missing>");
 }
@@ -131,9 +131,9 @@ TEST_F(Expressions, MalformedAssignmentsChangeNothing) {
   set("A");
   EXPECT_EQ(traces.count(1, "式の左辺が認識できません"), 1);
   char noName[] = "SETX";
-  tagSet(noName);
+  tagSet(engine(), noName);
   char noErase[] = "ERASEX";
-  tagErase(noErase);
+  tagErase(engine(), noErase);
   EXPECT_EQ(traces.count(1, "変数名が認識できません"), 2);
   EXPECT_TRUE(engine().variables.numbers.empty());
 }
@@ -143,7 +143,7 @@ TEST_F(Expressions, ConstMarksTheNameAndSetTellsTheVariableView) {
   told.clear();
   gVariableView.nameChanged = [](const char* name) { told.push_back(name); };
   char constTag[] = "CONST K=3";
-  tagConst(constTag);
+  tagConst(engine(), constTag);
   set("V=4");
   gVariableView = VariableViewHooks{};
   EXPECT_EQ(number("K"), 3);
@@ -187,7 +187,7 @@ TEST_F(Expressions, ShowValueTypesTheValueAsText) {
   const std::pair<const char*, const char*> cases[] = {{"? S", "文字"}, {"? E", "0"}, {"? N*2", "-24"}};
   for (const auto& [tag, shown] : cases) {
     std::strcpy(engine().state.commandBuffer.data(), tag);
-    tagShowValue(engine().state.commandBuffer.data());
+    tagShowValue(engine(), engine().state.commandBuffer.data());
     EXPECT_EQ(utf8(engine().state.commandBuffer.data()), shown) << tag;
     EXPECT_EQ(getCommandCode(), code::TypeText);
   }

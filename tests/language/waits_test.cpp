@@ -160,7 +160,7 @@ TEST_F(Waits, MouseResetClearsEverySkip) {
       nullptr);
   engine().state.textSkipFlag.store(1);
   char tag[] = "MOUSE RESET CLICK=0";
-  tagMouse(tag);
+  tagMouse(engine(), tag);
   InputFlags flags = engine().input.flags();
   EXPECT_EQ(flags.skipMode, 0);
   EXPECT_EQ(flags.skipKey, 0);

@@ -19,11 +19,13 @@ void countPresents() {
   gHooks.present = [](int32_t, int32_t, int32_t, int32_t) { ++presents; };
 }
 
-int32_t continuingHandler(char*) {
+int32_t continuingHandler(Engine&, char*) {
   markDirty(nullptr);
   setCommandCode(code::Next);
   return 0;
 }
+
+int32_t continuingModuleHandler(char*) { return continuingHandler(engine(), nullptr); }
 
 TEST(Interpreter, TheTagTableHoldsTheBuiltInNamesInOrder) {
   buildTagTable();
@@ -32,8 +34,8 @@ TEST(Interpreter, TheTagTableHoldsTheBuiltInNamesInOrder) {
   EXPECT_EQ(engine().tags.names.at("/IF"), code::EndIf);
   EXPECT_EQ(engine().tags.names.at("?"), code::Show);
   EXPECT_EQ(engine().tags.names.at("!--"), code::Comment);
-  EXPECT_FALSE(registerModuleTag("SET", 0, continuingHandler)) << "a built-in name keeps its code";
-  EXPECT_TRUE(registerModuleTag("SETCHAR", 3, continuingHandler));
+  EXPECT_FALSE(registerModuleTag("SET", 0, continuingModuleHandler)) << "a built-in name keeps its code";
+  EXPECT_TRUE(registerModuleTag("SETCHAR", 3, continuingModuleHandler));
   EXPECT_EQ(engine().tags.names.at("SETCHAR"), 4503);
 }
 
