@@ -59,7 +59,7 @@ void fadeTick() {
       sound.soundStarted = false;
     }
     sound.mixerVolume = sound.savedMixerVolume;
-    trace(0, "%s", audiomsg::FadeOutDone);
+    trace(TraceLevel::Info, "%s", audiomsg::FadeOutDone);
     sound.fadeOutActive = false;
   }
   platform::setMasterVolume(sound.mixerVolume);

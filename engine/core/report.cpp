@@ -11,7 +11,7 @@ namespace {
 Reports* runningReports() { return current_engine::running ? &engine().reports : nullptr; }
 
 // A media part that this build leaves out, asked for the first time (the text is ASCII).
-void traceUnavailable(const std::string& text) { trace(1, "%s", text.c_str()); }
+void traceUnavailable(const std::string& text) { trace(TraceLevel::Warning, "%s", text.c_str()); }
 
 }  // namespace
 
@@ -75,7 +75,7 @@ bool closeRequestedByError() {
   return reports && reports->closeRequested.load();
 }
 
-void traceV(int level, const char* format, va_list args) {
+void traceV(TraceLevel level, const char* format, va_list args) {
   Reports* reports = runningReports();
   if (!reports) return;
   char buffer[2048];
@@ -84,7 +84,7 @@ void traceV(int level, const char* format, va_list args) {
   if (reports->sinks.traceLine) reports->sinks.traceLine(level, buffer);
 }
 
-void trace(int level, const char* format, ...) {
+void trace(TraceLevel level, const char* format, ...) {
   va_list args;
   va_start(args, format);
   traceV(level, format, args);

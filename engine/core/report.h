@@ -1,7 +1,7 @@
 // Errors the player must see, and trace lines for scenario writers.
 // reportError shows a numbered error (a message box captioned with the game title; in headless
 // runs the log); codes 1, 2, 4, 9, 10, 11 and 15 also ask the main window to close.
-// trace writes a line for the debug tools at level 0 (information), 1 (warning) or 2 (error).
+// trace writes a line for the debug tools at a level: information, warning or error.
 // All text is CP932.
 #pragma once
 #include <atomic>
@@ -15,9 +15,12 @@ void reportError(int code, const std::string& text);
 // code's format filled with the given text. Empty for codes that show nothing.
 std::string errorMessage(int code, const std::string& text);
 
+// The level of a trace line; the run log writes it as its number.
+enum class TraceLevel { Info = 0, Warning = 1, Error = 2 };
+
 // printf-style; the format and the arguments are CP932.
-void trace(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void traceV(int level, const char* format, va_list args);
+void trace(TraceLevel level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void traceV(TraceLevel level, const char* format, va_list args);
 
 // True once an error that closes the program has been reported.
 bool closeRequestedByError();
@@ -25,7 +28,7 @@ bool closeRequestedByError();
 // Where reports go. The shell installs sinks at start-up; tests install their own.
 struct ReportSinks {
   // Every trace line (level, CP932 text), whether or not debug mode is on.
-  std::function<void(int level, const std::string& text)> traceLine;
+  std::function<void(TraceLevel level, const std::string& text)> traceLine;
   // Every reported error (code, CP932 text).
   std::function<void(int code, const std::string& text)> error;
 };

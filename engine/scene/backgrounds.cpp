@@ -21,7 +21,7 @@ void copyBufferToScene(int32_t number) {
   Picture& scene = engine().pictures.ScenePicture;
   const Picture* buffer = externalBuffer(number);
   if (buffer == nullptr) {
-    trace(1, "%s", sceneMsg::BufferRange);
+    trace(TraceLevel::Warning, "%s", sceneMsg::BufferRange);
     return;
   }
   if (buffer->pixels() == nullptr) return;  // an empty buffer has nothing to show
@@ -49,7 +49,7 @@ void loadBackground(const std::string& name, int record) {
     scene.create(sceneWidth(), sceneHeight(), 1);
     scene.fill(nullptr, colour);
   } else if (loadIntoScreenSized(scene, name.c_str(), record) == 0) {
-    trace(1, sceneMsg::ImageNotFound, currentScenarioName(), name.c_str());
+    trace(TraceLevel::Warning, sceneMsg::ImageNotFound, currentScenarioName(), name.c_str());
     scene.create(sceneWidth(), sceneHeight(), 1);
   }
   engine().backgrounds.currentName = name;

@@ -143,7 +143,7 @@ int32_t flashTag(Engine& engine, char* tagText) {
       }
     } else if (loadIntoScreenSized(pictures.ScenePicture, name.c_str(),
                                    findKey(tagText, "NOLOOK") != nullptr ? 0 : 1) == 0) {
-      trace(2, sceneMsg::ImageNotFound, currentScenarioName(), name.c_str());
+      trace(TraceLevel::Error, sceneMsg::ImageNotFound, currentScenarioName(), name.c_str());
       effects.flashStep = 0;
       return finish(code::Stopped);
     }
@@ -207,7 +207,7 @@ int32_t effectTag(Engine& engine, char* tagText) {
   overlayOff(overlay);
   if (type < 1 || type > 3) return finish(code::Next);
   if (overlay.work.create(sceneWidth(), sceneHeight(), 0) == 0 || overlay.sheet.load("EFFECT.GRD", 1) == 0) {
-    trace(1, sceneMsg::ImageNotFound, currentScenarioName(), "EFFECT.GRD");
+    trace(TraceLevel::Warning, sceneMsg::ImageNotFound, currentScenarioName(), "EFFECT.GRD");
     overlayOff(overlay);
     return finish(code::Next);
   }

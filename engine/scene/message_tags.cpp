@@ -40,10 +40,10 @@ int32_t next() {
 }  // namespace
 
 int32_t tagMsgOpen(Engine& engine, char* tagText) {
-  trace(0, msgwin::WindowTrace, msgwin::Opened);
+  trace(TraceLevel::Info, msgwin::WindowTrace, msgwin::Opened);
   MessageWindow& w = window();
   if (const char* p = findKey(tagText, "TYPE=")) {
-    if (!w.selectType(readValue(p, nullptr))) trace(2, "%s", msgwin::NoSuchType);
+    if (!w.selectType(readValue(p, nullptr))) trace(TraceLevel::Error, "%s", msgwin::NoSuchType);
   }
   if (const char* p = findKey(tagText, "BORDER=")) w.setMargin(readValue(p, nullptr));
   if (const char* p = findKey(tagText, "BGCOLOR=")) {
@@ -66,7 +66,7 @@ int32_t tagMsgOpen(Engine& engine, char* tagText) {
 }
 
 int32_t tagMsgClose(Engine& engine, char*) {
-  trace(0, msgwin::WindowTrace, msgwin::Closed);
+  trace(TraceLevel::Info, msgwin::WindowTrace, msgwin::Closed);
   MessageWindow& w = window();
   w.setOpen(false);
   copyPixels(engine.pictures.ScreenPicture, engine.pictures.SnapshotPicture);
@@ -99,7 +99,7 @@ int32_t tagFontEnd(Engine& engine, char*) {
 int32_t tagLocate(Engine& engine, char* tagText) {
   TextCursor& c = window().cursor();
   applyLocate(tagText, c);
-  trace(0, msgwin::Locate, static_cast<unsigned>(c.x), static_cast<unsigned>(c.y));
+  trace(TraceLevel::Info, msgwin::Locate, static_cast<unsigned>(c.x), static_cast<unsigned>(c.y));
   setCommandCode(code::Next);
   return 0;
 }

@@ -108,7 +108,7 @@ int32_t charAliasTag(Engine& engine, char* tagText) {
     AliasRecord record;
     record.alias = alias;
     if (!imageSize(image.c_str(), record.width, record.height))
-      trace(1, sceneMsg::ImageNotFound, currentScenarioName(), image.c_str());
+      trace(TraceLevel::Warning, sceneMsg::ImageNotFound, currentScenarioName(), image.c_str());
     else
       engine.sprites.addAlias(image, record);
   }
@@ -165,7 +165,7 @@ int32_t charTag(Engine& engine, char* tagText) {
   if (known) {
     width = known->width;
   } else if (!imageSize(image.c_str(), width, height)) {
-    trace(2, sceneMsg::ImageNotFound, currentScenarioName(), image.c_str());
+    trace(TraceLevel::Error, sceneMsg::ImageNotFound, currentScenarioName(), image.c_str());
     setCommandCode(code::Stopped);
     return 1;
   }

@@ -109,7 +109,7 @@ int32_t tagSelect(Engine& engine, char* tagText) {
 
   if (choice.texts.empty()) {
     // Nothing to choose from: go on rather than wait for a choice that cannot be made.
-    trace(1, "%s", kNoChoices);
+    trace(TraceLevel::Warning, "%s", kNoChoices);
     choice.abandon();
     setCommandCode(code::Next);
     return 1;
@@ -208,9 +208,9 @@ int32_t choiceStep(Engine& engine, char*) {
   if (!choice.resultName.empty()) {
     setNumericVariable(choice.resultName.c_str(), n);
     if (gVariableView.nameChanged) gVariableView.nameChanged(choice.resultName.c_str());
-    trace(0, kChosen, n);
+    trace(TraceLevel::Info, kChosen, n);
   } else {
-    trace(1, "%s", kNoChoiceVariable);
+    trace(TraceLevel::Warning, "%s", kNoChoiceVariable);
   }
   choice.abandon();
   if (gWindowAccess.clearText) gWindowAccess.clearText();

@@ -110,7 +110,7 @@ int32_t dispatchStep() {
     default:
       if (c >= code::ModuleTagFirst && c <= code::ModuleTagLast) return runHandler(c);
       if (c >= code::Test) {
-        trace(2, "%s", msg::Stopped);
+        trace(TraceLevel::Error, "%s", msg::Stopped);
         setPauseRequest(1);
         return 1;
       }

@@ -106,12 +106,12 @@ int32_t tagInput(Engine& engine, char* tagText) {
     s.text = value;
     s.resultName = readVariableName(tagText, "RES=");
   } else {
-    trace(1, "%s", kNoInputVariable);
+    trace(TraceLevel::Warning, "%s", kNoInputVariable);
   }
   if (const char* p = findKey(tagText, "LEN=")) {
     int32_t n = readValue(p, nullptr);
     s.maxLength = static_cast<uint32_t>(std::clamp<int32_t>(n, 0, kMaxInputBytes));
-    trace(0, kInputLength, s.maxLength);
+    trace(TraceLevel::Info, kInputLength, s.maxLength);
   }
   cutToLength(s.text, s.maxLength);
 

@@ -37,12 +37,13 @@ class Waits {
   int32_t mouseClickDelay = 0;
 
  private:
+  enum class Kind : uint8_t { MusicPosition, Time, Click };
   // The WAIT in progress; it lasts across steps and mode switches.
   struct Current {
     bool active = false;
     uint32_t target = 0;    // ms (time), hundredths of a second (music), 1 (click)
     uint32_t start = 0;     // engine ms
-    uint8_t kind = 0;       // 0 music position, 1 time, 2 click
+    Kind kind = Kind::MusicPosition;
     int32_t wasRead = 0;    // click wait: the position was read before (or unread skipping is allowed)
     uint32_t position = 0;  // click wait: the read position it records
   };

@@ -81,7 +81,7 @@ int registerPackage(std::string_view name) {
   Resources& resources = engine().resources;
   std::string nameText(name);
   if (resources.packagePaths.size() >= kMaxPackages) {
-    trace(2, "package %s not registered: at most %zu packages", nameText.c_str(), kMaxPackages);
+    trace(TraceLevel::Error, "package %s not registered: at most %zu packages", nameText.c_str(), kMaxPackages);
     return -1;
   }
   auto path = resolve(name);
@@ -95,7 +95,7 @@ int registerPackage(std::string_view name) {
     case PackageReadStatus::oldVersion: reportError(10, ""); return 0;
     case PackageReadStatus::newVersion: reportError(9, ""); return 0;
     default:
-      trace(2, "package %s not registered: %s", nameText.c_str(), brokenPackageReason(status));
+      trace(TraceLevel::Error, "package %s not registered: %s", nameText.c_str(), brokenPackageReason(status));
       return -1;
   }
 
@@ -103,7 +103,7 @@ int registerPackage(std::string_view name) {
   resources.packagePaths.push_back(*path);
   for (const PackageDirectoryEntry& entry : directory.entries) {
     if (static_cast<uint64_t>(entry.offset) + kPackageEntryHeaderBytes > directory.fileSize) {
-      trace(1, "package %s: entry %s lies outside the file", nameText.c_str(), entry.name.c_str());
+      trace(TraceLevel::Warning, "package %s: entry %s lies outside the file", nameText.c_str(), entry.name.c_str());
       continue;
     }
     resources.directory.try_emplace(entry.name, Resources::PackageEntry{number, entry.offset});  // the first one wins

@@ -49,7 +49,7 @@ TEST_F(WaveTest, APcmSoundPlaysItsSamplesAtTheLevelOfItsVolume) {
   auto out = pullFilled(kSecond / 2);
   // The gain glides in over the first block; after it, every frame is the file's at 0.25.
   EXPECT_TRUE(continues(out, 1024, kSecond / 2 - 1024, 1024, SIZE_MAX, 0.25f));
-  EXPECT_TRUE(traced(0, std::string("SE.WAV(PCM)") + "\x8d\xc4\x90\xb6"));
+  EXPECT_TRUE(traced(TraceLevel::Info, std::string("SE.WAV(PCM)") + "\x8d\xc4\x90\xb6"));
 }
 
 TEST_F(WaveTest, ALoopingSoundRestartsWithoutAGap) {
@@ -157,7 +157,7 @@ TEST_F(WaveTest, MissingAndUnreadableFiles) {
   {
     std::lock_guard guard(traceLock);
     for (const auto& [level, text] : traces)
-      if (level == 1 && text.find("[NONE.WAV]") != std::string::npos) found = true;
+      if (level == TraceLevel::Warning && text.find("[NONE.WAV]") != std::string::npos) found = true;
   }
   EXPECT_TRUE(found) << "the not-found trace names the file";
   sound("JUNK.WAV", std::vector<uint8_t>(1000, 0x41));
@@ -200,7 +200,7 @@ TEST_F(WaveTest, CompressedSoundsPlay) {
     ASSERT_EQ(startWave("X.WAV", "SE", false, 100, 3), 0) << c.file;
     auto out = pullFilled(kSecond / 2);
     EXPECT_NEAR(rms(out, 10000, out.size()), 16384 / std::sqrt(2.0), 1000) << c.file;
-    EXPECT_TRUE(traced(0, std::string("X.WAV(") + c.codec + ")\x8d\xc4\x90\xb6")) << c.file;
+    EXPECT_TRUE(traced(TraceLevel::Info, std::string("X.WAV(") + c.codec + ")\x8d\xc4\x90\xb6")) << c.file;
     stopWave("SE");
   }
 }
@@ -213,7 +213,7 @@ TEST_F(WaveTest, OggVorbisInsideAWaveFile) {
   auto out = pullFilled(kSecond * 3);
   // Across the loop's restart at two seconds the tone goes on at the same strength.
   EXPECT_NEAR(rms(out, 4 * kSecond - 8000, 4 * kSecond + 8000), 16384 / std::sqrt(2.0), 1000);
-  EXPECT_TRUE(traced(0, std::string("V.WAV(Ogg Vorbis)") + "\x8d\xc4\x90\xb6"));
+  EXPECT_TRUE(traced(TraceLevel::Info, std::string("V.WAV(Ogg Vorbis)") + "\x8d\xc4\x90\xb6"));
 }
 
 TEST_F(WaveTest, RawMpegWithTagsAtBothEnds) {

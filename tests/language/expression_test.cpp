@@ -97,7 +97,7 @@ TEST_F(Expressions, SystemValuesAreReadOnlyExceptTheRandomRange) {
 
   set("_SYS_YEAR=1");
   set("_SYS_RANDMAX=\"x\"");
-  EXPECT_EQ(traces.count(2, "ｼｽﾃﾑ変数への代入は出来ません"), 2);
+  EXPECT_EQ(traces.count(TraceLevel::Error, "ｼｽﾃﾑ変数への代入は出来ません"), 2);
   EXPECT_EQ(engine().variables.randomRange, 6u);
   EXPECT_TRUE(engine().variables.numbers.empty());
   EXPECT_TRUE(engine().variables.strings.empty());
@@ -111,7 +111,7 @@ TEST_F(Expressions, UnknownVariablesCountAsZeroAndAreTracedPerReference) {
   TraceCapture traces;
   set("A=1+Q+Q");
   EXPECT_EQ(number("A"), 1);
-  EXPECT_EQ(traces.count(1, "定義されていない変数(Q)を参照しました"), 2);
+  EXPECT_EQ(traces.count(TraceLevel::Warning, "定義されていない変数(Q)を参照しました"), 2);
 }
 
 TEST_F(Expressions, AnUnclosedParenthesisStopsTheScript) {
@@ -120,7 +120,7 @@ TEST_F(Expressions, AnUnclosedParenthesisStopsTheScript) {
   set("A=(1+2");
   EXPECT_EQ(number("A"), INT32_MAX);
   EXPECT_EQ(getCommandCode(), code::Stopped) << "SET must not cover the stop with its own next code";
-  EXPECT_EQ(traces.count(2, "書式が異常です(閉じ括弧が認識できない)"), 1);
+  EXPECT_EQ(traces.count(TraceLevel::Error, "書式が異常です(閉じ括弧が認識できない)"), 1);
   setCommandCode(code::Next);
 }
 
@@ -129,12 +129,12 @@ TEST_F(Expressions, MalformedAssignmentsChangeNothing) {
   set("A = 1");
   EXPECT_FALSE(hasNumber("A")) << "the target must be written directly before the equals sign";
   set("A");
-  EXPECT_EQ(traces.count(1, "式の左辺が認識できません"), 1);
+  EXPECT_EQ(traces.count(TraceLevel::Warning, "式の左辺が認識できません"), 1);
   char noName[] = "SETX";
   tagSet(engine(), noName);
   char noErase[] = "ERASEX";
   tagErase(engine(), noErase);
-  EXPECT_EQ(traces.count(1, "変数名が認識できません"), 2);
+  EXPECT_EQ(traces.count(TraceLevel::Warning, "変数名が認識できません"), 2);
   EXPECT_TRUE(engine().variables.numbers.empty());
 }
 
@@ -170,7 +170,7 @@ TEST_F(Expressions, ReadValueDecidesByTheFirstCharacter) {
   std::strcpy(out, "stale");
   EXPECT_EQ(readValue("NOSUCH", out), 0);
   EXPECT_STREQ(out, "");
-  EXPECT_EQ(traces.count(1, "定義されていない変数(NOSUCH)を参照しました"), 1);
+  EXPECT_EQ(traces.count(TraceLevel::Warning, "定義されていない変数(NOSUCH)を参照しました"), 1);
 }
 
 TEST_F(Expressions, StringValuesReachAttributesAsAtMost255BytesWithoutSplittingACharacter) {

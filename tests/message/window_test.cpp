@@ -74,7 +74,7 @@ TEST_F(WindowTest, ABadColourEndsTheTagWithoutOpeningTheWindow) {
   tag("MSGOPEN BGCOLOR=#F00");
   EXPECT_FALSE(engine().messageWindow->isOpen());
   bool traced = false;
-  for (const std::string& line : script->tracesAt(1)) traced = traced || line.find("[#F00]がおかしいです") != std::string::npos;
+  for (const std::string& line : script->tracesAt(TraceLevel::Warning)) traced = traced || line.find("[#F00]がおかしいです") != std::string::npos;
   EXPECT_TRUE(traced);
 }
 
@@ -92,7 +92,7 @@ TEST_F(WindowTest, TheFramePiecesLineUpAroundTheTextRectangleInTheChosenStyle) {
   EXPECT_EQ(pixel(engine().pictures.ScreenPicture, r.x - 2, r.y + 40), 0x80BCFFu) << "style 2 is blue";
   tag("MSGOPEN TYPE=7");
   EXPECT_EQ(engine().messageWindow->typeNumber(), 2) << "an undefined type keeps the previous one";
-  EXPECT_TRUE(script->traced(2, "指定されたｳｨﾝﾄﾞｳ番号は定義されていません"));
+  EXPECT_TRUE(script->traced(TraceLevel::Error, "指定されたｳｨﾝﾄﾞｳ番号は定義されていません"));
 }
 
 TEST_F(WindowTest, JapaneseTextIsTypedOnTheGridWithAShadow) {
@@ -141,7 +141,7 @@ TEST_F(WindowTest, ThePageRedrawReplaysTextBreaksLocatesAndFonts) {
   type("にほへと");
   tag("LOCATE GX=300 GY=52");
   type("ち");
-  EXPECT_TRUE(script->traced(0, "文字描画位置移動:(300,52)"));
+  EXPECT_TRUE(script->traced(TraceLevel::Info, "文字描画位置移動:(300,52)"));
   std::string page = engine().messageWindow->pageText();
   std::vector<uint8_t> typed(engine().pictures.ScreenPicture.pixels(), engine().pictures.ScreenPicture.pixels() + engine().pictures.ScreenPicture.byteSize());
 
@@ -169,7 +169,7 @@ TEST_F(WindowTest, ClosingRestoresExactlyTheScreenOfTheLastTransition) {
   EXPECT_TRUE(sameScreen(engine().pictures.ScreenPicture, engine().pictures.SnapshotPicture));
   EXPECT_FALSE(engine().messageWindow->isOpen());
   EXPECT_EQ(engine().messageWindow->pageText(), engine().messageWindow->defaultMarkup());
-  EXPECT_TRUE(script->traced(0, "ﾒｯｾｰｼﾞｳｨﾝﾄﾞｳｸﾛｰｽﾞ"));
+  EXPECT_TRUE(script->traced(TraceLevel::Info, "ﾒｯｾｰｼﾞｳｨﾝﾄﾞｳｸﾛｰｽﾞ"));
 }
 
 TEST_F(WindowTest, EachVoiceGetsItsOwnPlayIdAndStopsThePreviousOne) {

@@ -66,7 +66,7 @@ TEST(Interpreter, TestParksTheThreadAndClearingThePauseGoesOn) {
   ASSERT_TRUE(script.runUntilParked());
   EXPECT_EQ(script.typedRuns, (std::vector<std::string>{"one"}));
   EXPECT_EQ(getPauseRequest(), 2) << "the game thread answered the pause";
-  EXPECT_TRUE(script.traced(2, "停止します"));
+  EXPECT_TRUE(script.traced(TraceLevel::Error, "停止します"));
   setPauseRequest(0);
   setCommandCode(code::Next);
   ASSERT_TRUE(script.runUntilParked());
@@ -134,7 +134,7 @@ TEST(Interpreter, APageOverflowIsTracedAndTypingGoesOn) {
   gHooks.typeCharacter = [](const char*, int, const char*) { return true; };
   script.start("START.TXT");
   ASSERT_TRUE(script.runUntilParked());
-  EXPECT_EQ(script.tracesAt(2).front(), "メッセージがオーバーしました。:xy");
+  EXPECT_EQ(script.tracesAt(TraceLevel::Error).front(), "メッセージがオーバーしました。:xy");
   EXPECT_EQ(script.typedRuns, (std::vector<std::string>{"xy"}));
 }
 

@@ -219,7 +219,7 @@ TEST_F(PackageMode, ASeventeenthPackageIsRefused) {
   EXPECT_EQ(blockText("FILE15.TXT"), "package 15");
   EXPECT_EQ(blockText("FILE16.TXT"), "<none>");
   ASSERT_FALSE(traces.empty());
-  EXPECT_EQ(traces.back().code, 2);
+  EXPECT_EQ(traces.back().level, TraceLevel::Error);
 }
 
 TEST_F(PackageMode, ABrokenEntryIsNotReplacedByALooseFile) {
