@@ -1,6 +1,6 @@
 // Errors the player must see, and trace lines for scenario writers.
 // reportError shows a numbered error (a message box captioned with the game title; in headless
-// runs the log); codes 1, 2, 4, 9, 10, 11 and 15 also ask the main window to close.
+// runs the log); some codes also ask the main window to close.
 // trace writes a line for the debug tools at a level: information, warning or error.
 // All text is CP932.
 #pragma once
@@ -9,6 +9,22 @@
 #include <functional>
 #include <mutex>
 #include <string>
+
+// The codes of reportError and what the player sees for each (errorMessage).
+namespace errorCode {
+constexpr int Fatal = 1;             // the given text; closes the program
+constexpr int NotInstalled = 2;      // the installation is incomplete; closes
+constexpr int NoAudioCodec = 3;      // no audio codec
+constexpr int FileNotFound = 4;      // the given file name in the fixed text; closes
+constexpr int MissingResource = 5;   // the given text: a scenario or image file is missing
+constexpr int Notice = 7;            // the given text
+constexpr int PackageTooNew = 9;     // a package file newer than the engine; closes
+constexpr int PackageTooOld = 10;    // a package file older than the engine; closes
+constexpr int UnclosedQuote = 11;    // the given text, formatted by the scenario reader; closes
+constexpr int DiskWriteFailed = 13;  // a save or the system values could not be written
+constexpr int RunFromCd = 14;        // the game must be installed to run
+constexpr int InternalError = 15;    // the given code text in the fixed text; closes
+}  // namespace errorCode
 
 void reportError(int code, const std::string& text);
 // The message the player sees for `code`: the fixed text of the code, the given text, or the

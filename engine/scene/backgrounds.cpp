@@ -68,7 +68,7 @@ int32_t backgroundTag(Engine& engine, char* tagText) {
     case SourceValue::Empty: {
       char text[512];
       std::snprintf(text, sizeof text, sceneMsg::SourceNotFound, currentScenarioName());
-      reportError(5, text);
+      reportError(errorCode::MissingResource, text);
       loadBackground("#000000", record);
       break;
     }

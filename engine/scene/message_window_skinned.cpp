@@ -25,7 +25,7 @@ class SkinnedWindow final : public MessageWindow {
   int loadSettings() override {
     auto block = readResourcePages("ORGWIN.INI", 1, true);
     if (!block) {
-      reportError(1, msgwin::NoSkinFile);
+      reportError(errorCode::Fatal, msgwin::NoSkinFile);
       return 0;
     }
     types_ = parseSkinFile(block->text(), block->size);

@@ -175,7 +175,7 @@ int runGame(Engine& owner, const RunOptions& options) {
   platform::EngineThread gameThread;
   if (!gameThread.start(gameThreadMain, true)) {
     owner.run.runner.store(nullptr);
-    reportError(15, "GAMESTART");
+    reportError(errorCode::InternalError, "GAMESTART");
     setMainWindow(nullptr);
     return failStart();
   }

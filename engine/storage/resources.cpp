@@ -92,8 +92,8 @@ int registerPackage(std::string_view name) {
     case PackageReadStatus::ok: break;
     case PackageReadStatus::cannotOpen: return -2;
     // Errors 9 and 10 have fixed texts (old and new data files) and close the engine window.
-    case PackageReadStatus::oldVersion: reportError(10, ""); return 0;
-    case PackageReadStatus::newVersion: reportError(9, ""); return 0;
+    case PackageReadStatus::oldVersion: reportError(errorCode::PackageTooOld, ""); return 0;
+    case PackageReadStatus::newVersion: reportError(errorCode::PackageTooNew, ""); return 0;
     default:
       trace(TraceLevel::Error, "package %s not registered: %s", nameText.c_str(), brokenPackageReason(status));
       return -1;

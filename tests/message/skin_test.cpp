@@ -177,7 +177,7 @@ TEST_F(SkinnedWindowTest, TheBackgroundGoesOnlyWhereTheMaskIsMarked) {
 TEST_F(SkinnedWindowTest, AMissingSkinFileIsErrorOneAndTheBuiltInWindowStandsIn) {
   EXPECT_EQ(createMessageWindow(true), 0);
   ASSERT_FALSE(script->errors.empty());
-  EXPECT_EQ(script->errors.back().first, 1);
+  EXPECT_EQ(script->errors.back().first, errorCode::Fatal);
   EXPECT_EQ(script->errors.back().second, "メッセージウィンドウタイプ１を使用するのに設定ファイルが見つかりません");
   EXPECT_FALSE(engine().messageWindow->isSkinned());
 }

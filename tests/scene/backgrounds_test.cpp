@@ -145,7 +145,7 @@ TEST_F(BackgroundTest, EmptySourceIsReportedAndShowsBlack) {
   runTag(code::Background, "BACKGROUND SRC=#FFFFFF");
   runTag(code::Background, "BACKGROUND SRC=\"\"");
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0].first, 5);
+  EXPECT_EQ(errors[0].first, errorCode::MissingResource);
   EXPECT_EQ(errors[0].second, "ﾌｧｲﾙ[TEST.TXT]から指定されたﾌｧｲﾙが見つかりません");
   EXPECT_EQ(colourAt(engine().pictures.ScreenPicture, 1, 1), 0u);
   errors.clear();

@@ -141,7 +141,7 @@ TEST(Reader, AMissingScenarioReportsBothNamesAndStops) {
   setCommandCode(code::Open);
   ASSERT_TRUE(script.runUntilParked());
   ASSERT_EQ(script.errors.size(), 1u);
-  EXPECT_EQ(script.errors[0].first, 5);
+  EXPECT_EQ(script.errors[0].first, errorCode::MissingResource);
   EXPECT_EQ(script.errors[0].second, "ﾌｧｲﾙ[START.TXT]から指定されたﾌｧｲﾙ[NOFILE.TXT]が見つかりません");
   EXPECT_EQ(getCommandCode(), code::Stopped);
 }

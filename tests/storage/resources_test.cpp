@@ -156,7 +156,7 @@ TEST_F(PackageMode, RecordedReadsFromPackagesAndRootAreSeen) {
 }
 
 TEST_F(PackageMode, VersionErrorsAreReportedAndThePackageIsNotCounted) {
-  for (auto [version, code, text] : {std::tuple{5, 10, kOldText}, std::tuple{7, 9, kNewText}}) {
+  for (auto [version, code, text] : {std::tuple{5, errorCode::PackageTooOld, kOldText}, std::tuple{7, errorCode::PackageTooNew, kNewText}}) {
     engine().resources.forgetAll();
     errors.clear();
     engine().reports.closeRequested = false;  // each refused version asks afresh
