@@ -56,7 +56,7 @@ void playSoundFile(const Attributes& a, const std::string& name, const std::stri
     sound.musicFile = name;
   }
   if (volume == 0) return;
-  startWave(name.c_str(), alias.c_str(), a.has("LOOP"), volume, 3);
+  startWave(name.c_str(), alias.c_str(), a.has("LOOP"), volume, resourceKind::Sound);
   noteMediaStart();
 }
 

@@ -80,7 +80,7 @@ void setMusicVolume(int volume) {
     return;
   }
   if (sound.cdTrack != 0) startCdTrack(false);
-  if (!sound.musicFile.empty()) startWave(sound.musicFile.c_str(), kMusicAlias, true, volume, 3);
+  if (!sound.musicFile.empty()) startWave(sound.musicFile.c_str(), kMusicAlias, true, volume, resourceKind::Sound);
 }
 
 namespace {

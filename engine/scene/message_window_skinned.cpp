@@ -23,7 +23,7 @@ class SkinnedWindow final : public MessageWindow {
   bool isSkinned() const override { return true; }
 
   int loadSettings() override {
-    auto block = readResourcePages("ORGWIN.INI", 1, true);
+    auto block = readResourcePages("ORGWIN.INI", resourceKind::Settings, true);
     if (!block) {
       reportError(errorCode::Fatal, msgwin::NoSkinFile);
       return 0;

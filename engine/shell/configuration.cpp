@@ -61,7 +61,7 @@ void registerPackages(const IniFile& ini) {
 
 bool readExtensionSettings() {
   std::string name = "NVQEX.INI";
-  auto block = readResourcePages(name, 1, false);
+  auto block = readResourcePages(name, resourceKind::Settings, false);
   if (!block) {
     reportError(errorCode::Fatal, platform::utf8ToSjis("拡張設定ファイルが見つかりません"));
     reportError(errorCode::InternalError, "ReadInit");

@@ -40,7 +40,7 @@ bool lookupImage(const char* name, void* context, int record, std::vector<uint8_
 void setUpGraphics(bool vectorBlend) {
   // MMXCPU=0 turns the vector row blend off; it is used only when the processor has it.
   initLibrary(vectorBlend, engine().config.screenWidth, engine().config.screenHeight);
-  setImageLookup(lookupImage, reinterpret_cast<void*>(intptr_t{2}), engine().config.installFolder.string());
+  setImageLookup(lookupImage, reinterpret_cast<void*>(intptr_t{resourceKind::Image}), engine().config.installFolder.string());
   PresentTarget target;
   target.present = [](const uint8_t* pixels, int32_t stride, int32_t width, int32_t height, int32_t x, int32_t y,
                       int32_t w, int32_t h) {
@@ -136,7 +136,7 @@ void connectSubsystems() {
   gWindowEventHooks.suspendAutoClick = suspendAutoClick;
   gWindowEventHooks.windowButtonClick = [](int x, int y) { return messageWindowButtonClick(x, y); };
   gVoiceHooks.play = [](const char* name, const char* playId) {
-    if (getVoiceVolume() > 0) startWave(name, playId, false, getVoiceVolume(), 4);
+    if (getVoiceVolume() > 0) startWave(name, playId, false, getVoiceVolume(), resourceKind::Voice);
   };
   gVoiceHooks.stop = [](const char* playId) { stopWave(playId); };
 }

@@ -21,10 +21,10 @@ constexpr const char* kFolderModeNote =
 
 const char* kindFolder(ResourceKind kind) {
   switch (kind) {
-    case 0: case 1: return "MES\\";
-    case 2: return "GRD\\";
-    case 3: return "SND\\";
-    default: return "KOE\\";
+    case resourceKind::Scenario: case resourceKind::Settings: return "MES\\";
+    case resourceKind::Image: return "GRD\\";
+    case resourceKind::Sound: return "SND\\";
+    default: return "KOE\\";  // Voice and above
   }
 }
 

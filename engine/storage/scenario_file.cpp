@@ -102,7 +102,7 @@ bool foldScenarioCase(char* text, size_t length, std::string_view fileName) {
 }
 
 std::unique_ptr<ResourceBlock> loadScenarioFile(std::string_view name, std::string_view previousName) {
-  auto block = readResourcePages(name, 0, true);
+  auto block = readResourcePages(name, resourceKind::Scenario, true);
   if (!block) {
     std::string previous(previousName);
     std::string requested(name);

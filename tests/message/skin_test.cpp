@@ -87,7 +87,7 @@ std::vector<uint8_t> skinImage() {
 }
 
 bool lookUp(const char* name, void*, int record, std::vector<uint8_t>& out) {
-  auto block = readResourceBlock(name, 2, record != 0);
+  auto block = readResourceBlock(name, resourceKind::Image, record != 0);
   if (!block) return false;
   out.assign(block->data(), block->data() + block->size);
   return true;
