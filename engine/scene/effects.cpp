@@ -18,6 +18,7 @@
 #include "engine/core/report.h"
 #include "platform/clock.h"
 #include "engine/engine.h"
+#include "engine/script/frame_parts.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ int32_t randomBelow(int32_t n) { return n > 0 ? static_cast<int32_t>(engine().ra
 
 void redrawWindow() {
   if (gHooks.windowIsOpen != nullptr && gHooks.windowIsOpen() && gHooks.redrawWindowFrame != nullptr)
-    gHooks.redrawWindowFrame(2);
+    gHooks.redrawWindowFrame(framePart::Window);
   if (gHooks.redrawWindowText != nullptr) gHooks.redrawWindowText();
 }
 

@@ -16,6 +16,7 @@
 #include "engine/scene/text_layout.h"
 #include "engine/scene/window_skin.h"
 #include "engine/script/engine_state.h"
+#include "engine/script/frame_parts.h"
 
 class Engine;
 
@@ -58,8 +59,7 @@ class MessageWindow {
   virtual void clearText() = 0;
   // Tints (translucent) or fills (solid) the rectangle, clamped 4 pixels inside the screen.
   virtual void fillBackground(const BlitRect& rect) = 0;
-  // 0 the click-mark square, 2 the whole window, 4 the history area; 1 and 3 as 0 and 2 tinting
-  // the screen as it is (an overlay was drawn into it).
+  // Draws a part of the frame (framePart); an unknown part draws nothing.
   virtual void drawFrame(int part) = 0;
   // Reads the window's own settings; 0 when the skin file is missing (reported as error 1).
   virtual int loadSettings() = 0;

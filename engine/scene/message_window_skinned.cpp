@@ -58,16 +58,16 @@ class SkinnedWindow final : public MessageWindow {
 
   void drawFrame(int part) override {
     switch (part) {
-      case 0:
+      case framePart::ClickMark:
         refresh(clickMarkRect());
         break;
-      case 2:
+      case framePart::Window:
         // Restored first, so that drawing the window again does not tint the scene twice.
         restoreFromSnapshot(skinRect());
         drawSkin(skinRect());
         fillBackground(skinRect());
         break;
-      case 3:
+      case framePart::WindowOverScreen:
         drawSkin(skinRect());
         fillBackground(skinRect());
         break;

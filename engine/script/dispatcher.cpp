@@ -7,6 +7,7 @@
 #include "engine/script/typing.h"
 #include "engine/core/config.h"
 #include "engine/core/report.h"
+#include "engine/script/frame_parts.h"
 
 #include <string>
 
@@ -24,7 +25,7 @@ int32_t runHandler(uint16_t tagCode) {
 }
 
 void redrawFrameAndMarkAll() {
-  if (gHooks.redrawWindowFrame) gHooks.redrawWindowFrame(2);
+  if (gHooks.redrawWindowFrame) gHooks.redrawWindowFrame(framePart::Window);
   markDirty(nullptr);
 }
 
@@ -39,7 +40,7 @@ int32_t runTransitionStep(uint16_t c) {
     if (c == code::BackgroundFade) {
       if (gHooks.copyScreenToBackLayer) gHooks.copyScreenToBackLayer();
     } else if (gHooks.redrawWindowFrame) {
-      gHooks.redrawWindowFrame(2);
+      gHooks.redrawWindowFrame(framePart::Window);
     }
   }
   return 1;
@@ -49,7 +50,7 @@ void afterPageStep() {
   engine().state.firstTextFlag = 0;
   if (gHooks.windowIsOpen && gHooks.windowIsOpen()) {
     if (getCommandCode() == code::Next) {
-      if (gHooks.redrawWindowFrame) gHooks.redrawWindowFrame(0);
+      if (gHooks.redrawWindowFrame) gHooks.redrawWindowFrame(framePart::ClickMark);
     } else if (gHooks.advanceClickMark) {
       gHooks.advanceClickMark();
     }

@@ -9,6 +9,7 @@
 #include "engine/scene/screen_pictures.h"
 #include "engine/script/hooks.h"
 #include "engine/script/interpreter.h"
+#include "engine/script/frame_parts.h"
 #include "platform/font.h"
 #include "tests/message/message_test_support.h"
 
@@ -63,7 +64,7 @@ TEST_F(WindowTest, TheBackgroundTintsTheSceneOrFillsItWithTheWindowColour) {
 
 TEST_F(WindowTest, AClosedWindowDrawsNoFrameWhenTheInterpreterAsks) {
   paintScene(0xFFFFFF);
-  gHooks.redrawWindowFrame(2);  // as after every step of a background transition
+  gHooks.redrawWindowFrame(framePart::Window);  // as after every step of a background transition
   EXPECT_EQ(pixel(engine().pictures.ScreenPicture, 300, 400), 0xFFFFFFu);
   tag("MSGOPEN");
   EXPECT_NE(pixel(engine().pictures.ScreenPicture, 300, 400), 0xFFFFFFu);
@@ -148,7 +149,7 @@ TEST_F(WindowTest, ThePageRedrawReplaysTextBreaksLocatesAndFonts) {
   // Lose the screen and the colour, then redraw as the loop does after restoring the snapshot.
   copyPixels(engine().pictures.ScreenPicture, engine().pictures.SnapshotPicture);
   engine().messageWindow->setTextColour(0xFFFFFF);
-  engine().messageWindow->drawFrame(2);
+  engine().messageWindow->drawFrame(framePart::Window);
   engine().messageWindow->redrawPage();
   EXPECT_EQ(std::memcmp(engine().pictures.ScreenPicture.pixels(), typed.data(), typed.size()), 0);
   EXPECT_EQ(engine().messageWindow->pageText(), page) << "replaying appends nothing";
