@@ -5,6 +5,7 @@
 #include "engine/engine.h"
 #include "engine/scene/message_window.h"
 #include "engine/scene/message_window_layout.h"
+#include "engine/script/frame_parts.h"
 #include "platform/clock.h"
 
 namespace {

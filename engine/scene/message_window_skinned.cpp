@@ -10,6 +10,7 @@
 #include "engine/scene/message_window_texts.h"
 #include "engine/core/report.h"
 #include "engine/storage/resources.h"
+#include "engine/script/frame_parts.h"
 #include "platform/clock.h"
 
 namespace {
