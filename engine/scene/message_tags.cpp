@@ -41,7 +41,7 @@ int32_t next() {
 
 int32_t tagMsgOpen(Engine& engine, char* tagText) {
   trace(TraceLevel::Info, msgwin::WindowTrace, msgwin::Opened);
-  MessageWindow& w = window();
+  MessageWindow& w = *engine.messageWindow;
   if (const char* p = findKey(tagText, "TYPE=")) {
     if (!w.selectType(readValue(p, nullptr))) trace(TraceLevel::Error, "%s", msgwin::NoSuchType);
   }
@@ -67,7 +67,7 @@ int32_t tagMsgOpen(Engine& engine, char* tagText) {
 
 int32_t tagMsgClose(Engine& engine, char*) {
   trace(TraceLevel::Info, msgwin::WindowTrace, msgwin::Closed);
-  MessageWindow& w = window();
+  MessageWindow& w = *engine.messageWindow;
   w.setOpen(false);
   copyPixels(engine.pictures.ScreenPicture, engine.pictures.SnapshotPicture);
   w.resetPageText();
@@ -78,18 +78,18 @@ int32_t tagMsgClose(Engine& engine, char*) {
 }
 
 int32_t tagBr(Engine& engine, char*) {
-  window().lineBreak();
+  engine.messageWindow->lineBreak();
   return next();
 }
 
 int32_t tagFont(Engine& engine, char* tagText) {
-  if (!applyFontTag(window(), tagText)) return next();
-  window().appendPageText(std::string("<") + tagText + ">");
+  if (!applyFontTag(*engine.messageWindow, tagText)) return next();
+  engine.messageWindow->appendPageText(std::string("<") + tagText + ">");
   return next();
 }
 
 int32_t tagFontEnd(Engine& engine, char*) {
-  MessageWindow& w = window();
+  MessageWindow& w = *engine.messageWindow;
   w.resetFont();
   w.resetPageText();
   w.restoreCharDelay();
@@ -97,7 +97,7 @@ int32_t tagFontEnd(Engine& engine, char*) {
 }
 
 int32_t tagLocate(Engine& engine, char* tagText) {
-  TextCursor& c = window().cursor();
+  TextCursor& c = engine.messageWindow->cursor();
   applyLocate(tagText, c);
   trace(TraceLevel::Info, msgwin::Locate, static_cast<unsigned>(c.x), static_cast<unsigned>(c.y));
   setCommandCode(code::Next);
