@@ -26,6 +26,7 @@
 #include "engine/script/engine_state.h"
 #include "engine/script/input.h"
 #include "engine/script/random.h"
+#include "engine/script/tag_table.h"
 #include "engine/script/text_input.h"
 #include "engine/script/variables.h"
 #include "engine/script/waits.h"
@@ -48,7 +49,7 @@ class Engine {
   } registration_{this};
 
  public:
-  Engine() = default;
+  Engine();
   ~Engine();
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
@@ -60,7 +61,7 @@ class Engine {
 
   // --- script engine (engine/script) ---
   EngineState state;
-  TagTable tags;
+  TagTable tags;  // holds the built-in tag rows from the start
   VariableStores variables;
   Random random;
   InputRecord input;

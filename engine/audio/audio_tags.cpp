@@ -18,7 +18,7 @@ int32_t cdTrackMax() { return cdTrackCount(); }
 }  // namespace
 
 void registerAudioTags() {
-  setTagHandler(code::Play, playCommand);
+  installTagHandlers(TagGroup::Audio);
   gHooks.musicFadeRunning = musicFadeRunning;
   gHooks.fadeTick = fadeTick;
   gHooks.threadStartSound = threadStartSound;

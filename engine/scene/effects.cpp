@@ -18,6 +18,7 @@
 #include "engine/core/report.h"
 #include "platform/clock.h"
 #include "engine/engine.h"
+#include "engine/script/frame_parts.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ int32_t randomBelow(int32_t n) { return n > 0 ? static_cast<int32_t>(engine().ra
 
 void redrawWindow() {
   if (gHooks.windowIsOpen != nullptr && gHooks.windowIsOpen() && gHooks.redrawWindowFrame != nullptr)
-    gHooks.redrawWindowFrame(2);
+    gHooks.redrawWindowFrame(framePart::Window);
   if (gHooks.redrawWindowText != nullptr) gHooks.redrawWindowText();
 }
 
@@ -118,9 +119,9 @@ BlitRect sheetRect(int32_t type, const Particle& p) {
 
 }  // namespace
 
-int32_t flashTag(char* tagText) {
-  ScreenPictures& pictures = engine().pictures;
-  Effects& effects = engine().effects;
+int32_t flashTag(Engine& engine, char* tagText) {
+  ScreenPictures& pictures = engine.pictures;
+  Effects& effects = engine.effects;
   if (skipActive()) {
     if (effects.flashStep != 0) endFlash(effects);
     return finish(code::Next);
@@ -143,7 +144,7 @@ int32_t flashTag(char* tagText) {
       }
     } else if (loadIntoScreenSized(pictures.ScenePicture, name.c_str(),
                                    findKey(tagText, "NOLOOK") != nullptr ? 0 : 1) == 0) {
-      trace(2, sceneMsg::ImageNotFound, currentScenarioName(), name.c_str());
+      trace(TraceLevel::Error, sceneMsg::ImageNotFound, currentScenarioName(), name.c_str());
       effects.flashStep = 0;
       return finish(code::Stopped);
     }
@@ -156,9 +157,9 @@ int32_t flashTag(char* tagText) {
   return finish(code::Next);
 }
 
-int32_t kickTag(char* tagText) {
-  ScreenPictures& pictures = engine().pictures;
-  Kick& kick = engine().effects.kick;
+int32_t kickTag(Engine& engine, char* tagText) {
+  ScreenPictures& pictures = engine.pictures;
+  Kick& kick = engine.effects.kick;
   if (skipActive()) {
     if (kick.state != 0) showSceneWhole();
     kick.state = 0;
@@ -201,13 +202,13 @@ int32_t kickTag(char* tagText) {
   }
 }
 
-int32_t effectTag(char* tagText) {
-  EffectOverlay& overlay = engine().effects.overlay;
+int32_t effectTag(Engine& engine, char* tagText) {
+  EffectOverlay& overlay = engine.effects.overlay;
   const int32_t type = readNumberOr(tagText, "TYPE=", 0);
   overlayOff(overlay);
   if (type < 1 || type > 3) return finish(code::Next);
   if (overlay.work.create(sceneWidth(), sceneHeight(), 0) == 0 || overlay.sheet.load("EFFECT.GRD", 1) == 0) {
-    trace(1, sceneMsg::ImageNotFound, currentScenarioName(), "EFFECT.GRD");
+    trace(TraceLevel::Warning, sceneMsg::ImageNotFound, currentScenarioName(), "EFFECT.GRD");
     overlayOff(overlay);
     return finish(code::Next);
   }

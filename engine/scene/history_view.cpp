@@ -7,6 +7,7 @@
 #include "engine/script/interpreter.h"
 #include "engine/storage/message_history.h"
 #include "engine/engine.h"
+#include "engine/script/frame_parts.h"
 
 void (*gSetMenuMode)(int mode) = nullptr;
 
@@ -44,7 +45,7 @@ int32_t enter(HistoryView& view, MessageWindow& window) {
   showEntry(window, view.shown);
   if (!window.isOpen()) {
     window.setOpen(true);
-    window.drawFrame(2);
+    window.drawFrame(framePart::Window);
   }
   if (window.isOpen() != view.saved->open) {
     markDirty(nullptr);

@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/font.h"
 #include "engine/engine.h"
+#include "engine/script/frame_parts.h"
 
 VoiceHooks gVoiceHooks;
 
@@ -174,7 +175,7 @@ void MessageWindow::redrawPage() {
 }
 
 void MessageWindow::redrawWindow() {
-  if (open_) drawFrame(2);
+  if (open_) drawFrame(framePart::Window);
   redrawPage();
 }
 
@@ -182,7 +183,7 @@ void MessageWindow::clearPage(const BlitRect& closedArea) {
   resetPageText();
   cursor_ = TextCursor{};
   if (open_) {
-    drawFrame(2);
+    drawFrame(framePart::Window);
   } else {
     restoreFromSnapshot(closedArea);
   }

@@ -12,16 +12,7 @@
 #include "engine/script/registration.h"
 
 void registerSceneTags() {
-  setTagHandler(code::Background, backgroundTag);
-  setTagHandler(code::BgLoad, bgLoadTag);
-  setTagHandler(code::BgCopy, bgCopyTag);
-  setTagHandler(code::MakeBuf, makeBufTag);
-  setTagHandler(code::EraseBuf, eraseBufTag);
-  setTagHandler(code::Char, charTag);
-  setTagHandler(code::CharAlias, charAliasTag);
-  setTagHandler(code::Flash, flashTag);
-  setTagHandler(code::Kick, kickTag);
-  setTagHandler(code::Effect, effectTag);
+  installTagHandlers(TagGroup::Scene);
 
   gHooks.copyScreenToBackLayer = [] {
     ScreenPictures& p = engine().pictures;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class Engine;
+
 // What choices and text input need of the message window. Rectangles are origin and size on the
 // screen; null entries are skipped (the script then runs without a window).
 struct MessageWindowAccess {
@@ -47,8 +49,8 @@ class Choice : public ChoiceState {
   std::atomic<uint32_t> highlightMask{7};
 };
 
-int32_t tagSelect(char* tagText);   // SELECT (4109): draws the choices, code 4111
-int32_t choiceStep(char* tagText);  // 4111: one step of the running choice
+int32_t tagSelect(Engine& engine, char* tagText);   // SELECT (4109): draws the choices, code 4111
+int32_t choiceStep(Engine& engine, char* tagText);  // 4111: one step of the running choice
 
 // Interpreter hooks.
 void rehighlightChoice();       // invert the shown row again after the screen was redrawn

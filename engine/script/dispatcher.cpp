@@ -4,27 +4,28 @@
 #include "engine/script/interpreter.h"
 #include "engine/script/messages.h"
 #include "engine/script/reader.h"
-#include "engine/script/tag_results.h"
 #include "engine/script/typing.h"
 #include "engine/core/config.h"
 #include "engine/core/report.h"
+#include "engine/script/frame_parts.h"
 
 #include <string>
 
 namespace {
 
-// Runs the handler of a tag code; an absent handler goes on with the next piece.
+// Runs the handler of a tag code, a built-in one or the module's; an absent handler goes on with
+// the next piece.
 int32_t runHandler(uint16_t tagCode) {
-  TagHandler handler = tagHandler(tagCode);
-  if (!handler) {
-    setCommandCode(code::Next);
-    return 0;
-  }
-  return handler(engine().state.commandBuffer.data());
+  Engine& running = engine();
+  char* commandBuffer = running.state.commandBuffer.data();
+  if (ModuleTagHandler handler = moduleTagHandler(tagCode)) return handler(commandBuffer);
+  if (TagHandler handler = tagHandler(tagCode)) return handler(running, commandBuffer);
+  setCommandCode(code::Next);
+  return 0;
 }
 
 void redrawFrameAndMarkAll() {
-  if (gHooks.redrawWindowFrame) gHooks.redrawWindowFrame(2);
+  if (gHooks.redrawWindowFrame) gHooks.redrawWindowFrame(framePart::Window);
   markDirty(nullptr);
 }
 
@@ -39,7 +40,7 @@ int32_t runTransitionStep(uint16_t c) {
     if (c == code::BackgroundFade) {
       if (gHooks.copyScreenToBackLayer) gHooks.copyScreenToBackLayer();
     } else if (gHooks.redrawWindowFrame) {
-      gHooks.redrawWindowFrame(2);
+      gHooks.redrawWindowFrame(framePart::Window);
     }
   }
   return 1;
@@ -49,7 +50,7 @@ void afterPageStep() {
   engine().state.firstTextFlag = 0;
   if (gHooks.windowIsOpen && gHooks.windowIsOpen()) {
     if (getCommandCode() == code::Next) {
-      if (gHooks.redrawWindowFrame) gHooks.redrawWindowFrame(0);
+      if (gHooks.redrawWindowFrame) gHooks.redrawWindowFrame(framePart::ClickMark);
     } else if (gHooks.advanceClickMark) {
       gHooks.advanceClickMark();
     }
@@ -110,7 +111,7 @@ int32_t dispatchStep() {
     default:
       if (c >= code::ModuleTagFirst && c <= code::ModuleTagLast) return runHandler(c);
       if (c >= code::Test) {
-        trace(2, "%s", msg::Stopped);
+        trace(TraceLevel::Error, "%s", msg::Stopped);
         setPauseRequest(1);
         return 1;
       }

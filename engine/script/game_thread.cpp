@@ -7,6 +7,7 @@
 #include "engine/script/typing.h"
 #include "engine/script/waits.h"
 #include "engine/engine.h"
+#include "engine/script/frame_parts.h"
 #include "platform/clock.h"
 #include "platform/threads.h"
 
@@ -27,7 +28,7 @@ void endOfStepRefresh() {
   if (!engine().state.redrawRequest.load()) return;
   if (gHooks.restoreScreenFromSnapshot) gHooks.restoreScreenFromSnapshot();
   bool open = gHooks.windowIsOpen && gHooks.windowIsOpen();
-  if (open && gHooks.redrawWindowFrame) gHooks.redrawWindowFrame(2);
+  if (open && gHooks.redrawWindowFrame) gHooks.redrawWindowFrame(framePart::Window);
   if (gHooks.redrawWindowText) gHooks.redrawWindowText();
   uint16_t c = getCommandCode();
   bool clickWait = c == code::Wait && gHooks.clickWaitActive && gHooks.clickWaitActive();
@@ -42,7 +43,7 @@ void presentEffectFrame() {
     if (gHooks.restoreScreenFromSnapshot) gHooks.restoreScreenFromSnapshot();
   }
   if (gHooks.drawEffectFrame) gHooks.drawEffectFrame();
-  if (gHooks.redrawWindowFrame) gHooks.redrawWindowFrame(3);
+  if (gHooks.redrawWindowFrame) gHooks.redrawWindowFrame(framePart::WindowOverScreen);
   if (gHooks.redrawWindowText) gHooks.redrawWindowText();
   if (c == code::Choosing && gHooks.rehighlightChoice) gHooks.rehighlightChoice();
   if (c == code::P && gHooks.windowIsOpen && gHooks.windowIsOpen() && gHooks.advanceClickMark) gHooks.advanceClickMark();

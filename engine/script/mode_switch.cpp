@@ -4,6 +4,7 @@
 #include "engine/script/hooks.h"
 #include "engine/script/input.h"
 #include "engine/script/interpreter.h"
+#include "engine/script/frame_parts.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ void enter(uint16_t newMode) {
     case mode::Script:
       setState(engine().state.resumeCode, mode::Script);
       setWindowOpen(engine().state.savedWindowOpen != 0);
-      if (gHooks.redrawWindowFrame) gHooks.redrawWindowFrame(2);
+      if (gHooks.redrawWindowFrame) gHooks.redrawWindowFrame(framePart::Window);
       markDirty(nullptr);
       requestRedraw(1);
       call(gHooks.resetChoiceHighlight);
@@ -83,7 +84,7 @@ void enter(uint16_t newMode) {
     case mode::History:
       markDirty(nullptr);
       engine().state.savedWindowOpen = windowOpen() ? 1 : 0;
-      if (gHooks.redrawWindowFrame) gHooks.redrawWindowFrame(2);
+      if (gHooks.redrawWindowFrame) gHooks.redrawWindowFrame(framePart::Window);
       setState(getCommandCode(), mode::History);
       return;
     default:

@@ -1,5 +1,5 @@
-// Start-up registration: each subsystem installs its tag handlers (setTagHandler) and its
-// interpreter hooks (gHooks). The shell calls every one of these once, after buildTagTable.
+// Start-up registration: each subsystem installs the handlers of its tag rows (installTagHandlers)
+// and its interpreter hooks (gHooks). The shell calls every one of these once, after buildTagTable.
 #pragma once
 
 void registerScriptTags();   // variables, conditions, waits, mouse, labels and jumps

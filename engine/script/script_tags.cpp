@@ -49,16 +49,7 @@ void forEachVariable(InterpreterHooks::VariableVisitor visit, void* context) {
 }  // namespace
 
 void registerScriptTags() {
-  setTagHandler(code::Set, tagSet);
-  setTagHandler(code::Const, tagConst);
-  setTagHandler(code::Erase, tagErase);
-  setTagHandler(code::Show, tagShowValue);
-  setTagHandler(code::If, tagIf);
-  setTagHandler(code::Wait, tagWait);
-  setTagHandler(code::Mouse, tagMouse);
-  setTagHandler(code::A, tagA);
-  setTagHandler(code::Return, tagReturn);
-  setTagHandler(code::On, tagOn);
+  installTagHandlers(TagGroup::Script);
   gHooks.checkInterrupts = checkInterrupts;
   gHooks.clickWaitActive = [] { return engine().waits.clickWaitActive(); };
   gHooks.forEachVariable = forEachVariable;

@@ -40,7 +40,7 @@ bool lookupImage(const char* name, void* context, int record, std::vector<uint8_
 void setUpGraphics(bool vectorBlend) {
   // MMXCPU=0 turns the vector row blend off; it is used only when the processor has it.
   initLibrary(vectorBlend, engine().config.screenWidth, engine().config.screenHeight);
-  setImageLookup(lookupImage, reinterpret_cast<void*>(intptr_t{2}), engine().config.installFolder.string());
+  setImageLookup(lookupImage, reinterpret_cast<void*>(intptr_t{resourceKind::Image}), engine().config.installFolder.string());
   PresentTarget target;
   target.present = [](const uint8_t* pixels, int32_t stride, int32_t width, int32_t height, int32_t x, int32_t y,
                       int32_t w, int32_t h) {
@@ -99,11 +99,11 @@ bool setUpSound(const std::string& audioOut) {
   if (!audioOut.empty() && !platform::setAudioOutputFile(audioOut))
     std::fprintf(stderr, "nvq: cannot write the sound output to %s\n", audioOut.c_str());
   if (!initSound(2, 44100, 16)) {
-    reportError(15, audiomsg::DeviceInitFailed);
+    reportError(errorCode::InternalError, audiomsg::DeviceInitFailed);
     return false;
   }
   if (!checkAudioCodecs()) {
-    reportError(3, "");
+    reportError(errorCode::NoAudioCodec, "");
     return false;
   }
   openGameDisc(engine().extension.cdName);
@@ -125,7 +125,7 @@ bool setUpSound(const std::string& audioOut) {
 void createWindowOfTheGame() {
   const ExtensionSettings& extension = engine().extension;
   if (extension.messageWindowKind < 0)
-    reportError(1, platform::utf8ToSjis("拡張設定ファイルのウィンドウ種別定義がありません"));
+    reportError(errorCode::Fatal, platform::utf8ToSjis("拡張設定ファイルのウィンドウ種別定義がありません"));
   createMessageWindow(extension.messageWindowKind == 1);
   engine().messageWindow->setBreakLists({extension.noLineHead, extension.noLineFuta, extension.talkStartChar});
 }
@@ -136,7 +136,7 @@ void connectSubsystems() {
   gWindowEventHooks.suspendAutoClick = suspendAutoClick;
   gWindowEventHooks.windowButtonClick = [](int x, int y) { return messageWindowButtonClick(x, y); };
   gVoiceHooks.play = [](const char* name, const char* playId) {
-    if (getVoiceVolume() > 0) startWave(name, playId, false, getVoiceVolume(), 4);
+    if (getVoiceVolume() > 0) startWave(name, playId, false, getVoiceVolume(), resourceKind::Voice);
   };
   gVoiceHooks.stop = [](const char* playId) { stopWave(playId); };
 }

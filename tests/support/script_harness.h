@@ -5,10 +5,11 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/report.h"
 #include "tests/support/game_fixture.h"
 
 struct TraceLine {
-  int level;
+  TraceLevel level;
   std::string text;  // UTF-8
 };
 
@@ -25,8 +26,8 @@ class ScriptHarness {
   // Returns true when it parked.
   bool runUntilParked(int maxTurns = 100000);
 
-  bool traced(int level, const std::string& utf8Text) const;
-  std::vector<std::string> tracesAt(int level) const;
+  bool traced(TraceLevel level, const std::string& utf8Text) const;
+  std::vector<std::string> tracesAt(TraceLevel level) const;
 
   std::vector<TraceLine> traces;
   std::vector<std::pair<int, std::string>> errors;  // code, UTF-8 text
