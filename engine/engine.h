@@ -30,6 +30,7 @@
 #include "engine/script/random.h"
 #include "engine/script/scene_control.h"
 #include "engine/script/sound_control.h"
+#include "engine/script/tag_table.h"
 #include "engine/script/text_input.h"
 #include "engine/script/text_window.h"
 #include "engine/script/variables.h"
@@ -56,7 +57,7 @@ class Engine {
   } registration_{this};
 
  public:
-  Engine() = default;
+  Engine();
   ~Engine();
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
@@ -79,7 +80,7 @@ class Engine {
 
   // --- script engine (engine/script) ---
   EngineState state;
-  TagTable tags;
+  TagTable tags;  // holds the built-in tag rows from the start
   VariableStores variables;
   Random random;
   InputRecord input;

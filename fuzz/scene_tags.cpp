@@ -51,7 +51,7 @@ void setUpEngine() {
   engine().config.screenHeight = 36;
   createEnginePictures();
   ReportSinks quiet;
-  quiet.traceLine = [](int, const std::string&) {};
+  quiet.traceLine = [](TraceLevel, const std::string&) {};
   quiet.error = [](int, const std::string&) {};
   setReportSinks(quiet);
   buildTagTable();

@@ -22,6 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   readValue(text.data(), out);
   std::vector<char> tag = {'I', 'F', ' '};
   tag.insert(tag.end(), text.begin(), text.end());
-  tagIf(tag.data());
+  tagIf(engine(), tag.data());
   return 0;
 }

@@ -98,10 +98,17 @@ void pullOutput(int16_t* out, uint32_t frames) {
   capture().append(out, frames);
 }
 
-// The null output: a thread that mixes as many frames as the engine clock says have passed.
+// The null output: a thread that mixes as many frames as the engine clock says have passed. The
+// same step can be taken on any thread (pump), so that tests move the output with the clock.
 class NullOutput {
  public:
   bool start() {
+    {
+      std::lock_guard guard(pumpLock_);
+      last_ = nowMs();
+      elapsedMs_ = 0;
+      produced_ = 0;
+    }
     stopping_ = false;
     return thread_.start([this] { return run(); });
   }
@@ -113,25 +120,28 @@ class NullOutput {
     }
     thread_.join();
   }
+  // Mixes what is due by the clock; returns the frames produced since start.
+  uint64_t pump() {
+    std::lock_guard guard(pumpLock_);
+    // The clock may step back when a virtual clock is switched off: only forward steps count.
+    uint32_t now = nowMs();
+    if (now > last_) elapsedMs_ += now - last_;
+    last_ = now;
+    uint64_t due = elapsedMs_ * kMixRate / 1000;
+    while (produced_ < due) {
+      uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(kBlock, due - produced_));
+      pullOutput(block_.data(), n);
+      produced_ += n;
+    }
+    return produced_;
+  }
 
  private:
   int run() {
-    std::vector<int16_t> block(2 * kBlock);
-    // The clock may step back when a virtual clock is switched off: only forward steps count.
-    uint32_t last = nowMs();
-    uint64_t elapsedMs = 0, produced = 0;
     std::unique_lock guard(lock_);
     while (!stopping_) {
       guard.unlock();
-      uint32_t now = nowMs();
-      if (now > last) elapsedMs += now - last;
-      last = now;
-      uint64_t due = elapsedMs * kMixRate / 1000;
-      while (produced < due) {
-        uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(kBlock, due - produced));
-        pullOutput(block.data(), n);
-        produced += n;
-      }
+      pump();
       guard.lock();
       // About one block of 1024 frames a turn: nobody listens, so fewer wake-ups cost less.
       waitForMixer(wake_, guard, 25, [this] { return stopping_; });
@@ -143,6 +153,10 @@ class NullOutput {
   std::mutex lock_;
   std::condition_variable wake_;
   bool stopping_ = false;
+  std::mutex pumpLock_;  // the clock reading and the frames produced, taken by one pump at a time
+  uint32_t last_ = 0;
+  uint64_t elapsedMs_ = 0, produced_ = 0;
+  std::vector<int16_t> block_ = std::vector<int16_t>(2 * kBlock);
 };
 
 struct OutputState {
@@ -229,5 +243,11 @@ bool audioOutputIsNull() {
 }
 
 bool setAudioOutputFile(const std::string& path) { return capture().open(path); }
+
+uint64_t pumpAudioOutput() {
+  OutputState& o = output();
+  std::lock_guard guard(o.lock);
+  return o.open && o.null ? o.nullOutput.pump() : 0;
+}
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 // headless runs a null output that consumes the mixer at the engine clock's pace (the speed
 // factor applies). Either can also write everything it plays to a WAVE file.
 #pragma once
+#include <cstdint>
 #include <string>
 
 namespace platform {
@@ -20,5 +21,10 @@ bool audioOutputIsNull();
 // header is kept current while it runs and completed by closeAudioOutput or by an empty `path`.
 // Call before or after openAudioOutput. False when the file cannot be created.
 bool setAudioOutputFile(const std::string& path);
+
+// The null output only: mixes now, on the calling thread, everything the engine clock says is due
+// (its own thread does the same about every 25 ms), and returns the frames it has produced since it
+// opened; 0 for the device or when no output is open. Tests step the output with the clock so.
+uint64_t pumpAudioOutput();
 
 }  // namespace platform

@@ -128,7 +128,7 @@ void BM_FourSoundsThroughTheEngine(benchmark::State& state) {
   engine().config.installFolder = dir;
   engine().config.packageMode = false;
   engine().config.headless = true;
-  for (const char* name : {"A.WAV", "B.WAV", "C.MP3", "D.WAV"}) startWave(name, name, true, 100, 3);
+  for (const char* name : {"A.WAV", "B.WAV", "C.MP3", "D.WAV"}) startWave(name, name, true, 100, resourceKind::Sound);
   std::vector<int16_t> out(2 * 1024);
   waitForSoundsFilled(5000);
   CoreShare share;

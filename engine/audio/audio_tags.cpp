@@ -24,7 +24,7 @@ class AudioSoundControl : public SoundControl {
   int32_t cdVolumeFlag() override { return gameDiscFound() ? 1 : 0; }
   int32_t cdTrackMax() override { return cdTrackCount(); }
   void playVoice(const char* name, const char* playId) override {
-    if (getVoiceVolume() > 0) startWave(name, playId, false, getVoiceVolume(), 4);
+    if (getVoiceVolume() > 0) startWave(name, playId, false, getVoiceVolume(), resourceKind::Voice);
   }
   void stopVoice(const char* playId) override { stopWave(playId); }
 };
@@ -33,7 +33,7 @@ AudioSoundControl audioSoundControl;  // holds nothing: one serves every engine
 }  // namespace
 
 void registerAudioTags() {
-  setTagHandler(code::Play, playCommand);
+  installTagHandlers(TagGroup::Audio);
 
   engine().soundControl.install(audioSoundControl);
 }

@@ -56,7 +56,7 @@ void playSoundFile(const Attributes& a, const std::string& name, const std::stri
     sound.musicFile = name;
   }
   if (volume == 0) return;
-  startWave(name.c_str(), alias.c_str(), a.has("LOOP"), volume, 3);
+  startWave(name.c_str(), alias.c_str(), a.has("LOOP"), volume, resourceKind::Sound);
   noteMediaStart();
 }
 
@@ -77,7 +77,7 @@ void playFile(const Attributes& a, const std::string& name, std::string alias) {
   } else if (containsAny(upper, {"WAV", "MP3", "RMP", "MP2", "MP1"})) {
     playSoundFile(a, name, alias);
   } else if (containsAny(upper, {"AVI", "WMV", "MPG"})) {
-    trace(0, "%s", sound.mciPath.empty() ? name.c_str() : platform::utf8ToSjis(sound.mciPath).c_str());
+    trace(TraceLevel::Info, "%s", sound.mciPath.empty() ? name.c_str() : platform::utf8ToSjis(sound.mciPath).c_str());
     postVideoControl(videoop::Open, videoPathParameter(sound.mciPath));
     sound.videoPlaying = true;
   }
@@ -90,15 +90,15 @@ void stopMedia(const std::string& alias) {
     sendCdControl(cdop::Stop, 0);
     sound.cdPlaying = false;
     sound.cdTrack = 0;
-    trace(0, "%s", audiomsg::CdStopped);
+    trace(TraceLevel::Info, "%s", audiomsg::CdStopped);
   }
   if (sound.midiPlaying) stopMidi();
   if (sound.videoPlaying) postVideoControl(videoop::Close, 0);
   stopWave(alias.c_str());
-  trace(0, "%s", audiomsg::WaveStopped);
+  trace(TraceLevel::Info, "%s", audiomsg::WaveStopped);
   if (sound.fadeOutActive) {
     cancelFadeOut();
-    trace(0, "%s", audiomsg::FadeOutDone);
+    trace(TraceLevel::Info, "%s", audiomsg::FadeOutDone);
   }
 }
 
@@ -123,9 +123,9 @@ bool startCdTrack(bool wait) {
     uint32_t start = cdTrackStart(t);
     sound.cdTrackStartPosition =
         static_cast<int32_t>((start & 0xff) * 6000 + ((start >> 8) & 0xff) * 100 + ((start >> 16) & 0xff));
-    trace(0, audiomsg::CdTrackPlaying, t, sound.cdMidiLoop ? audiomsg::Loop : "", wait ? audiomsg::Wait : "");
+    trace(TraceLevel::Info, audiomsg::CdTrackPlaying, t, sound.cdMidiLoop ? audiomsg::Loop : "", wait ? audiomsg::Wait : "");
   } else {
-    trace(1, audiomsg::CdPlayFailed, sound.cdTrack);
+    trace(TraceLevel::Warning, audiomsg::CdPlayFailed, sound.cdTrack);
     sound.cdTrack = 0;
     sound.cdPlaying = false;
   }
@@ -134,8 +134,8 @@ bool startCdTrack(bool wait) {
   return ok;
 }
 
-int32_t playCommand(char* tagText) {
-  SoundManager& sound = engine().sound;
+int32_t playCommand(Engine& engine, char* tagText) {
+  SoundManager& sound = engine.sound;
   Attributes a{tagText};
   std::string alias;
   a.text("ALIAS=", alias);
@@ -156,7 +156,7 @@ int32_t playCommand(char* tagText) {
   } else if (a.has("FADESTOP")) {
     uint32_t speed = static_cast<uint32_t>(a.number("SPEED=", 1000));
     startFadeOut(speed);
-    trace(0, audiomsg::FadeOut, speed);
+    trace(TraceLevel::Info, audiomsg::FadeOut, speed);
     platform::sleepMs(100);
   } else if (a.has("STOP")) {
     stopMedia(alias);

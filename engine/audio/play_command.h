@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
-int32_t playCommand(char* tagText);
+class Engine;
+
+int32_t playCommand(Engine& engine, char* tagText);
 // Starts the current CD track (sent and awaited with `wait`, else posted). True on success.
 bool startCdTrack(bool wait);

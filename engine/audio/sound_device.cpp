@@ -25,7 +25,7 @@ bool initSound(int channels, int rate, int bits) {
     return false;
   }
   // A machine without a sound device still runs the game, silently.
-  if (!engine().config.headless && platform::audioOutputIsNull()) trace(1, "audio: %s", note.c_str());
+  if (!engine().config.headless && platform::audioOutputIsNull()) trace(TraceLevel::Warning, "audio: %s", note.c_str());
   if (channels != 2 || rate != static_cast<int>(platform::kMixRate) || bits != 16) {
     platform::closeAudioOutput();
     return false;

@@ -59,7 +59,7 @@ void fadeTick() {
       sound.soundStarted = false;
     }
     sound.mixerVolume = sound.savedMixerVolume;
-    trace(0, "%s", audiomsg::FadeOutDone);
+    trace(TraceLevel::Info, "%s", audiomsg::FadeOutDone);
     sound.fadeOutActive = false;
   }
   platform::setMasterVolume(sound.mixerVolume);
@@ -80,7 +80,7 @@ void setMusicVolume(int volume) {
     return;
   }
   if (sound.cdTrack != 0) startCdTrack(false);
-  if (!sound.musicFile.empty()) startWave(sound.musicFile.c_str(), kMusicAlias, true, volume, 3);
+  if (!sound.musicFile.empty()) startWave(sound.musicFile.c_str(), kMusicAlias, true, volume, resourceKind::Sound);
 }
 
 namespace {

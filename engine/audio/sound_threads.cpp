@@ -267,7 +267,7 @@ int startWave(const char* fileName, const char* alias, bool loop, int volume, Re
   cancelFadeOut();
   auto pages = readResourcePages(name, kind, true);
   if (!pages) {
-    trace(1, audiomsg::NotFound, engine().state.openFileName.data(), name.c_str());
+    trace(TraceLevel::Warning, audiomsg::NotFound, engine().state.openFileName.data(), name.c_str());
     return 1;
   }
   auto job = std::make_shared<WaveJob>();

@@ -12,7 +12,7 @@ int WavePlayer::open(const uint8_t* file, size_t size, const char* fileName) {
   file_ = file;
   codec_.source = data_.format;
   const char* name = data_.plainOgg ? "Ogg Vorbis" : platform::codecName(data_.format.tag);
-  trace(0, audiomsg::Playing, fileName, name ? name : "");
+  trace(TraceLevel::Info, audiomsg::Playing, fileName, name ? name : "");
   const uint8_t* data = file + data_.start;
   if (data_.plainOgg) {
     codec_.stream = platform::openOggDecoder(data, data_.length);

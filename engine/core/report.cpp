@@ -11,13 +11,15 @@ namespace {
 Reports* runningReports() { return current_engine::running ? &engine().reports : nullptr; }
 
 // A media part that this build leaves out, asked for the first time (the text is ASCII).
-void traceUnavailable(const std::string& text) { trace(1, "%s", text.c_str()); }
+void traceUnavailable(const std::string& text) { trace(TraceLevel::Warning, "%s", text.c_str()); }
 
 }  // namespace
 
 bool errorClosesProgram(int code) {
+  using namespace errorCode;
   switch (code) {
-    case 1: case 2: case 4: case 9: case 10: case 11: case 15:
+    case Fatal: case NotInstalled: case FileNotFound: case PackageTooNew: case PackageTooOld:
+    case UnclosedQuote: case InternalError:
       return true;
     default:
       return false;
@@ -41,19 +43,20 @@ std::string errorMessage(int code, const std::string& text) {
     std::snprintf(buffer, sizeof buffer, format.c_str(), text.c_str());
     return std::string(buffer);
   };
+  using namespace errorCode;
   switch (code) {
-    case 2: return fixed("正しくインストールが行われていません。");
-    case 3:
+    case NotInstalled: return fixed("正しくインストールが行われていません。");
+    case NoAudioCodec:
       return fixed("オーディオCodecがみつかりません。\n「コントロールパネル」の「アプリケーションの追加と削除」の「Windowsファイル」から\n「オーディオ圧縮」をインストールしてください。");
-    case 4: return withText("ﾌｧｲﾙ[%s]が見つかりません。");
-    case 9: return fixed("このシステムでは新しいデータファイルに対応していません。\n最新版のシステムを入手してください。");
-    case 10: return fixed("このシステムでは古いデータファイルに対応していません。\nデータに対応したシステムを用意してください。");
-    case 13:
+    case FileNotFound: return withText("ﾌｧｲﾙ[%s]が見つかりません。");
+    case PackageTooNew: return fixed("このシステムでは新しいデータファイルに対応していません。\n最新版のシステムを入手してください。");
+    case PackageTooOld: return fixed("このシステムでは古いデータファイルに対応していません。\nデータに対応したシステムを用意してください。");
+    case DiskWriteFailed:
       return fixed("ディスクの書き込みに失敗しました。\n書き込み禁止ディスクで実行していないか\nまたは、ディスクに空き容量があるか確認してください。");
-    case 14: return fixed("CD-ROMからの実行は出来ません。\nハードディスクへインストールを行ってください。");
-    case 15: return withText("申し訳ありません。プログラム内部のエラーです\nコード(%s)");
-    case 1: case 5: case 7: case 11:
-      return text;  // the caller's text (11 comes formatted with the file name and the excerpt)
+    case RunFromCd: return fixed("CD-ROMからの実行は出来ません。\nハードディスクへインストールを行ってください。");
+    case InternalError: return withText("申し訳ありません。プログラム内部のエラーです\nコード(%s)");
+    case Fatal: case MissingResource: case Notice: case UnclosedQuote:
+      return text;  // the caller's text (the reader formats the unclosed quote with the file and excerpt)
     default:
       return "";
   }
@@ -75,7 +78,7 @@ bool closeRequestedByError() {
   return reports && reports->closeRequested.load();
 }
 
-void traceV(int level, const char* format, va_list args) {
+void traceV(TraceLevel level, const char* format, va_list args) {
   Reports* reports = runningReports();
   if (!reports) return;
   char buffer[2048];
@@ -84,7 +87,7 @@ void traceV(int level, const char* format, va_list args) {
   if (reports->sinks.traceLine) reports->sinks.traceLine(level, buffer);
 }
 
-void trace(int level, const char* format, ...) {
+void trace(TraceLevel level, const char* format, ...) {
   va_list args;
   va_start(args, format);
   traceV(level, format, args);

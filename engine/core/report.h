@@ -1,7 +1,7 @@
 // Errors the player must see, and trace lines for scenario writers.
 // reportError shows a numbered error (a message box captioned with the game title; in headless
-// runs the log); codes 1, 2, 4, 9, 10, 11 and 15 also ask the main window to close.
-// trace writes a line for the debug tools at level 0 (information), 1 (warning) or 2 (error).
+// runs the log); some codes also ask the main window to close.
+// trace writes a line for the debug tools at a level: information, warning or error.
 // All text is CP932.
 #pragma once
 #include <atomic>
@@ -10,14 +10,33 @@
 #include <mutex>
 #include <string>
 
+// The codes of reportError and what the player sees for each (errorMessage).
+namespace errorCode {
+constexpr int Fatal = 1;             // the given text; closes the program
+constexpr int NotInstalled = 2;      // the installation is incomplete; closes
+constexpr int NoAudioCodec = 3;      // no audio codec
+constexpr int FileNotFound = 4;      // the given file name in the fixed text; closes
+constexpr int MissingResource = 5;   // the given text: a scenario or image file is missing
+constexpr int Notice = 7;            // the given text
+constexpr int PackageTooNew = 9;     // a package file newer than the engine; closes
+constexpr int PackageTooOld = 10;    // a package file older than the engine; closes
+constexpr int UnclosedQuote = 11;    // the given text, formatted by the scenario reader; closes
+constexpr int DiskWriteFailed = 13;  // a save or the system values could not be written
+constexpr int RunFromCd = 14;        // the game must be installed to run
+constexpr int InternalError = 15;    // the given code text in the fixed text; closes
+}  // namespace errorCode
+
 void reportError(int code, const std::string& text);
 // The message the player sees for `code`: the fixed text of the code, the given text, or the
 // code's format filled with the given text. Empty for codes that show nothing.
 std::string errorMessage(int code, const std::string& text);
 
+// The level of a trace line; the run log writes it as its number.
+enum class TraceLevel { Info = 0, Warning = 1, Error = 2 };
+
 // printf-style; the format and the arguments are CP932.
-void trace(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void traceV(int level, const char* format, va_list args);
+void trace(TraceLevel level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void traceV(TraceLevel level, const char* format, va_list args);
 
 // True once an error that closes the program has been reported.
 bool closeRequestedByError();
@@ -25,7 +44,7 @@ bool closeRequestedByError();
 // Where reports go. The shell installs sinks at start-up; tests install their own.
 struct ReportSinks {
   // Every trace line (level, CP932 text), whether or not debug mode is on.
-  std::function<void(int level, const std::string& text)> traceLine;
+  std::function<void(TraceLevel level, const std::string& text)> traceLine;
   // Every reported error (code, CP932 text).
   std::function<void(int code, const std::string& text)> error;
 };

@@ -21,7 +21,7 @@ void copyBufferToScene(int32_t number) {
   Picture& scene = engine().pictures.ScenePicture;
   const Picture* buffer = externalBuffer(number);
   if (buffer == nullptr) {
-    trace(1, "%s", sceneMsg::BufferRange);
+    trace(TraceLevel::Warning, "%s", sceneMsg::BufferRange);
     return;
   }
   if (buffer->pixels() == nullptr) return;  // an empty buffer has nothing to show
@@ -49,14 +49,14 @@ void loadBackground(const std::string& name, int record) {
     scene.create(sceneWidth(), sceneHeight(), 1);
     scene.fill(nullptr, colour);
   } else if (loadIntoScreenSized(scene, name.c_str(), record) == 0) {
-    trace(1, sceneMsg::ImageNotFound, currentScenarioName(), name.c_str());
+    trace(TraceLevel::Warning, sceneMsg::ImageNotFound, currentScenarioName(), name.c_str());
     scene.create(sceneWidth(), sceneHeight(), 1);
   }
   engine().backgrounds.currentName = name;
 }
 
-int32_t backgroundTag(char* tagText) {
-  ScreenPictures& pictures = engine().pictures;
+int32_t backgroundTag(Engine& engine, char* tagText) {
+  ScreenPictures& pictures = engine.pictures;
   TransitionParams params = parseTransitionParams(tagText);
   if (skipActive()) params.type = 0;
   const int record = findKey(tagText, "NOLOOK") != nullptr ? 0 : 1;
@@ -68,7 +68,7 @@ int32_t backgroundTag(char* tagText) {
     case SourceValue::Empty: {
       char text[512];
       std::snprintf(text, sizeof text, sceneMsg::SourceNotFound, currentScenarioName());
-      reportError(5, text);
+      reportError(errorCode::MissingResource, text);
       loadBackground("#000000", record);
       break;
     }
@@ -79,7 +79,7 @@ int32_t backgroundTag(char* tagText) {
       loadBackground(source.text, record);
       break;
   }
-  engine().transitions.start(params, pictures.ScreenPicture, pictures.ScenePicture, pictures.BackLayer, true);
+  engine.transitions.start(params, pictures.ScreenPicture, pictures.ScenePicture, pictures.BackLayer, true);
   setCommandCode(code::BackgroundFade);
   return 1;
 }

@@ -6,9 +6,11 @@
 
 #include "engine/graphics/picture.h"
 
+class Engine;
+
 // BACKGROUND SRC= (file name, #RRGGBB or buffer number) NOLOOK FADE= STEP= SPEED= FROM= TO=:
 // fills ScenePicture and starts its transition under code 4126.
-int32_t backgroundTag(char* tagText);
+int32_t backgroundTag(Engine& engine, char* tagText);
 
 // Loads `name` (an image file name, or #RRGGBB) into ScenePicture as BACKGROUND does, and
 // remembers it as the current background name. `record` is the image lookup's record flag.

@@ -15,7 +15,7 @@
 namespace {
 
 // The buffer named by NO=, or null after tracing the range message at `level`.
-Picture* numberedBuffer(const char* tagText, int level) {
+Picture* numberedBuffer(const char* tagText, TraceLevel level) {
   Picture* buffer = externalBuffer(readNumberOr(tagText, "NO=", 0));
   if (buffer == nullptr) trace(level, "%s", sceneMsg::BufferRange);
   return buffer;
@@ -109,29 +109,29 @@ void copyBuffer(int32_t d, const BlitRect& dRect, int32_t s, const BlitRect& sRe
   markBox(dRect.x, dRect.y, dRect.w, dRect.h);
 }
 
-int32_t makeBufTag(char* tagText) {
-  Picture* buffer = numberedBuffer(tagText, 2);
+int32_t makeBufTag(Engine& engine, char* tagText) {
+  Picture* buffer = numberedBuffer(tagText, TraceLevel::Error);
   if (buffer == nullptr) return finish(code::Stopped);
   // Without WIDTH= or HEIGHT= a buffer takes the screen's size in that direction.
   const int32_t width = readNumberOr(tagText, "WIDTH=", sceneWidth());
   const int32_t height = readNumberOr(tagText, "HEIGHT=", sceneHeight());
   if (buffer->create(width, height, 0) == 0 || buffer->allocAlphaOpaque() == 0) {
     buffer->release();
-    trace(2, "%s", sceneMsg::NoMemory);
+    trace(TraceLevel::Error, "%s", sceneMsg::NoMemory);
     return finish(code::Stopped);
   }
   return finish(code::Next);
 }
 
-int32_t eraseBufTag(char* tagText) {
-  Picture* buffer = numberedBuffer(tagText, 2);
+int32_t eraseBufTag(Engine& engine, char* tagText) {
+  Picture* buffer = numberedBuffer(tagText, TraceLevel::Error);
   if (buffer == nullptr) return finish(code::Stopped);
   if (buffer->pixels() != nullptr) buffer->release();
   return finish(code::Next);
 }
 
-int32_t bgLoadTag(char* tagText) {
-  Picture* buffer = numberedBuffer(tagText, 1);
+int32_t bgLoadTag(Engine& engine, char* tagText) {
+  Picture* buffer = numberedBuffer(tagText, TraceLevel::Warning);
   if (buffer == nullptr) return finish(code::Stopped);
   SourceValue source = readSourceValue(tagText, "SRC=");
   if (source.kind != SourceValue::Text) source.text = "#000000";
@@ -146,13 +146,13 @@ int32_t bgLoadTag(char* tagText) {
   }
   const int record = findKey(tagText, "NOLOOK") != nullptr ? 0 : 1;
   if (buffer->load(source.text.c_str(), record) == 0) {
-    trace(1, sceneMsg::ImageNotFound, currentScenarioName(), source.text.c_str());
+    trace(TraceLevel::Warning, sceneMsg::ImageNotFound, currentScenarioName(), source.text.c_str());
     return finish(code::Stopped);
   }
   return finish(code::Next);
 }
 
-int32_t bgCopyTag(char* tagText) {
+int32_t bgCopyTag(Engine& engine, char* tagText) {
   uint32_t mode = blt::Copy;
   if (const char* fade = findKey(tagText, "FADE=")) {
     mode = static_cast<uint32_t>(readValue(fade, nullptr));

@@ -5,10 +5,12 @@
 
 #include "engine/graphics/picture.h"
 
-int32_t makeBufTag(char* tagText);
-int32_t eraseBufTag(char* tagText);
-int32_t bgLoadTag(char* tagText);
-int32_t bgCopyTag(char* tagText);
+class Engine;
+
+int32_t makeBufTag(Engine& engine, char* tagText);
+int32_t eraseBufTag(Engine& engine, char* tagText);
+int32_t bgLoadTag(Engine& engine, char* tagText);
+int32_t bgCopyTag(Engine& engine, char* tagText);
 
 // Blits from source s (1 to 32 a buffer, 0 BackLayer) to destination d (1 to 32 a buffer, 0
 // ScreenPicture, negative BackLayer and then ScreenPicture), each blit with its destination as

@@ -23,7 +23,7 @@ bool parseColour(const std::string& text, uint32_t& colour) {
     value = value * 16 + static_cast<uint32_t>(digit);
   }
   if (!good) {
-    trace(1, sceneMsg::BadColour, currentScenarioName(), text.c_str());
+    trace(TraceLevel::Warning, sceneMsg::BadColour, currentScenarioName(), text.c_str());
     return false;
   }
   colour = value;

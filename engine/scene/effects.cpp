@@ -17,6 +17,7 @@
 #include "engine/core/report.h"
 #include "platform/clock.h"
 #include "engine/engine.h"
+#include "engine/script/frame_parts.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ int32_t randomBelow(int32_t n) { return n > 0 ? static_cast<int32_t>(engine().ra
 
 void redrawWindow() {
   TextWindow& window = *engine().textWindow;
-  if (window.isOpen()) window.redrawFrame(2);
+  if (window.isOpen()) window.redrawFrame(framePart::Window);
   window.redrawText();
 }
 
@@ -117,9 +118,9 @@ BlitRect sheetRect(int32_t type, const Particle& p) {
 
 }  // namespace
 
-int32_t flashTag(char* tagText) {
-  ScreenPictures& pictures = engine().pictures;
-  Effects& effects = engine().effects;
+int32_t flashTag(Engine& engine, char* tagText) {
+  ScreenPictures& pictures = engine.pictures;
+  Effects& effects = engine.effects;
   if (skipActive()) {
     if (effects.flashStep != 0) endFlash(effects);
     return finish(code::Next);
@@ -142,7 +143,7 @@ int32_t flashTag(char* tagText) {
       }
     } else if (loadIntoScreenSized(pictures.ScenePicture, name.c_str(),
                                    findKey(tagText, "NOLOOK") != nullptr ? 0 : 1) == 0) {
-      trace(2, sceneMsg::ImageNotFound, currentScenarioName(), name.c_str());
+      trace(TraceLevel::Error, sceneMsg::ImageNotFound, currentScenarioName(), name.c_str());
       effects.flashStep = 0;
       return finish(code::Stopped);
     }
@@ -155,9 +156,9 @@ int32_t flashTag(char* tagText) {
   return finish(code::Next);
 }
 
-int32_t kickTag(char* tagText) {
-  ScreenPictures& pictures = engine().pictures;
-  Kick& kick = engine().effects.kick;
+int32_t kickTag(Engine& engine, char* tagText) {
+  ScreenPictures& pictures = engine.pictures;
+  Kick& kick = engine.effects.kick;
   if (skipActive()) {
     if (kick.state != 0) showSceneWhole();
     kick.state = 0;
@@ -200,13 +201,13 @@ int32_t kickTag(char* tagText) {
   }
 }
 
-int32_t effectTag(char* tagText) {
-  EffectOverlay& overlay = engine().effects.overlay;
+int32_t effectTag(Engine& engine, char* tagText) {
+  EffectOverlay& overlay = engine.effects.overlay;
   const int32_t type = readNumberOr(tagText, "TYPE=", 0);
   overlayOff(overlay);
   if (type < 1 || type > 3) return finish(code::Next);
   if (overlay.work.create(sceneWidth(), sceneHeight(), 0) == 0 || overlay.sheet.load("EFFECT.GRD", 1) == 0) {
-    trace(1, sceneMsg::ImageNotFound, currentScenarioName(), "EFFECT.GRD");
+    trace(TraceLevel::Warning, sceneMsg::ImageNotFound, currentScenarioName(), "EFFECT.GRD");
     overlayOff(overlay);
     return finish(code::Next);
   }

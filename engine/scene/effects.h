@@ -7,9 +7,11 @@
 
 #include "engine/graphics/picture.h"
 
-int32_t flashTag(char* tagText);
-int32_t kickTag(char* tagText);
-int32_t effectTag(char* tagText);
+class Engine;
+
+int32_t flashTag(Engine& engine, char* tagText);
+int32_t kickTag(Engine& engine, char* tagText);
+int32_t effectTag(Engine& engine, char* tagText);
 
 // The overlay's turn: moves the particles when their time has come and draws them on the screen.
 void drawEffectFrame();

@@ -6,6 +6,7 @@
 #include "engine/script/interpreter.h"
 #include "engine/storage/message_history.h"
 #include "engine/engine.h"
+#include "engine/script/frame_parts.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ int32_t enter(HistoryView& view, MessageWindow& window) {
   showEntry(window, view.shown);
   if (!window.isOpen()) {
     window.setOpen(true);
-    window.drawFrame(2);
+    window.drawFrame(framePart::Window);
   }
   if (window.isOpen() != view.saved->open) {
     markDirty(nullptr);

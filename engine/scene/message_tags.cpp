@@ -7,6 +7,7 @@
 #include "engine/engine.h"
 #include "engine/scene/colour.h"
 #include "engine/scene/history_view.h"
+#include "engine/scene/message_tags.h"
 #include "engine/scene/message_window.h"
 #include "engine/scene/message_window_markup.h"
 #include "engine/scene/message_window_texts.h"
@@ -35,11 +36,13 @@ int32_t next() {
   return 1;
 }
 
-int32_t tagMsgOpen(char* tagText) {
-  trace(0, msgwin::WindowTrace, msgwin::Opened);
-  MessageWindow& w = window();
+}  // namespace
+
+int32_t tagMsgOpen(Engine& engine, char* tagText) {
+  trace(TraceLevel::Info, msgwin::WindowTrace, msgwin::Opened);
+  MessageWindow& w = *engine.messageWindow;
   if (const char* p = findKey(tagText, "TYPE=")) {
-    if (!w.selectType(readValue(p, nullptr))) trace(2, "%s", msgwin::NoSuchType);
+    if (!w.selectType(readValue(p, nullptr))) trace(TraceLevel::Error, "%s", msgwin::NoSuchType);
   }
   if (const char* p = findKey(tagText, "BORDER=")) w.setMargin(readValue(p, nullptr));
   if (const char* p = findKey(tagText, "BGCOLOR=")) {
@@ -54,51 +57,53 @@ int32_t tagMsgOpen(char* tagText) {
       if (!parseColour(text, colour)) return next();  // a bad colour ends the tag
       w.setColour(colour);
     } else {
-      w.setColour(engine().messageSettings.msgBkColor.load());
+      w.setColour(engine.messageSettings.msgBkColor.load());
     }
   }
   w.setOpen(true);
   return next();
 }
 
-int32_t tagMsgClose(char*) {
-  trace(0, msgwin::WindowTrace, msgwin::Closed);
-  MessageWindow& w = window();
+int32_t tagMsgClose(Engine& engine, char*) {
+  trace(TraceLevel::Info, msgwin::WindowTrace, msgwin::Closed);
+  MessageWindow& w = *engine.messageWindow;
   w.setOpen(false);
-  copyPixels(engine().pictures.ScreenPicture, engine().pictures.SnapshotPicture);
+  copyPixels(engine.pictures.ScreenPicture, engine.pictures.SnapshotPicture);
   w.resetPageText();
   w.cursor() = TextCursor{};
   markDirty(nullptr);
-  engine().pageWait.forget();
+  engine.pageWait.forget();
   return next();
 }
 
-int32_t tagBr(char*) {
-  window().lineBreak();
+int32_t tagBr(Engine& engine, char*) {
+  engine.messageWindow->lineBreak();
   return next();
 }
 
-int32_t tagFont(char* tagText) {
-  if (!applyFontTag(window(), tagText)) return next();
-  window().appendPageText(std::string("<") + tagText + ">");
+int32_t tagFont(Engine& engine, char* tagText) {
+  if (!applyFontTag(*engine.messageWindow, tagText)) return next();
+  engine.messageWindow->appendPageText(std::string("<") + tagText + ">");
   return next();
 }
 
-int32_t tagFontEnd(char*) {
-  MessageWindow& w = window();
+int32_t tagFontEnd(Engine& engine, char*) {
+  MessageWindow& w = *engine.messageWindow;
   w.resetFont();
   w.resetPageText();
   w.restoreCharDelay();
   return next();
 }
 
-int32_t tagLocate(char* tagText) {
-  TextCursor& c = window().cursor();
+int32_t tagLocate(Engine& engine, char* tagText) {
+  TextCursor& c = engine.messageWindow->cursor();
   applyLocate(tagText, c);
-  trace(0, msgwin::Locate, static_cast<unsigned>(c.x), static_cast<unsigned>(c.y));
+  trace(TraceLevel::Info, msgwin::Locate, static_cast<unsigned>(c.x), static_cast<unsigned>(c.y));
   setCommandCode(code::Next);
   return 0;
 }
+
+namespace {
 
 // The engine's message window as the script engine sees it. Registration has made the window, so
 // only the queries that may come before it check for it.
@@ -211,18 +216,7 @@ void registerMessageTags() {
   if (!haveWindow()) createMessageWindow(false);
   if (!engine().pictures.PartsSheet.valid()) loadPartsSheet(window().isSkinned());
 
-  setTagHandler(code::MsgOpen, tagMsgOpen);
-  setTagHandler(code::MsgClose, tagMsgClose);
-  setTagHandler(code::Br, tagBr);
-  setTagHandler(code::P, tagPage);
-  setTagHandler(code::Font, tagFont);
-  setTagHandler(code::FontEnd, tagFontEnd);
-  setTagHandler(code::Locate, tagLocate);
-  setTagHandler(code::Select, tagSelect);
-  setTagHandler(code::Choosing, choiceStep);
-  setTagHandler(code::Input, tagInput);
-  setTagHandler(code::Inputting, inputStep);
-  setTagHandler(code::ValChgDlg, tagValChgDlg);
+  installTagHandlers(TagGroup::Message);
 
   engine().textWindow.install(messageTextWindow);
   listenToHistory();

@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/font.h"
 #include "engine/engine.h"
+#include "engine/script/frame_parts.h"
 
 MessageWindow::MessageWindow(int32_t screenWidth, int32_t screenHeight)
     : screenWidth_(screenWidth), screenHeight_(screenHeight) {
@@ -172,7 +173,7 @@ void MessageWindow::redrawPage() {
 }
 
 void MessageWindow::redrawWindow() {
-  if (open_) drawFrame(2);
+  if (open_) drawFrame(framePart::Window);
   redrawPage();
 }
 
@@ -180,7 +181,7 @@ void MessageWindow::clearPage(const BlitRect& closedArea) {
   resetPageText();
   cursor_ = TextCursor{};
   if (open_) {
-    drawFrame(2);
+    drawFrame(framePart::Window);
   } else {
     restoreFromSnapshot(closedArea);
   }

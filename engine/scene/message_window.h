@@ -16,6 +16,9 @@
 #include "engine/scene/text_layout.h"
 #include "engine/scene/window_skin.h"
 #include "engine/script/engine_state.h"
+#include "engine/script/frame_parts.h"
+
+class Engine;
 
 namespace platform {
 class Font;
@@ -49,8 +52,7 @@ class MessageWindow {
   virtual void clearText() = 0;
   // Tints (translucent) or fills (solid) the rectangle, clamped 4 pixels inside the screen.
   virtual void fillBackground(const BlitRect& rect) = 0;
-  // 0 the click-mark square, 2 the whole window, 4 the history area; 1 and 3 as 0 and 2 tinting
-  // the screen as it is (an overlay was drawn into it).
+  // Draws a part of the frame (framePart); an unknown part draws nothing.
   virtual void drawFrame(int part) = 0;
   // Reads the window's own settings; 0 when the skin file is missing (reported as error 1).
   virtual int loadSettings() = 0;
@@ -194,7 +196,7 @@ std::unique_ptr<MessageWindow> makeSkinnedWindow(int32_t screenWidth, int32_t sc
 bool messageWindowButtonClick(int32_t x, int32_t y);
 
 // P, the page wait: called on every step until the page ends (code 1).
-int32_t tagPage(char* tagText);
+int32_t tagPage(Engine& engine, char* tagText);
 
 // The page wait in progress.
 struct PageWait {

@@ -5,6 +5,7 @@
 #include "engine/engine.h"
 #include "engine/scene/message_window.h"
 #include "engine/scene/message_window_layout.h"
+#include "engine/script/frame_parts.h"
 #include "platform/clock.h"
 
 namespace {
@@ -46,26 +47,26 @@ class BuiltinWindow final : public MessageWindow {
     const BlitRect& r = current_.textRect;
     BlitRect area;
     switch (part) {
-      case 0:
-      case 1:
+      case framePart::ClickMark:
+      case framePart::ClickMarkOverScreen:
         area = clickMarkRect();
         break;
-      case 2:
-      case 3:
+      case framePart::Window:
+      case framePart::WindowOverScreen:
         area = r;
         break;
-      case 4:
+      case framePart::HistoryArea:
         area = {20, 20, 600, 440};
         break;
       default:
         return;
     }
-    if (part == 1 || part == 3) {
+    if (part == framePart::ClickMarkOverScreen || part == framePart::WindowOverScreen) {
       if (screen_) tint(clampToScreen(area), *screen_, nullptr, 0, 0);
     } else {
       fillBackground(area);
     }
-    if (part != 2 && part != 3) return;
+    if (part != framePart::Window && part != framePart::WindowOverScreen) return;
     if (!parts_ || !parts_->valid()) return;
     const int32_t s = styleStride * typeNumber_, m = current_.margin;
     const uint32_t key = keyColour();

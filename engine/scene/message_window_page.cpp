@@ -52,19 +52,19 @@ void beginPage(PageWait& page, const char* tagText) {
 
 }  // namespace
 
-int32_t tagPage(char* tagText) {
-  if (!engine().messageWindow) {
+int32_t tagPage(Engine& engine, char* tagText) {
+  if (!engine.messageWindow) {
     setCommandCode(code::Next);
     return 1;
   }
-  MessageWindow& w = *engine().messageWindow;
-  PageWait& page = engine().pageWait;
+  MessageWindow& w = *engine.messageWindow;
+  PageWait& page = engine.pageWait;
   bool first = !page.started;
   if (first) beginPage(page, tagText);
   InputSnapshot in;
-  engine().input.read(in);
-  InputFlags flags = engine().input.flags();
-  if (in.historyBack && engine().history.viewEnabled.load()) {
+  engine.input.read(in);
+  InputFlags flags = engine.input.flags();
+  if (in.historyBack && engine.history.viewEnabled.load()) {
     setMode(mode::History);
     return 1;
   }
@@ -76,17 +76,17 @@ int32_t tagPage(char* tagText) {
     uint32_t ms = kMaxPlayerWaitMs;
     if (w.isOpen()) ms = std::min(ms, w.msUntilClickMark());
     if (page.autoAdvanceMs != 0) ms = std::min(ms, page.autoAdvanceMs - waited);
-    engine().input.waitForPlayer(std::max<uint32_t>(ms, 1));
+    engine.input.waitForPlayer(std::max<uint32_t>(ms, 1));
     return 1;
   }
-  engine().waits.markPositionRead(engine().state.readPos);
+  engine.waits.markPositionRead(engine.state.readPos);
   // The click or key that ended the page is used up here, so that one click is used once: left
   // pending it would type the next page at once, shorten a following timed wait and fire a click
   // interrupt on the same click.
   clearPendingInput();
   w.clearText();
   w.clearVoice();
-  engine().state.textSkipFlag.store(0);
+  engine.state.textSkipFlag.store(0);
   page.forget();
   setCommandCode(code::Next);
   return 1;

@@ -10,6 +10,7 @@
 #include "engine/scene/message_window_texts.h"
 #include "engine/core/report.h"
 #include "engine/storage/resources.h"
+#include "engine/script/frame_parts.h"
 #include "platform/clock.h"
 
 namespace {
@@ -23,9 +24,9 @@ class SkinnedWindow final : public MessageWindow {
   bool isSkinned() const override { return true; }
 
   int loadSettings() override {
-    auto block = readResourcePages("ORGWIN.INI", 1, true);
+    auto block = readResourcePages("ORGWIN.INI", resourceKind::Settings, true);
     if (!block) {
-      reportError(1, msgwin::NoSkinFile);
+      reportError(errorCode::Fatal, msgwin::NoSkinFile);
       return 0;
     }
     types_ = parseSkinFile(block->text(), block->size);
@@ -58,16 +59,16 @@ class SkinnedWindow final : public MessageWindow {
 
   void drawFrame(int part) override {
     switch (part) {
-      case 0:
+      case framePart::ClickMark:
         refresh(clickMarkRect());
         break;
-      case 2:
+      case framePart::Window:
         // Restored first, so that drawing the window again does not tint the scene twice.
         restoreFromSnapshot(skinRect());
         drawSkin(skinRect());
         fillBackground(skinRect());
         break;
-      case 3:
+      case framePart::WindowOverScreen:
         drawSkin(skinRect());
         fillBackground(skinRect());
         break;

@@ -45,16 +45,7 @@ PictureScene pictureScene;  // holds nothing: one serves every engine
 }  // namespace
 
 void registerSceneTags() {
-  setTagHandler(code::Background, backgroundTag);
-  setTagHandler(code::BgLoad, bgLoadTag);
-  setTagHandler(code::BgCopy, bgCopyTag);
-  setTagHandler(code::MakeBuf, makeBufTag);
-  setTagHandler(code::EraseBuf, eraseBufTag);
-  setTagHandler(code::Char, charTag);
-  setTagHandler(code::CharAlias, charAliasTag);
-  setTagHandler(code::Flash, flashTag);
-  setTagHandler(code::Kick, kickTag);
-  setTagHandler(code::Effect, effectTag);
+  installTagHandlers(TagGroup::Scene);
 
   engine().sceneControl.install(pictureScene);
 }

@@ -100,15 +100,15 @@ void sceneFromBackLayer() {
 
 }  // namespace
 
-int32_t charAliasTag(char* tagText) {
+int32_t charAliasTag(Engine& engine, char* tagText) {
   const std::string image = readText(tagText, "SRC="), alias = readText(tagText, "ALIAS=");
   if (!image.empty() && !alias.empty()) {
     AliasRecord record;
     record.alias = alias;
     if (!imageSize(image.c_str(), record.width, record.height))
-      trace(1, sceneMsg::ImageNotFound, currentScenarioName(), image.c_str());
+      trace(TraceLevel::Warning, sceneMsg::ImageNotFound, currentScenarioName(), image.c_str());
     else
-      engine().sprites.addAlias(image, record);
+      engine.sprites.addAlias(image, record);
   }
   setCommandCode(code::Next);
   return 0;
@@ -120,8 +120,8 @@ std::optional<AliasRecord> Sprites::aliasOf(const std::string& imageName) const 
   return found->second;
 }
 
-int32_t charTag(char* tagText) {
-  Sprites& sprites = engine().sprites;
+int32_t charTag(Engine& engine, char* tagText) {
+  Sprites& sprites = engine.sprites;
   TransitionParams params = parseTransitionParams(tagText);
   if (skipActive()) params.type = 0;
   const SourceValue source = readSourceValue(tagText, "SRC=");
@@ -163,7 +163,7 @@ int32_t charTag(char* tagText) {
   if (known) {
     width = known->width;
   } else if (!imageSize(image.c_str(), width, height)) {
-    trace(2, sceneMsg::ImageNotFound, currentScenarioName(), image.c_str());
+    trace(TraceLevel::Error, sceneMsg::ImageNotFound, currentScenarioName(), image.c_str());
     setCommandCode(code::Stopped);
     return 1;
   }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class Engine;
+
 // One character on screen. Every sprite stands on the bottom edge of the screen.
 struct CharacterEntry {
   std::string alias;      // the key for replacing or removing
@@ -21,8 +23,8 @@ struct CharacterEntry {
 // (28 bytes, NUL-terminated); longer texts are cut to fit.
 constexpr size_t kCharacterRecordSize = 297;
 
-int32_t charAliasTag(char* tagText);
-int32_t charTag(char* tagText);
+int32_t charAliasTag(Engine& engine, char* tagText);
+int32_t charTag(Engine& engine, char* tagText);
 
 void packCharacter(const CharacterEntry& entry, uint8_t* record);
 CharacterEntry unpackCharacter(const uint8_t* record);

@@ -83,8 +83,8 @@ std::string readVariableName(const char* tagText, const char* key) {
   return std::string(p, std::min<size_t>(static_cast<size_t>(end - p), 255));
 }
 
-int32_t tagSelect(char* tagText) {
-  Choice& choice = engine().choice;
+int32_t tagSelect(Engine& engine, char* tagText) {
+  Choice& choice = engine.choice;
   choice.abandon();
   char key[] = "ALT1=";
   for (char n = '1'; n <= '9'; ++n) {
@@ -94,8 +94,8 @@ int32_t tagSelect(char* tagText) {
     char text[256];
     readValue(p, text);
     choice.texts.emplace_back(text);
-    engine().textWindow->appendPageText(text);
-    engine().textWindow->appendPageText("<BR>");
+    engine.textWindow->appendPageText(text);
+    engine.textWindow->appendPageText("<BR>");
   }
   if (const char* p = findKey(tagText, "AUTOSELECT=")) {
     choice.autoSelect = readValue(p, nullptr);
@@ -105,30 +105,30 @@ int32_t tagSelect(char* tagText) {
 
   if (choice.texts.empty()) {
     // Nothing to choose from: go on rather than wait for a choice that cannot be made.
-    trace(1, "%s", kNoChoices);
+    trace(TraceLevel::Warning, "%s", kNoChoices);
     choice.abandon();
     setCommandCode(code::Next);
     return 1;
   }
   RowGeometry g = geometry();
   for (size_t row = 0; row < choice.texts.size(); ++row) {
-    engine().textWindow->setTextPosition(0, static_cast<int32_t>(row) * g.line);
-    engine().textWindow->drawText(choice.texts[row].c_str());
+    engine.textWindow->setTextPosition(0, static_cast<int32_t>(row) * g.line);
+    engine.textWindow->drawText(choice.texts[row].c_str());
   }
   markDirty(nullptr);
   setCommandCode(code::Choosing);
-  engine().input.clear();
+  engine.input.clear();
   choice.count = static_cast<int32_t>(choice.texts.size());
   return 1;
 }
 
-int32_t choiceStep(char*) {
-  Choice& choice = engine().choice;
+int32_t choiceStep(Engine& engine, char*) {
+  Choice& choice = engine.choice;
   if (choice.count <= 0) {
     setCommandCode(code::Next);
     return 1;
   }
-  if (!engine().input.windowActive.load()) {
+  if (!engine.input.windowActive.load()) {
     // Take the highlight off as well, so that the next one does not leave two rows inverted.
     if (choice.shownRow >= 0) {
       invertRow(choice.shownRow);
@@ -136,11 +136,11 @@ int32_t choiceStep(char*) {
     }
     choice.shownRow = -1;
     choice.selectedRow = 0;
-    engine().input.waitForPlayer(kInactivePollMs);
+    engine.input.waitForPlayer(kInactivePollMs);
     return 1;
   }
   InputSnapshot in;
-  engine().input.read(in);
+  engine.input.read(in);
   bool click = in.click && choice.shownRow != -1;
 
   RowGeometry g = geometry();
@@ -156,7 +156,7 @@ int32_t choiceStep(char*) {
     choice.selectedRow = std::min(choice.autoSelect, choice.count) - 1;
     glideToRow(choice.selectedRow);
     if (choice.autoSelectDelay != 0) {
-      engine().autoClicks.start(choice.autoSelectDelay);
+      engine.autoClicks.start(choice.autoSelectDelay);
       platform::sleepMs(100);
       choice.autoSelectDelay = 0;
     }
@@ -180,9 +180,9 @@ int32_t choiceStep(char*) {
     }
   }
 
-  if (engine().history.viewEnabled.load() && in.historyBack) {
+  if (engine.history.viewEnabled.load() && in.historyBack) {
     setMode(mode::History);
-    engine().input.clear();
+    engine.input.clear();
     return 1;
   }
 
@@ -190,28 +190,28 @@ int32_t choiceStep(char*) {
     // Clears the input, except that a click that arrived during this step is left for the next
     // one instead of being cleared unseen (an auto-click comes while the step glides the pointer).
     bool seenClick = in.click != 0;
-    engine().input.change(
+    engine.input.change(
         [](InputFlags& f, void* seen) {
           bool clickNow = f.click || f.space || f.returnKey;
           if (!clickNow || *static_cast<bool*>(seen)) f = InputFlags{};
         },
         &seenClick);
-    engine().input.waitForPlayer(kPointerPollMs);
+    engine.input.waitForPlayer(kPointerPollMs);
     return 1;
   }
 
   int32_t n = choice.selectedRow + 1;
   if (!choice.resultName.empty()) {
     setNumericVariable(choice.resultName.c_str(), n);
-    engine().observer->variableChanged(choice.resultName.c_str());
-    trace(0, kChosen, n);
+    engine.observer->variableChanged(choice.resultName.c_str());
+    trace(TraceLevel::Info, kChosen, n);
   } else {
-    trace(1, "%s", kNoChoiceVariable);
+    trace(TraceLevel::Warning, "%s", kNoChoiceVariable);
   }
   choice.abandon();
-  engine().textWindow->clearText();
+  engine.textWindow->clearText();
   setCommandCode(code::Next);
-  if (engine().input.clear()) glidePointer(engine().config.screenWidth - 1, engine().config.screenHeight - 1, kGlideSpeed, nullptr, nullptr);
+  if (engine.input.clear()) glidePointer(engine.config.screenWidth - 1, engine.config.screenHeight - 1, kGlideSpeed, nullptr, nullptr);
   return 1;
 }
 

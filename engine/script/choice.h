@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class Engine;
+
 // The running choice: what SELECT set up and what the choice step has made of it.
 struct ChoiceState {
   int32_t shownRow = -1;     // row drawn highlighted, −1 none
@@ -30,8 +32,8 @@ class Choice : public ChoiceState {
   std::atomic<uint32_t> highlightMask{7};
 };
 
-int32_t tagSelect(char* tagText);   // SELECT (4109): draws the choices, code 4111
-int32_t choiceStep(char* tagText);  // 4111: one step of the running choice
+int32_t tagSelect(Engine& engine, char* tagText);   // SELECT (4109): draws the choices, code 4111
+int32_t choiceStep(Engine& engine, char* tagText);  // 4111: one step of the running choice
 
 // What the game loop and the mode switch do to the running choice.
 void rehighlightChoice();       // invert the shown row again after the screen was redrawn

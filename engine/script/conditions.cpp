@@ -55,16 +55,16 @@ int compareScenarioText(const char* a, const char* b) {
   return platform::sjisToUtf8(a).compare(platform::sjisToUtf8(b));
 }
 
-int32_t tagIf(char* t) {
+int32_t tagIf(Engine& engine, char* t) {
   const char* leftStart = findKey(t, "IF ");
   if (!leftStart) {
-    trace(1, langmsg::ConditionFmt, langmsg::LeftSide, langmsg::NotRecognised);
+    trace(TraceLevel::Warning, langmsg::ConditionFmt, langmsg::LeftSide, langmsg::NotRecognised);
     setCommandCode(code::Next);
     return 0;
   }
   const char* at = std::strpbrk(leftStart, "=]<!");
   if (!at) {
-    trace(1, langmsg::ConditionFmt, langmsg::Condition, langmsg::NotRecognised);
+    trace(TraceLevel::Warning, langmsg::ConditionFmt, langmsg::Condition, langmsg::NotRecognised);
     setCommandCode(code::Next);
     return 0;
   }
@@ -79,16 +79,16 @@ int32_t tagIf(char* t) {
   if (textOperand) {
     const char* close = std::strchr(right + 1, '"');
     text = close ? std::string(right + 1, close) : std::string(right + 1);
-    trace(0, "%s%s%s%s", langmsg::ConditionWord, left.c_str(), op.text, text.c_str());
+    trace(TraceLevel::Info, "%s%s%s%s", langmsg::ConditionWord, left.c_str(), op.text, text.c_str());
   } else {
     r = readValue(right, nullptr);
-    trace(0, "%s%s%s%d", langmsg::ConditionWord, left.c_str(), op.text, r);
+    trace(TraceLevel::Info, "%s%s%s%d", langmsg::ConditionWord, left.c_str(), op.text, r);
   }
 
   char leftText[256];
   int32_t l = readValue(left.c_str(), leftText);
   std::string name = leadingName(left);
-  int32_t& state = engine().state.conditionState;
+  int32_t& state = engine.state.conditionState;
   if (!isVariable(name) && l == 0) {
     state = 2;  // an unknown variable (or a plain 0) on the left makes every condition false
   } else if (!textOperand) {
@@ -99,7 +99,7 @@ int32_t tagIf(char* t) {
     bool equal = compareScenarioText(leftText, text.c_str()) == 0;
     state = (equal == (op.op == Op::Equal)) ? 1 : 2;
   }
-  trace(0, "%s", state == 1 ? langmsg::True : langmsg::False);
+  trace(TraceLevel::Info, "%s", state == 1 ? langmsg::True : langmsg::False);
   setCommandCode(code::Next);
   return 0;
 }

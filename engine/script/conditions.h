@@ -4,7 +4,9 @@
 #pragma once
 #include <cstdint>
 
-int32_t tagIf(char* tagText);
+class Engine;
+
+int32_t tagIf(Engine& engine, char* tagText);
 
 // Equality of two Shift-JIS texts as the engine's text comparison sees it: 0 when equal.
 int compareScenarioText(const char* a, const char* b);

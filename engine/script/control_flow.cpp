@@ -23,7 +23,7 @@ bool fitsReference(const std::string& target) { return target[0] == '#' || targe
 
 bool refuseLongTarget(const std::string& target) {
   if (fitsReference(target)) return false;
-  trace(2, langmsg::TargetTooLong, target.c_str());
+  trace(TraceLevel::Error, langmsg::TargetTooLong, target.c_str());
   return true;
 }
 
@@ -36,7 +36,7 @@ void jump(const std::string& target) {
     setCommandCode(code::Open);
   } else {
     // Never open a name cut short: that could be another file.
-    trace(2, langmsg::TargetTooLong, target.c_str());
+    trace(TraceLevel::Error, langmsg::TargetTooLong, target.c_str());
     setCommandCode(code::Stopped);
   }
 }
@@ -51,11 +51,11 @@ void fire(const std::array<char, 256>& armed) {
   std::string target(armed.data());
   engine().waits.forget();  // a wait in progress is abandoned, so the next WAIT starts afresh
   if (target[0] == '#') {
-    trace(0, langmsg::InterruptTo, langmsg::LabelWord);
+    trace(TraceLevel::Info, langmsg::InterruptTo, langmsg::LabelWord);
     engine().state.readPos = findLabel(target.substr(1));
     setCommandCode(code::Next);
   } else {
-    trace(0, langmsg::InterruptTo, langmsg::FileWord);
+    trace(TraceLevel::Info, langmsg::InterruptTo, langmsg::FileWord);
     jump(target);
   }
   engine().input.clear();
@@ -63,63 +63,63 @@ void fire(const std::array<char, 256>& armed) {
 
 }  // namespace
 
-int32_t tagA(char* t) {
+int32_t tagA(Engine& engine, char* t) {
   setCommandCode(code::Next);
   char label[256] = "";
   if (const char* p = findKey(t, "NAME=")) readValue(p, label);
 
   if (const char* href = findKey(t, "HREF=")) {
     std::string target = readTarget(href);
-    trace(0, "%s%s", langmsg::LinkTo, target.c_str());
-    engine().observer->jump(target.c_str());
+    trace(TraceLevel::Info, "%s%s", langmsg::LinkTo, target.c_str());
+    engine.observer->jump(target.c_str());
     jump(target);
   } else if (const char* sub = findKey(t, "SUB=")) {
     if (label[0] == 0) {
-      trace(2, "%s", langmsg::SubroutineNoLabel);
+      trace(TraceLevel::Error, "%s", langmsg::SubroutineNoLabel);
     } else {
       std::string target = readTarget(sub);
-      std::string from = std::string(engine().state.openFileName.data()) + "#" + label;
+      std::string from = std::string(engine.state.openFileName.data()) + "#" + label;
       // The return must fit the scenario reference as well as the target.
       if (!refuseLongTarget(target) && !refuseLongTarget(from)) {
-        engine().controlFlow.subroutines.push_back({engine().state.openFileName.data(), label});
-        trace(0, "%s%s", langmsg::Subroutine, target.c_str());
-        engine().observer->jump(target.c_str());
+        engine.controlFlow.subroutines.push_back({engine.state.openFileName.data(), label});
+        trace(TraceLevel::Info, "%s%s", langmsg::Subroutine, target.c_str());
+        engine.observer->jump(target.c_str());
         jump(target);
       }
     }
   }
-  engine().state.conditionState = 0;
+  engine.state.conditionState = 0;
   return 0;
 }
 
-int32_t tagReturn(char* t) {
+int32_t tagReturn(Engine& engine, char* t) {
   if (const char* p = findKey(t, "HREF=")) {
     std::string target = readTarget(p);
-    engine().observer->jump(target.c_str());
+    engine.observer->jump(target.c_str());
     jump(target);
-  } else if (engine().controlFlow.subroutines.empty()) {
-    trace(2, "%s", langmsg::ReturnWithoutCall);
+  } else if (engine.controlFlow.subroutines.empty()) {
+    trace(TraceLevel::Error, "%s", langmsg::ReturnWithoutCall);
     setCommandCode(code::Next);
   } else {
-    auto& subroutines = engine().controlFlow.subroutines;
+    auto& subroutines = engine.controlFlow.subroutines;
     ReturnRecord record = std::move(subroutines.back());
     subroutines.pop_back();
     std::string back = record.file + "#" + record.label;
-    trace(0, "%s", langmsg::SubroutineReturn);
-    engine().observer->jump(back.c_str());
+    trace(TraceLevel::Info, "%s", langmsg::SubroutineReturn);
+    engine.observer->jump(back.c_str());
     // The calling file is opened again even when it is the current one.
     jump(back);
   }
-  engine().state.conditionState = 0;
+  engine.state.conditionState = 0;
   return 0;
 }
 
-int32_t tagOn(char* t) {
+int32_t tagOn(Engine& engine, char* t) {
   struct Key {
     const char* key;
     std::array<char, 256>& target;
   };
-  ControlFlowState& flow = engine().controlFlow;
+  ControlFlowState& flow = engine.controlFlow;
   for (Key k : {Key{"LBUTTONDOWN=", flow.leftTarget}, Key{"RBUTTONDOWN=", flow.rightTarget}}) {
     const char* p = findKey(t, k.key);
     if (!p) continue;
@@ -149,16 +149,16 @@ bool checkInterrupts() {
 void returnToTitle() {
   const std::string& title = engine().controlFlow.titleScenario;
   if (title.empty()) {
-    trace(1, "%s", langmsg::NoTitle);
+    trace(TraceLevel::Warning, "%s", langmsg::NoTitle);
     engine().input.clear();
     return;
   }
   if (!setScenarioRef(title)) {
-    trace(2, langmsg::TargetTooLong, title.c_str());
+    trace(TraceLevel::Error, langmsg::TargetTooLong, title.c_str());
     engine().input.clear();
     return;
   }
-  trace(0, langmsg::MenuTitleReturn, langmsg::FileWord);
+  trace(TraceLevel::Info, langmsg::MenuTitleReturn, langmsg::FileWord);
   engine().soundControl->stopAllSounds();
   engine().textWindow->resetForTitle();
   clearHistory();

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class Engine;
+
 struct ReturnRecord {
   std::string file;   // the scenario file at the time of the call
   std::string label;  // the calling tag's own label
@@ -23,9 +25,9 @@ struct ControlFlowState {
   std::string titleScenario;
 };
 
-int32_t tagA(char* tagText);
-int32_t tagReturn(char* tagText);
-int32_t tagOn(char* tagText);
+int32_t tagA(Engine& engine, char* tagText);
+int32_t tagReturn(Engine& engine, char* tagText);
+int32_t tagOn(Engine& engine, char* tagText);
 
 // Fires an armed interrupt for a pending click (left target) or cancel (right target): the jump
 // is made and the input cleared. True when one fired.

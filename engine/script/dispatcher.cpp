@@ -4,27 +4,28 @@
 #include "engine/script/interpreter.h"
 #include "engine/script/messages.h"
 #include "engine/script/reader.h"
-#include "engine/script/tag_results.h"
 #include "engine/script/typing.h"
 #include "engine/core/config.h"
 #include "engine/core/report.h"
+#include "engine/script/frame_parts.h"
 
 #include <string>
 
 namespace {
 
-// Runs the handler of a tag code; an absent handler goes on with the next piece.
+// Runs the handler of a tag code, a built-in one or the module's; an absent handler goes on with
+// the next piece.
 int32_t runHandler(uint16_t tagCode) {
-  TagHandler handler = tagHandler(tagCode);
-  if (!handler) {
-    setCommandCode(code::Next);
-    return 0;
-  }
-  return handler(engine().state.commandBuffer.data());
+  Engine& running = engine();
+  char* commandBuffer = running.state.commandBuffer.data();
+  if (ModuleTagHandler handler = moduleTagHandler(tagCode)) return handler(commandBuffer);
+  if (TagHandler handler = tagHandler(tagCode)) return handler(running, commandBuffer);
+  setCommandCode(code::Next);
+  return 0;
 }
 
 void redrawFrameAndMarkAll() {
-  engine().textWindow->redrawFrame(2);
+  engine().textWindow->redrawFrame(framePart::Window);
   markDirty(nullptr);
 }
 
@@ -35,7 +36,7 @@ int32_t runTransitionStep(uint16_t c) {
     if (c == code::BackgroundFade) {
       engine().sceneControl->copyScreenToBackLayer();
     } else {
-      engine().textWindow->redrawFrame(2);
+      engine().textWindow->redrawFrame(framePart::Window);
     }
   }
   return 1;
@@ -46,7 +47,7 @@ void afterPageStep() {
   TextWindow& window = *engine().textWindow;
   if (window.isOpen()) {
     if (getCommandCode() == code::Next) {
-      window.redrawFrame(0);
+      window.redrawFrame(framePart::ClickMark);
     } else {
       window.advanceClickMark();
     }
@@ -105,7 +106,7 @@ int32_t dispatchStep() {
     default:
       if (c >= code::ModuleTagFirst && c <= code::ModuleTagLast) return runHandler(c);
       if (c >= code::Test) {
-        trace(2, "%s", msg::Stopped);
+        trace(TraceLevel::Error, "%s", msg::Stopped);
         setPauseRequest(1);
         return 1;
       }

@@ -48,7 +48,6 @@ struct UpdateRegion {
   bool empty() const { return box.empty(); }
 };
 
-using TagHandler = int32_t (*)(char* commandBuffer);
 using ScreenHandler = int32_t (*)(int32_t argument);
 
 struct FontRecord {
@@ -96,13 +95,4 @@ struct EngineState {
   std::array<ScreenHandler, 16> screenHandlers{};  // modes 2, 3, 9, 10 and links 47-58
   FontRecord defaultFont;
   FontRecord messageFont;
-};
-
-// The tag table: tag names (byte strings, compared byte-wise) to command codes, and the handler
-// that a subsystem installed for each code.
-struct TagTable {
-  std::map<std::string, uint16_t> names;
-  std::array<TagHandler, 50> builtInHandlers{};  // by code - 4100; DEBUG (4997) has its own
-  TagHandler debugHandler = nullptr;
-  std::array<TagHandler, 30> moduleHandlers{};   // module tags 4500-4529
 };

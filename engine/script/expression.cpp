@@ -112,7 +112,7 @@ std::vector<Token> tokenize(const char* p) {
       } else if (auto n = variables.numbers.find(name); n != variables.numbers.end()) {
         t = numberToken(n->second);
       } else {
-        trace(1, langmsg::UndefinedVariable, name.c_str());
+        trace(TraceLevel::Warning, langmsg::UndefinedVariable, name.c_str());
         t = numberToken(0);
       }
     } else {
@@ -151,7 +151,7 @@ int32_t evaluateNumeric(std::vector<Token> tokens, bool& failed) {
       if (depth == 0) break;
     }
     if (close == tokens.size()) {
-      trace(2, "%s", langmsg::UnclosedParenthesis);
+      trace(TraceLevel::Error, "%s", langmsg::UnclosedParenthesis);
       setCommandCode(code::Stopped);
       failed = true;
       return kTooLarge;
@@ -210,7 +210,7 @@ void assign(const std::string& name, bool isString, int32_t number, const std::s
     if (name == "_SYS_RANDMAX" && !isString) {
       variables.randomRange = static_cast<uint32_t>(number);
     } else {
-      trace(2, "%s", langmsg::SystemAssignment);
+      trace(TraceLevel::Error, "%s", langmsg::SystemAssignment);
     }
     return;
   }

@@ -7,6 +7,7 @@
 #include "engine/script/typing.h"
 #include "engine/script/waits.h"
 #include "engine/engine.h"
+#include "engine/script/frame_parts.h"
 #include "platform/clock.h"
 #include "platform/threads.h"
 
@@ -27,7 +28,7 @@ void endOfStepRefresh() {
   if (!engine().state.redrawRequest.load()) return;
   engine().sceneControl->restoreScreenFromSnapshot();
   TextWindow& window = *engine().textWindow;
-  if (window.isOpen()) window.redrawFrame(2);
+  if (window.isOpen()) window.redrawFrame(framePart::Window);
   window.redrawText();
   uint16_t c = getCommandCode();
   bool clickWait = c == code::Wait && engine().waits.clickWaitActive();
@@ -43,7 +44,7 @@ void presentEffectFrame() {
   }
   engine().sceneControl->drawEffectFrame();
   TextWindow& window = *engine().textWindow;
-  window.redrawFrame(3);
+  window.redrawFrame(framePart::WindowOverScreen);
   window.redrawText();
   if (c == code::Choosing) rehighlightChoice();
   if (c == code::P && window.isOpen()) window.advanceClickMark();

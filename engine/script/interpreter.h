@@ -4,20 +4,13 @@
 #include <cstdint>
 
 #include "engine/script/engine_state.h"
+#include "engine/script/tag_table.h"
 
 // Engine modes of the state word's high half.
 namespace mode {
 constexpr uint16_t SelectScreen = 2, SystemCall = 3, Script = 4, WindowHidden = 5, History = 6,
                    EndRequested = 7, End = 8, LoadScreen = 9, SaveScreen = 10;
 }
-
-void buildTagTable();
-// Installs the handler of a built-in tag code (4101-4145, 4997). A code without a handler behaves
-// as one that sets code 1.
-void setTagHandler(uint16_t code, TagHandler handler);
-TagHandler tagHandler(uint16_t code);
-// Registers a module tag name under code 4500 + slot with its handler; false when the name exists.
-bool registerModuleTag(const char* name, int slot, TagHandler handler);
 
 int32_t dispatchStep();
 void setCommandCode(uint16_t code);

@@ -4,6 +4,7 @@
 #include "engine/script/choice.h"
 #include "engine/script/input.h"
 #include "engine/script/interpreter.h"
+#include "engine/script/frame_parts.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ void enter(uint16_t newMode) {
     case mode::Script:
       setState(engine().state.resumeCode, mode::Script);
       setWindowOpen(engine().state.savedWindowOpen != 0);
-      engine().textWindow->redrawFrame(2);
+      engine().textWindow->redrawFrame(framePart::Window);
       markDirty(nullptr);
       requestRedraw(1);
       resetChoiceHighlight();
@@ -77,7 +78,7 @@ void enter(uint16_t newMode) {
     case mode::History:
       markDirty(nullptr);
       engine().state.savedWindowOpen = windowOpen() ? 1 : 0;
-      engine().textWindow->redrawFrame(2);
+      engine().textWindow->redrawFrame(framePart::Window);
       setState(getCommandCode(), mode::History);
       return;
     default:

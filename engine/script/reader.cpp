@@ -91,7 +91,7 @@ void readerNext() {
   uint32_t end = textEnd();
   while (engine().state.readPos < end && (t[engine().state.readPos] == '\r' || t[engine().state.readPos] == '\n')) ++engine().state.readPos;
   if (engine().state.readPos >= end) {
-    trace(2, "%s", msg::EndOfFile);
+    trace(TraceLevel::Error, "%s", msg::EndOfFile);
     setCommandCode(code::Stopped);
     return;
   }
@@ -139,7 +139,7 @@ int readerReadTag() {
   const auto& names = engine().tags.names;
   auto found = names.find(name);
   if (found == names.end()) {
-    trace(1, msg::UnknownTag, name.c_str());
+    trace(TraceLevel::Warning, msg::UnknownTag, name.c_str());
     setCommandCode(code::Next);
     return 1;
   }
@@ -188,7 +188,7 @@ void buildLabelIndex() {
       std::string label(labelStart, length);
       uint32_t position = static_cast<uint32_t>(close - t) + 2;
       if (position > end) position = end;
-      if (engine().state.labelIndex.emplace(label, position).second) trace(0, "%s%s/%s", msg::Label, msg::Recognised, label.c_str());
+      if (engine().state.labelIndex.emplace(label, position).second) trace(TraceLevel::Info, "%s%s/%s", msg::Label, msg::Recognised, label.c_str());
     }
     hit = std::strstr(labelStart + 1, "<A ");
   }

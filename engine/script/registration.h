@@ -1,6 +1,6 @@
-// Start-up registration: each subsystem installs its tag handlers (setTagHandler) and its
-// implementations of the engine's interfaces. The shell calls every one of these once, after
-// buildTagTable.
+// Start-up registration: each subsystem installs the handlers of its tag rows (installTagHandlers)
+// and its implementations of the engine's interfaces. The shell calls every one of these once,
+// after buildTagTable.
 #pragma once
 
 void registerScriptTags();   // variables, conditions, waits, mouse, labels and jumps

@@ -36,16 +36,7 @@ StoredSystemVariables storedSystemVariables;  // holds nothing: one serves every
 }  // namespace
 
 void registerScriptTags() {
-  setTagHandler(code::Set, tagSet);
-  setTagHandler(code::Const, tagConst);
-  setTagHandler(code::Erase, tagErase);
-  setTagHandler(code::Show, tagShowValue);
-  setTagHandler(code::If, tagIf);
-  setTagHandler(code::Wait, tagWait);
-  setTagHandler(code::Mouse, tagMouse);
-  setTagHandler(code::A, tagA);
-  setTagHandler(code::Return, tagReturn);
-  setTagHandler(code::On, tagOn);
+  installTagHandlers(TagGroup::Script);
   engine().systemVariables.install(storedSystemVariables);
   engine().random.seedFromTime();
 }

@@ -92,8 +92,8 @@ std::string TextInput::takeResults() {
   return out;
 }
 
-int32_t tagInput(char* tagText) {
-  TextInput& input = engine().textInput;
+int32_t tagInput(Engine& engine, char* tagText) {
+  TextInput& input = engine.textInput;
   TextInputState& s = input.field;
   s = TextInputState{};
   input.takeResults();  // text typed before the field opened does not belong to it
@@ -103,18 +103,18 @@ int32_t tagInput(char* tagText) {
     s.text = value;
     s.resultName = readVariableName(tagText, "RES=");
   } else {
-    trace(1, "%s", kNoInputVariable);
+    trace(TraceLevel::Warning, "%s", kNoInputVariable);
   }
   if (const char* p = findKey(tagText, "LEN=")) {
     int32_t n = readValue(p, nullptr);
     s.maxLength = static_cast<uint32_t>(std::clamp<int32_t>(n, 0, kMaxInputBytes));
-    trace(0, kInputLength, s.maxLength);
+    trace(TraceLevel::Info, kInputLength, s.maxLength);
   }
   cutToLength(s.text, s.maxLength);
 
   // The field goes where the text had got to before the window was cleared.
   int32_t px = 0, py = 0;
-  TextWindow& window = *engine().textWindow;
+  TextWindow& window = *engine.textWindow;
   window.textPosition(px, py);
   window.clearText();
   window.textRect(s.savedX, s.savedY, s.savedW, s.savedH);
@@ -127,11 +127,11 @@ int32_t tagInput(char* tagText) {
   return 1;
 }
 
-int32_t inputStep(char*) {
+int32_t inputStep(Engine& engine, char*) {
   InputSnapshot in;
-  engine().input.read(in);
-  InputFlags flags = engine().input.flags();
-  TextInput& input = engine().textInput;
+  engine.input.read(in);
+  InputFlags flags = engine.input.flags();
+  TextInput& input = engine.textInput;
   bool composing = !input.composition().empty();
   TextInputState& s = input.field;
 
@@ -139,7 +139,7 @@ int32_t inputStep(char*) {
     if (!s.text.empty() && !composing) removeLastCharacter(s.text);
     showText(s);
     platform::sleepMs(100);
-    engine().input.clear();
+    engine.input.clear();
     return 1;
   }
   std::string results = input.takeResults();
@@ -147,7 +147,7 @@ int32_t inputStep(char*) {
     appendLimited(s, results);
     showText(s);
     platform::sleepMs(10);
-    engine().input.clear();
+    engine.input.clear();
     s.changed = true;
     return 1;
   }
@@ -157,15 +157,15 @@ int32_t inputStep(char*) {
   if (flags.returnKey && s.changed) {
     // The Return that confirmed an input-method conversion does not end the input.
     s.changed = false;
-    engine().input.clear();
+    engine.input.clear();
     return 1;
   }
   if (flags.returnKey && !composing) {
     setStringVariable(s.resultName.c_str(), s.text.c_str());
-    engine().observer->variableChanged(s.resultName.c_str());
-    engine().input.clear();
-    engine().textWindow->clearText();
-    engine().textWindow->setTextRect(s.savedX, s.savedY, s.savedW, s.savedH);
+    engine.observer->variableChanged(s.resultName.c_str());
+    engine.input.clear();
+    engine.textWindow->clearText();
+    engine.textWindow->setTextRect(s.savedX, s.savedY, s.savedW, s.savedH);
     post(kImeNotify, kImeCloseStatusWindow, 0);
     setCommandCode(code::Next);
     return 1;
@@ -173,11 +173,11 @@ int32_t inputStep(char*) {
   // Sleep until input arrives or the cursor blinks.
   uint32_t now = platform::nowMs();
   uint32_t untilBlink = 500 - (now - s.blinkBase) % 500;
-  engine().input.waitForPlayer(untilBlink);
+  engine.input.waitForPlayer(untilBlink);
   return 1;
 }
 
-int32_t tagValChgDlg(char* tagText) {
+int32_t tagValChgDlg(Engine& engine, char* tagText) {
   // The block: ALT1 text, VAL1 name, ALT2 text, VAL2 name, each NUL-terminated, cut so that all
   // four always fit the 256 bytes the dialog reads.
   std::string parts[4];
@@ -198,7 +198,7 @@ int32_t tagValChgDlg(char* tagText) {
     std::memcpy(block + at, piece.data(), piece.size());
     at += piece.size() + 1;
   }
-  if (!engine().windowHost->post(kRenameDialogMessage, static_cast<uintptr_t>(inputMax), reinterpret_cast<intptr_t>(block)))
+  if (!engine.windowHost->post(kRenameDialogMessage, static_cast<uintptr_t>(inputMax), reinterpret_cast<intptr_t>(block)))
     delete[] block;
   platform::sleepMs(100);
   setCommandCode(code::Next);

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <string>
 
+class Engine;
+
 // The field being typed into; each INPUT starts a new one.
 struct TextInputState {
   std::string text;          // what has been entered (at most `maxLength` bytes)
@@ -45,9 +47,9 @@ constexpr uint32_t kImeCloseStatusWindow = 1;   // IMN_CLOSESTATUSWINDOW
 constexpr uint32_t kRenameDialogMessage = 32775;  // WM_APP + 7
 constexpr size_t kRenameBlockSize = 256;
 
-int32_t tagInput(char* tagText);      // INPUT (4132): opens the field, code 4133
-int32_t inputStep(char* tagText);     // 4133: one step of the running input
-int32_t tagValChgDlg(char* tagText);  // VALCHGDLG (4135)
+int32_t tagInput(Engine& engine, char* tagText);      // INPUT (4132): opens the field, code 4133
+int32_t inputStep(Engine& engine, char* tagText);     // 4133: one step of the running input
+int32_t tagValChgDlg(Engine& engine, char* tagText);  // VALCHGDLG (4135)
 
 // Cuts `text` to at most `maxBytes` without splitting a two-byte character.
 void cutToLength(std::string& text, size_t maxBytes);

@@ -19,8 +19,7 @@ class TextWindow {
   virtual bool typeCharacter(const char* ch, int length, const char* rest) = 0;
   virtual void resetPageText() = 0;  // back to the default font markup
   virtual void appendPageText(const char* text) = 0;
-  // Redraws the frame: 0 the click-mark square, 2 the whole window, 4 the history area; 1 and 3
-  // as 0 and 2 over what the screen shows (an overlay was drawn into it).
+  // Redraws the frame part `part` (framePart, frame_parts.h).
   virtual void redrawFrame(int part) = 0;
   virtual void redrawText() = 0;
   virtual void advanceClickMark() = 0;

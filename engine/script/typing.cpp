@@ -40,7 +40,7 @@ int32_t typeTextStep() {
       break;
     }
     int length = (platform::isLeadByte(static_cast<uint8_t>(ch[0])) && ch[1] != 0) ? 2 : 1;
-    if (engine().textWindow->typeCharacter(ch, length, ch + length)) trace(2, msg::PageOverflow, run);
+    if (engine().textWindow->typeCharacter(ch, length, ch + length)) trace(TraceLevel::Error, msg::PageOverflow, run);
     engine().state.typingOffset += static_cast<uint32_t>(length);
     if (!engine().state.textSkipFlag) break;
   }

@@ -36,6 +36,6 @@ int32_t readValue(const char* p, char* out) {
   if (isNumericVariable(name)) return evaluate(p, nullptr, false);
   // A system value is read alone: what follows its name is not part of the value.
   if (name.compare(0, 5, "_SYS_") == 0) return systemValue(name.c_str());
-  trace(1, langmsg::UndefinedVariable, name.c_str());
+  trace(TraceLevel::Warning, langmsg::UndefinedVariable, name.c_str());
   return 0;
 }

@@ -80,9 +80,9 @@ namespace {
 void assignFromTag(const char* tagText, const char* key, bool constant) {
   const char* rest = findKey(tagText, key);
   if (!rest) {
-    trace(1, langmsg::VariableNameFmt, langmsg::NotRecognised);
+    trace(TraceLevel::Warning, langmsg::VariableNameFmt, langmsg::NotRecognised);
   } else if (!std::strchr(rest, '=')) {
-    trace(1, langmsg::LeftSideFmt, langmsg::NotRecognised);
+    trace(TraceLevel::Warning, langmsg::LeftSideFmt, langmsg::NotRecognised);
   } else {
     evaluate(rest, nullptr, constant);
   }
@@ -92,37 +92,37 @@ void assignFromTag(const char* tagText, const char* key, bool constant) {
 
 }  // namespace
 
-int32_t tagSet(char* tagText) {
+int32_t tagSet(Engine& engine, char* tagText) {
   assignFromTag(tagText, "SET ", false);
   return 0;
 }
 
-int32_t tagConst(char* tagText) {
+int32_t tagConst(Engine& engine, char* tagText) {
   assignFromTag(tagText, "CONST ", true);
   return 0;
 }
 
-int32_t tagErase(char* tagText) {
+int32_t tagErase(Engine& engine, char* tagText) {
   const char* rest = findKey(tagText, "ERASE ");
   if (!rest) {
-    trace(1, langmsg::VariableNameFmt, langmsg::NotRecognised);
+    trace(TraceLevel::Warning, langmsg::VariableNameFmt, langmsg::NotRecognised);
   } else {
     size_t n = std::strcspn(rest, " >");
     eraseVariable(std::string_view(rest, n));
-    engine().observer->variablesRefreshed();
+    engine.observer->variablesRefreshed();
   }
   setCommandCode(code::Next);
   return 0;
 }
 
-int32_t tagShowValue(char* tagText) {
+int32_t tagShowValue(Engine& engine, char* tagText) {
   // The expression follows the "?" and its space; the command buffer is then replaced by the value.
   std::string expression = std::strlen(tagText) >= 2 ? tagText + 2 : "";
   char text[256];
   int32_t value = readValue(expression.c_str(), text);
   if (text[0] == 0) std::snprintf(text, sizeof text, "%ld", static_cast<long>(value));
   std::strncpy(tagText, text, 256);
-  trace(0, langmsg::ShowValue, expression.c_str(), text);
+  trace(TraceLevel::Info, langmsg::ShowValue, expression.c_str(), text);
   if (getCommandCode() != code::Stopped) setCommandCode(code::TypeText);
   return 0;
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+class Engine;
+
 struct VariableStores {
   std::map<std::string, int32_t> numbers;
   std::map<std::string, std::string> strings;
@@ -44,7 +46,7 @@ void forEachVariable(const VariableVisitor& visit);
 void copyValueText(char* out, std::string_view text);
 
 // Tag handlers: SET, CONST, ERASE and "?".
-int32_t tagSet(char* tagText);
-int32_t tagConst(char* tagText);
-int32_t tagErase(char* tagText);
-int32_t tagShowValue(char* tagText);
+int32_t tagSet(Engine& engine, char* tagText);
+int32_t tagConst(Engine& engine, char* tagText);
+int32_t tagErase(Engine& engine, char* tagText);
+int32_t tagShowValue(Engine& engine, char* tagText);

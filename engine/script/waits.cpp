@@ -77,12 +77,12 @@ void Waits::startMusicWait(const char* value) {
     int64_t s = readValue(colon + 1, nullptr);
     int64_t c = second ? readValue(second + 1, nullptr) : 0;
     current_.target = static_cast<uint32_t>(clampToTarget((60 * m + s) * 100 + c));
-    trace(0, langmsg::BgmWaitUntil, static_cast<int>(current_.target * 10));
+    trace(TraceLevel::Info, langmsg::BgmWaitUntil, static_cast<int>(current_.target * 10));
   } else {
     current_.target = static_cast<uint32_t>(clampToTarget(int64_t{readValue(value, nullptr)} * 100));
-    trace(0, langmsg::BgmWaitUntilNl, static_cast<int>(current_.target * 10));
+    trace(TraceLevel::Info, langmsg::BgmWaitUntilNl, static_cast<int>(current_.target * 10));
   }
-  current_.kind = 0;
+  current_.kind = Kind::MusicPosition;
 }
 
 void Waits::start(const char* t) {
@@ -91,18 +91,18 @@ void Waits::start(const char* t) {
     int32_t ms = readValue(speed, nullptr);
     // A zero or negative time passes after the first millisecond.
     current_.target = engine().state.textSkipFlag.load() ? 1 : static_cast<uint32_t>(std::max(ms, 0));
-    trace(0, langmsg::WaitMs, static_cast<int>(current_.target));
+    trace(TraceLevel::Info, langmsg::WaitMs, static_cast<int>(current_.target));
     current_.start = platform::nowMs();
-    current_.kind = 1;
+    current_.kind = Kind::Time;
   } else if (const char* bgm = findKey(t, "BGM=")) {
     startMusicWait(bgm);
   } else {
-    if (findKey(t, "CLICK")) trace(0, "%s", langmsg::ClickWait);
+    if (findKey(t, "CLICK")) trace(TraceLevel::Info, "%s", langmsg::ClickWait);
     // The bare form is a click wait too, and asks the same was-read question.
     current_.position = engine().state.readPos;
     current_.wasRead = positionWasRead(current_.position) ? 1 : 0;
     current_.target = 1;
-    current_.kind = 2;
+    current_.kind = Kind::Click;
     clickWaitRunning_.store(true);
   }
 }
@@ -110,10 +110,10 @@ void Waits::start(const char* t) {
 void Waits::continueWait() {
   InputRecord& input = engine().input;
   switch (current_.kind) {
-    case 0: {
+    case Kind::MusicPosition: {
       int64_t position = systemValue("_SYS_BGMTIME");
       if (position >= current_.target) {
-        trace(0, "%s", langmsg::BgmWaitPassed);
+        trace(TraceLevel::Info, "%s", langmsg::BgmWaitPassed);
         finish();
         input.clear();
         return;
@@ -122,7 +122,7 @@ void Waits::continueWait() {
       input.waitForInput(kMusicPollMs);
       return;
     }
-    case 1: {
+    case Kind::Time: {
       uint32_t elapsed = platform::nowMs() - current_.start;
       // A pause request ends a timed wait early, so that the handshake can finish.
       if (elapsed > current_.target || getPauseRequest() != 0) {
@@ -132,7 +132,7 @@ void Waits::continueWait() {
       input.waitForInput(std::min(current_.target - elapsed + 1, kTimedPollMs));
       return;
     }
-    default: {
+    case Kind::Click: {
       InputSnapshot snapshot;
       input.read(snapshot);
       bool clicked = snapshot.click || (engine().state.textSkipFlag.load() && current_.wasRead);
@@ -142,7 +142,7 @@ void Waits::continueWait() {
         return;
       }
       markPositionRead(current_.position);
-      trace(0, "%s", langmsg::ClickWaitPassed);
+      trace(TraceLevel::Info, "%s", langmsg::ClickWaitPassed);
       finish();
       input.clear();
       return;
@@ -169,39 +169,39 @@ bool Waits::positionWasRead(uint32_t offset) const {
 
 void Waits::markPositionRead(uint32_t offset) { engine().readTexts.markRead(engine().state.openFileName.data(), offset); }
 
-int32_t tagWait(char* t) {
-  engine().waits.run(t);
+int32_t tagWait(Engine& engine, char* t) {
+  engine.waits.run(t);
   return 0;
 }
 
-int32_t tagMouse(char* t) {
-  Waits& waits = engine().waits;
+int32_t tagMouse(Engine& engine, char* t) {
+  Waits& waits = engine.waits;
   const char* gx = findKey(t, "GX=");
   const char* gy = findKey(t, "GY=");
   int32_t x = gx ? readValue(gx, nullptr) : -1;
   int32_t y = gy ? readValue(gy, nullptr) : -1;
   if (const char* p = findKey(t, "CLICK=")) waits.mouseClickDelay = readValue(p, nullptr);
   if (findKey(t, "RESET")) {
-    engine().state.textSkipFlag.store(0);
-    engine().input.change(
+    engine.state.textSkipFlag.store(0);
+    engine.input.change(
         [](InputFlags& f, void*) {
           f.skipKey = 0;
           f.skipMode = 0;
         },
         nullptr);
-    engine().input.clear();
+    engine.input.clear();
   }
   if (gx && gy) {
     // The window's client area is the game screen, so window and screen points are the same.
     glidePointer(x, y, kMousePixelsPerSecond, nullptr, nullptr);
-    if (waits.mouseClickDelay != 0) engine().autoClicks.start(waits.mouseClickDelay);
+    if (waits.mouseClickDelay != 0) engine.autoClicks.start(waits.mouseClickDelay);
   }
   setCommandCode(code::Next);
   return 0;
 }
 
 int32_t glidePointer(int32_t x, int32_t y, int32_t speed, GlideStep step, void* data) {
-  trace(0, langmsg::PointerMove, static_cast<int>(x), static_cast<int>(y));
+  trace(TraceLevel::Info, langmsg::PointerMove, static_cast<int>(x), static_cast<int>(y));
   int32_t fromX, fromY;
   engine().input.pointerPosition(fromX, fromY);
   double dx = static_cast<double>(x) - fromX, dy = static_cast<double>(y) - fromY;
@@ -235,7 +235,7 @@ void AutoClicks::reapFinished() {
 
 int AutoClicks::body(uint32_t delay) {
   platform::EngineThread* self = platform::currentEngineThread();
-  trace(0, langmsg::AutoClickIn, static_cast<int>(delay));
+  trace(TraceLevel::Info, langmsg::AutoClickIn, static_cast<int>(delay));
   uint32_t start = platform::nowMs();
   bool stopped = false;
   for (;;) {
@@ -249,7 +249,7 @@ int AutoClicks::body(uint32_t delay) {
   if (self) self->checkpoint();  // held by a menu or dialog: the click waits until it is closed
   if (!stopped) {
     clickForPlayer();
-    trace(0, "%s", langmsg::AutoClick);
+    trace(TraceLevel::Info, "%s", langmsg::AutoClick);
   }
   std::lock_guard guard(lock_);
   if (recorded_ == self) recorded_ = nullptr;

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <vector>
 
+class Engine;
+
 namespace platform {
 class EngineThread;
 }
@@ -35,12 +37,13 @@ class Waits {
   int32_t mouseClickDelay = 0;
 
  private:
+  enum class Kind : uint8_t { MusicPosition, Time, Click };
   // The WAIT in progress; it lasts across steps and mode switches.
   struct Current {
     bool active = false;
     uint32_t target = 0;    // ms (time), hundredths of a second (music), 1 (click)
     uint32_t start = 0;     // engine ms
-    uint8_t kind = 0;       // 0 music position, 1 time, 2 click
+    Kind kind = Kind::MusicPosition;
     int32_t wasRead = 0;    // click wait: the position was read before (or unread skipping is allowed)
     uint32_t position = 0;  // click wait: the read position it records
   };
@@ -55,8 +58,8 @@ class Waits {
   std::atomic<bool> clickWaitRunning_{false};
 };
 
-int32_t tagWait(char* tagText);
-int32_t tagMouse(char* tagText);
+int32_t tagWait(Engine& engine, char* tagText);
+int32_t tagMouse(Engine& engine, char* tagText);
 
 // Moves the pointer in a straight line to (x, y) in game-screen coordinates at `speed` pixels per
 // second, calling `step` (when given) after each move; 0 when `step` returned 0 and stopped it,

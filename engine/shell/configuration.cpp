@@ -26,12 +26,12 @@ namespace {
 bool readInitialisation(IniFile& ini, GameConfiguration& out) {
   auto path = platform::resolveGamePath(engine().config.installFolder, engine().config.iniName);
   if (!path || !ini.load(*path)) {
-    reportError(2, "");
+    reportError(errorCode::NotInstalled, "");
     return false;
   }
   out.startScenario = ini.getString("GameData", "Start", "");
   if (out.startScenario.empty() || out.startScenario.size() > 31) {
-    reportError(2, "");
+    reportError(errorCode::NotInstalled, "");
     return false;
   }
   engine().config.packageMode = ini.getInt("Debug", "FilePack", 1) == 1;
@@ -61,10 +61,10 @@ void registerPackages(const IniFile& ini) {
 
 bool readExtensionSettings() {
   std::string name = "NVQEX.INI";
-  auto block = readResourcePages(name, 1, false);
+  auto block = readResourcePages(name, resourceKind::Settings, false);
   if (!block) {
-    reportError(1, platform::utf8ToSjis("拡張設定ファイルが見つかりません"));
-    reportError(15, "ReadInit");
+    reportError(errorCode::Fatal, platform::utf8ToSjis("拡張設定ファイルが見つかりません"));
+    reportError(errorCode::InternalError, "ReadInit");
     return false;
   }
   foldScenarioCase(reinterpret_cast<char*>(block->bytes.data()), block->size, name);

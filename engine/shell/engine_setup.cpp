@@ -51,7 +51,7 @@ MainWindowTarget mainWindowTarget;  // holds nothing: the library's state is pro
 void setUpGraphics(bool vectorBlend) {
   // MMXCPU=0 turns the vector row blend off; it is used only when the processor has it.
   initLibrary(vectorBlend, engine().config.screenWidth, engine().config.screenHeight);
-  setImageLookup(lookupImage, reinterpret_cast<void*>(intptr_t{2}), engine().config.installFolder.string());
+  setImageLookup(lookupImage, reinterpret_cast<void*>(intptr_t{resourceKind::Image}), engine().config.installFolder.string());
   setPresentTarget(&mainWindowTarget);
 }
 
@@ -113,11 +113,11 @@ bool setUpSound(const std::string& audioOut) {
   if (!audioOut.empty() && !platform::setAudioOutputFile(audioOut))
     std::fprintf(stderr, "nvq: cannot write the sound output to %s\n", audioOut.c_str());
   if (!initSound(2, 44100, 16)) {
-    reportError(15, audiomsg::DeviceInitFailed);
+    reportError(errorCode::InternalError, audiomsg::DeviceInitFailed);
     return false;
   }
   if (!checkAudioCodecs()) {
-    reportError(3, "");
+    reportError(errorCode::NoAudioCodec, "");
     return false;
   }
   openGameDisc(engine().extension.cdName);
@@ -133,7 +133,7 @@ bool setUpSound(const std::string& audioOut) {
 void createWindowOfTheGame() {
   const ExtensionSettings& extension = engine().extension;
   if (extension.messageWindowKind < 0)
-    reportError(1, platform::utf8ToSjis("拡張設定ファイルのウィンドウ種別定義がありません"));
+    reportError(errorCode::Fatal, platform::utf8ToSjis("拡張設定ファイルのウィンドウ種別定義がありません"));
   createMessageWindow(extension.messageWindowKind == 1);
   engine().messageWindow->setBreakLists({extension.noLineHead, extension.noLineFuta, extension.talkStartChar});
 }

@@ -36,9 +36,9 @@ namespace {
 // engine goes: runEngine takes them away first.
 void installReportSinks(Engine& owner) {
   ReportSinks sinks;
-  sinks.traceLine = [&owner](int level, const std::string& text) {
-    owner.runLog.write(std::to_string(level), text);
-    if (level == 2 && text == msg::Stopped) {
+  sinks.traceLine = [&owner](TraceLevel level, const std::string& text) {
+    owner.runLog.write(std::to_string(static_cast<int>(level)), text);
+    if (level == TraceLevel::Error && text == msg::Stopped) {
       owner.run.stopTraced.store(true);
       wakeMainWindow();
     }
@@ -180,7 +180,7 @@ int runGame(Engine& owner, const RunOptions& options) {
   platform::EngineThread gameThread;
   if (!gameThread.start(gameThreadMain, true)) {
     owner.run.runner.store(nullptr);
-    reportError(15, "GAMESTART");
+    reportError(errorCode::InternalError, "GAMESTART");
     setMainWindow(nullptr);
     return failStart();
   }

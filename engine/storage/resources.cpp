@@ -21,10 +21,10 @@ constexpr const char* kFolderModeNote =
 
 const char* kindFolder(ResourceKind kind) {
   switch (kind) {
-    case 0: case 1: return "MES\\";
-    case 2: return "GRD\\";
-    case 3: return "SND\\";
-    default: return "KOE\\";
+    case resourceKind::Scenario: case resourceKind::Settings: return "MES\\";
+    case resourceKind::Image: return "GRD\\";
+    case resourceKind::Sound: return "SND\\";
+    default: return "KOE\\";  // Voice and above
   }
 }
 
@@ -81,7 +81,7 @@ int registerPackage(std::string_view name) {
   Resources& resources = engine().resources;
   std::string nameText(name);
   if (resources.packagePaths.size() >= kMaxPackages) {
-    trace(2, "package %s not registered: at most %zu packages", nameText.c_str(), kMaxPackages);
+    trace(TraceLevel::Error, "package %s not registered: at most %zu packages", nameText.c_str(), kMaxPackages);
     return -1;
   }
   auto path = resolve(name);
@@ -92,10 +92,10 @@ int registerPackage(std::string_view name) {
     case PackageReadStatus::ok: break;
     case PackageReadStatus::cannotOpen: return -2;
     // Errors 9 and 10 have fixed texts (old and new data files) and close the engine window.
-    case PackageReadStatus::oldVersion: reportError(10, ""); return 0;
-    case PackageReadStatus::newVersion: reportError(9, ""); return 0;
+    case PackageReadStatus::oldVersion: reportError(errorCode::PackageTooOld, ""); return 0;
+    case PackageReadStatus::newVersion: reportError(errorCode::PackageTooNew, ""); return 0;
     default:
-      trace(2, "package %s not registered: %s", nameText.c_str(), brokenPackageReason(status));
+      trace(TraceLevel::Error, "package %s not registered: %s", nameText.c_str(), brokenPackageReason(status));
       return -1;
   }
 
@@ -103,7 +103,7 @@ int registerPackage(std::string_view name) {
   resources.packagePaths.push_back(*path);
   for (const PackageDirectoryEntry& entry : directory.entries) {
     if (static_cast<uint64_t>(entry.offset) + kPackageEntryHeaderBytes > directory.fileSize) {
-      trace(1, "package %s: entry %s lies outside the file", nameText.c_str(), entry.name.c_str());
+      trace(TraceLevel::Warning, "package %s: entry %s lies outside the file", nameText.c_str(), entry.name.c_str());
       continue;
     }
     resources.directory.try_emplace(entry.name, Resources::PackageEntry{number, entry.offset});  // the first one wins

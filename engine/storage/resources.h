@@ -13,8 +13,15 @@
 #include <unordered_map>
 #include <vector>
 
-// 0 and 1: MES\, 2: GRD\, 3: SND\, 4 and above: KOE\.
+// What a resource is, which chooses its folder in folder mode: kinds above Voice are voices too.
 using ResourceKind = int;
+namespace resourceKind {
+constexpr ResourceKind Scenario = 0;  // MES\: scenario texts and the extension module
+constexpr ResourceKind Settings = 1;  // MES\: the extension settings and the window skin files
+constexpr ResourceKind Image = 2;     // GRD\: pictures
+constexpr ResourceKind Sound = 3;     // SND\: music and sound effects
+constexpr ResourceKind Voice = 4;     // KOE\: voices
+}  // namespace resourceKind
 
 // An owned block of file bytes; `size` is the file's length, data()[size] is always 0.
 struct ResourceBlock {

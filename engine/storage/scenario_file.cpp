@@ -89,7 +89,7 @@ bool foldScenarioCase(char* text, size_t length, std::string_view fileName) {
       if (!closed) {
         std::string file(fileName);
         const char* from = suspicious ? suspicious : end;
-        reportError(11, formatText(kUnclosedQuoteFormat, file.c_str(), excerptLength(from, end), from));
+        reportError(errorCode::UnclosedQuote, formatText(kUnclosedQuoteFormat, file.c_str(), excerptLength(from, end), from));
         return false;
       }
       at = closing + 1;
@@ -102,11 +102,11 @@ bool foldScenarioCase(char* text, size_t length, std::string_view fileName) {
 }
 
 std::unique_ptr<ResourceBlock> loadScenarioFile(std::string_view name, std::string_view previousName) {
-  auto block = readResourcePages(name, 0, true);
+  auto block = readResourcePages(name, resourceKind::Scenario, true);
   if (!block) {
     std::string previous(previousName);
     std::string requested(name);
-    reportError(5, formatText(kMissingScenarioFormat, previous.c_str(), requested.c_str()));
+    reportError(errorCode::MissingResource, formatText(kMissingScenarioFormat, previous.c_str(), requested.c_str()));
     return nullptr;
   }
   if (!foldScenarioCase(reinterpret_cast<char*>(block->bytes.data()), block->size, name)) return nullptr;

@@ -210,12 +210,12 @@ int saveSystemValues() {
   if (!buildSystemValuesFile(payload, file)) {
     char text[256];
     std::snprintf(text, sizeof text, kInternalErrorFormat, "SaveSystemVal");
-    reportError(15, text);
+    reportError(errorCode::InternalError, text);
     return 0;
   }
   auto target = platform::resolveGamePathForWrite(engine().config.installFolder, kFileName);
   if (!target || !platform::writeFileSafely(*target, file.data(), file.size(), kTempName)) {
-    if (!engine().systemValues.runFromCd) reportError(13, kDiskWriteFailedText);
+    if (!engine().systemValues.runFromCd) reportError(errorCode::DiskWriteFailed, kDiskWriteFailedText);
     return 0;
   }
   return 1;

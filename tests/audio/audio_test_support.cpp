@@ -134,7 +134,7 @@ void SoundTest::SetUp() {
   engine().config.packageMode = false;
   engine().config.headless = true;
   ReportSinks sinks;
-  sinks.traceLine = [this](int level, const std::string& text) {
+  sinks.traceLine = [this](TraceLevel level, const std::string& text) {
     std::lock_guard guard(traceLock);
     traces.emplace_back(level, text);
   };
@@ -163,13 +163,13 @@ void SoundTest::TearDown() {
 void SoundTest::play(const std::string& tagText) {
   std::string buffer = tagText;
   buffer.resize(1024, '\0');
-  playCommand(buffer.data());
+  playCommand(engine(), buffer.data());
   EXPECT_EQ(getCommandCode(), code::Next);
 }
 
 void SoundTest::sound(const std::string& name, const std::vector<uint8_t>& bytes) { game.file("SND/" + name, bytes); }
 
-bool SoundTest::traced(int level, const std::string& cp932) const {
+bool SoundTest::traced(TraceLevel level, const std::string& cp932) const {
   std::lock_guard guard(traceLock);
   for (const auto& [l, text] : traces)
     if (l == level && text == cp932) return true;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/report.h"
 #include "tests/support/game_fixture.h"
 
 // The test signal: a value per frame that does not repeat for a long while, so that a frame
@@ -51,7 +52,7 @@ class SoundTest : public ::testing::Test {
   void TearDown() override;
   // A file in SND\.
   void sound(const std::string& name, const std::vector<uint8_t>& bytes);
-  bool traced(int level, const std::string& cp932) const;
+  bool traced(TraceLevel level, const std::string& cp932) const;
   // Runs PLAY on tag text as the loader leaves it (upper case outside quotes).
   void play(const std::string& tagText);
   // Waits until the sound threads have filled their rings, then pulls.
@@ -59,6 +60,6 @@ class SoundTest : public ::testing::Test {
 
   GameFixture game;
   mutable std::mutex traceLock;
-  std::vector<std::pair<int, std::string>> traces;  // CP932
+  std::vector<std::pair<TraceLevel, std::string>> traces;  // CP932
   int buffersBefore = 0;
 };

@@ -65,7 +65,7 @@ TEST_F(CdTest, ARangePlaysThoseSecondsOfTheTrack) {
   EXPECT_NEAR(levelOver(44100), 6000, 40) << "second 10 of the track";
   EXPECT_EQ(static_cast<uint32_t>(cdControl(cdop::Position, 0)), packMsf(start + 11 * kFramesPerSecond));
   EXPECT_EQ(bgmTime(), 1100) << "BGMTIME counts from the track's start in hundredths";
-  EXPECT_TRUE(traced(0, std::string("CD\xc4\xd7\xaf\xb8 3 ") + "\x8d\xc4\x90\xb6 "));
+  EXPECT_TRUE(traced(TraceLevel::Info, std::string("CD\xc4\xd7\xaf\xb8 3 ") + "\x8d\xc4\x90\xb6 "));
 
   // Offsets past a minute carry into the minutes.
   play("PLAY CD=3 FROM=58 TO=62");
@@ -78,7 +78,7 @@ TEST_F(CdTest, AWholeTrackEndsAtTheNextTracksStart) {
   EXPECT_EQ(engine().cd.status.loopStart, engine().cd.status.trackStart[2]);
   EXPECT_EQ(engine().cd.status.loopEnd, engine().cd.status.trackStart[3] & 0xffffu);
   EXPECT_NEAR(levelOver(22050), 500, 30);
-  EXPECT_TRUE(traced(0, std::string("CD\xc4\xd7\xaf\xb8 2 ") + "\x8d\xc4\x90\xb6 " + "\xb3\xaa\xb2\xc4"));
+  EXPECT_TRUE(traced(TraceLevel::Info, std::string("CD\xc4\xd7\xaf\xb8 2 ") + "\x8d\xc4\x90\xb6 " + "\xb3\xaa\xb2\xc4"));
 }
 
 TEST_F(CdTest, TheCompletionNoticeLoopsOrStops) {
@@ -151,7 +151,7 @@ TEST_F(CdTest, PauseRemembersThePositionAndResumeGoesOnFromIt) {
 
 TEST_F(CdTest, FailuresOfTheCd) {
   play("PLAY CD=9 WAIT");
-  EXPECT_TRUE(traced(1, "CD\x8d\xc4\x90\xb6\x8e\xb8\x94s \xc4\xd7\xaf\xb8 9"));
+  EXPECT_TRUE(traced(TraceLevel::Warning, "CD\x8d\xc4\x90\xb6\x8e\xb8\x94s \xc4\xd7\xaf\xb8 9"));
   EXPECT_EQ(engine().sound.cdTrack, 0);
   EXPECT_FALSE(engine().sound.cdPlaying);
   EXPECT_EQ(cdControl(cdPlayRequest(1, false), 0), 3) << "the data track has no sound";

@@ -24,7 +24,7 @@ class LeftOutTest : public SoundTest {
   int noticesStartingWith(const std::string& prefix) const {
     std::lock_guard guard(traceLock);
     int n = 0;
-    for (const auto& [level, text] : traces) n += level == 1 && text.rfind(prefix, 0) == 0 ? 1 : 0;
+    for (const auto& [level, text] : traces) n += level == TraceLevel::Warning && text.rfind(prefix, 0) == 0 ? 1 : 0;
     return n;
   }
   static std::string cdPlayFailed(int track) {
@@ -62,7 +62,7 @@ TEST_F(LeftOutTest, WithoutFFmpegRippedTracksAreSilent) {
     play("PLAY CD=2 WAIT");
     EXPECT_FALSE(engine().sound.cdPlaying) << "request " << i;
   }
-  EXPECT_TRUE(traced(1, cdPlayFailed(2)));
+  EXPECT_TRUE(traced(TraceLevel::Warning, cdPlayFailed(2)));
   EXPECT_TRUE(allSilent(pullMixer(4410), 0, 8820));
   EXPECT_EQ(noticesStartingWith("ripped CD tracks: not available"), 1);
 }
@@ -88,7 +88,7 @@ TEST_F(LeftOutTest, WithoutLibcdioAGameWithoutRippedTracksHearsNoCd) {
     play("PLAY CD=2 WAIT");
     EXPECT_FALSE(engine().sound.cdPlaying) << "request " << i;
   }
-  EXPECT_TRUE(traced(1, cdPlayFailed(2)));
+  EXPECT_TRUE(traced(TraceLevel::Warning, cdPlayFailed(2)));
   EXPECT_EQ(noticesStartingWith("CD drive: not available"), 1);
 }
 

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <thread>
 
 #include "platform/audio_device.h"
 #include "platform/clock.h"
@@ -165,21 +164,14 @@ TEST_F(MixerTest, TheNullOutputWritesWhatItMixesAtTheClocksPace) {
   ASSERT_TRUE(platform::openAudioOutput(true, note));
   EXPECT_TRUE(platform::audioOutputIsNull());
   auto size = [&] { return std::filesystem::file_size(file); };
-  // The output starts counting when its thread runs: step the clock until it has written.
-  for (int i = 0; i < 500 && size() <= 44; ++i) {
-    platform::advanceMs(10);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  // Once the output has caught up with the clock (it looks every 10 ms), it writes exactly what
-  // the clock's advance asks for.
-  auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(40)); };
-  settle();
-  auto before = size();
-  ASSERT_GT(before, 44u);
+  // The output mixes exactly what the clock's advance asks for, whichever thread takes the step.
+  platform::advanceMs(100);
+  const uint64_t before = platform::pumpAudioOutput();
+  EXPECT_EQ(before, 4410u);
+  EXPECT_EQ(size(), 44 + before * 4);
   platform::advanceMs(250);  // a quarter of a second of engine time is 11025 frames
-  for (int i = 0; i < 1000 && size() < before + 11025 * 4; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  settle();
-  EXPECT_EQ(size(), before + 11025 * 4);
+  EXPECT_EQ(platform::pumpAudioOutput(), before + 11025);
+  EXPECT_EQ(size(), 44 + (before + 11025) * 4);
   platform::closeAudioOutput();
   platform::setVirtualClock(false);
   std::vector<uint8_t> bytes;

@@ -104,8 +104,8 @@ TEST_F(PlayTest, StopWithoutAnAliasStopsSoundsMidiAndVideoButNotTheCd) {
   EXPECT_FALSE(engine().sound.videoPlaying);
   EXPECT_TRUE(engine().sound.cdPlaying);
   EXPECT_EQ(engine().sound.cdTrack, 2);
-  EXPECT_TRUE(traced(0, audiomsg::WaveStopped));
-  EXPECT_FALSE(traced(0, audiomsg::CdStopped));
+  EXPECT_TRUE(traced(TraceLevel::Info, audiomsg::WaveStopped));
+  EXPECT_FALSE(traced(TraceLevel::Info, audiomsg::CdStopped));
 
   play("PLAY FILE=\"M.WAV\" ALIAS=\"CD\"");
   play("PLAY STOP ALIAS=\"CD\"");
@@ -113,7 +113,7 @@ TEST_F(PlayTest, StopWithoutAnAliasStopsSoundsMidiAndVideoButNotTheCd) {
   EXPECT_FALSE(engine().sound.cdPlaying);
   EXPECT_EQ(engine().sound.cdTrack, 0);
   EXPECT_TRUE(engine().sound.musicFile.empty());
-  EXPECT_TRUE(traced(0, audiomsg::CdStopped));
+  EXPECT_TRUE(traced(TraceLevel::Info, audiomsg::CdStopped));
 }
 
 TEST_F(PlayTest, PauseRestartAndVolumeFadeThroughTheTag) {
@@ -132,7 +132,7 @@ TEST_F(PlayTest, FadeStopFadesTheWholeOutputAndThenStopsEverything) {
   play("PLAY FILE=\"SE.WAV\" ALIAS=\"SE\" LOOP");
   uint32_t start = platform::nowMs();
   play("PLAY FADESTOP");
-  EXPECT_TRUE(traced(0, "\xcc\xaa\xb0\xc4\xde\xb1\xb3\xc4" "1000\xd0\xd8\x95\x62"));
+  EXPECT_TRUE(traced(TraceLevel::Info, "\xcc\xaa\xb0\xc4\xde\xb1\xb3\xc4" "1000\xd0\xd8\x95\x62"));
   ASSERT_TRUE(musicFadeRunning());
   uint32_t last = platform::masterVolume(), halfway = 0;
   while (musicFadeRunning() && platform::nowMs() - start < 3000) {
@@ -152,7 +152,7 @@ TEST_F(PlayTest, FadeStopFadesTheWholeOutputAndThenStopsEverything) {
   EXPECT_LT(last, platform::kMaxMasterVolume / 8) << "the fade reaches near silence before it stops";
   EXPECT_FALSE(isWavePlaying("SE"));
   EXPECT_EQ(platform::masterVolume(), platform::kMaxMasterVolume) << "the volume is given back";
-  EXPECT_TRUE(traced(0, audiomsg::FadeOutDone));
+  EXPECT_TRUE(traced(TraceLevel::Info, audiomsg::FadeOutDone));
 }
 
 TEST_F(PlayTest, StartingMusicCancelsAFadeOut) {

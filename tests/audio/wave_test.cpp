@@ -43,19 +43,19 @@ using WaveTest = SoundTest;
 
 TEST_F(WaveTest, APcmSoundPlaysItsSamplesAtTheLevelOfItsVolume) {
   sound("SE.WAV", pcmWave(patternStereo(kSecond * 3), 2, 44100));
-  ASSERT_EQ(startWave("SE.WAV", "SE", false, 50, 3), 0);
+  ASSERT_EQ(startWave("SE.WAV", "SE", false, 50, resourceKind::Sound), 0);
   EXPECT_TRUE(isWavePlaying("SE"));
   EXPECT_EQ(waveLevel("SE"), 64);
   auto out = pullFilled(kSecond / 2);
   // The gain glides in over the first block; after it, every frame is the file's at 0.25.
   EXPECT_TRUE(continues(out, 1024, kSecond / 2 - 1024, 1024, SIZE_MAX, 0.25f));
-  EXPECT_TRUE(traced(0, std::string("SE.WAV(PCM)") + "\x8d\xc4\x90\xb6"));
+  EXPECT_TRUE(traced(TraceLevel::Info, std::string("SE.WAV(PCM)") + "\x8d\xc4\x90\xb6"));
 }
 
 TEST_F(WaveTest, ALoopingSoundRestartsWithoutAGap) {
   const size_t period = kSecond * 3 / 2;  // spans two chunks
   sound("LOOP.WAV", pcmWave(patternStereo(period), 2, 44100));
-  ASSERT_EQ(startWave("LOOP.WAV", "BGM", true, 100, 3), 0);
+  ASSERT_EQ(startWave("LOOP.WAV", "BGM", true, 100, resourceKind::Sound), 0);
   auto out = pullFilled(static_cast<uint32_t>(kSecond * 4));
   EXPECT_TRUE(continues(out, 1024, kSecond * 4 - 1024, 1024, period));
   EXPECT_TRUE(isWavePlaying("BGM"));
@@ -63,7 +63,7 @@ TEST_F(WaveTest, ALoopingSoundRestartsWithoutAGap) {
 
 TEST_F(WaveTest, ASoundThatFitsInOneChunkPlaysOnceEvenWhenLoopingAndThenEnds) {
   sound("SHORT.WAV", pcmWave(patternStereo(kSecond / 4), 2, 44100));
-  ASSERT_EQ(startWave("SHORT.WAV", "SE", true, 100, 3), 0);
+  ASSERT_EQ(startWave("SHORT.WAV", "SE", true, 100, resourceKind::Sound), 0);
   auto out = pullMixer(kSecond * 2);
   EXPECT_TRUE(continues(out, 1024, kSecond / 4 - 1024, 1024));
   EXPECT_TRUE(allSilent(out, kSecond / 2, kSecond * 4)) << "it did not loop";
@@ -73,7 +73,7 @@ TEST_F(WaveTest, ASoundThatFitsInOneChunkPlaysOnceEvenWhenLoopingAndThenEnds) {
 
 TEST_F(WaveTest, ALongerSoundThatDoesNotLoopEndsAfterItsData) {
   sound("ONCE.WAV", pcmWave(patternStereo(kSecond * 5 / 2), 2, 44100));
-  ASSERT_EQ(startWave("ONCE.WAV", "SE", false, 100, 3), 0);
+  ASSERT_EQ(startWave("ONCE.WAV", "SE", false, 100, resourceKind::Sound), 0);
   auto out = pullFilled(kSecond * 3);
   EXPECT_TRUE(continues(out, 1024, kSecond * 5 / 2 - 1024, 1024));
   EXPECT_TRUE(allSilent(out, kSecond * 5, kSecond * 6));
@@ -83,7 +83,7 @@ TEST_F(WaveTest, ALongerSoundThatDoesNotLoopEndsAfterItsData) {
 TEST_F(WaveTest, PauseKeepsThePositionAndResumeGoesOnFillingTheRing) {
   const size_t period = kSecond * 10;  // longer than the ring, so the refills must go on after resume
   sound("BGM.WAV", pcmWave(patternStereo(period), 2, 44100));
-  ASSERT_EQ(startWave("BGM.WAV", "BGM", true, 100, 3), 0);
+  ASSERT_EQ(startWave("BGM.WAV", "BGM", true, 100, resourceKind::Sound), 0);
   auto before = pullFilled(kSecond / 2);
   pauseWave("BGM");
   ASSERT_TRUE(eventually([] { return paused("BGM"); }));
@@ -99,7 +99,7 @@ TEST_F(WaveTest, PauseKeepsThePositionAndResumeGoesOnFillingTheRing) {
 TEST_F(WaveTest, APauseWhileTheRingIsStillFillingDoesNotStopTheRefills) {
   const size_t period = kSecond * 10;
   sound("BGM.WAV", pcmWave(patternStereo(period), 2, 44100));
-  ASSERT_EQ(startWave("BGM.WAV", "BGM", true, 100, 3), 0);
+  ASSERT_EQ(startWave("BGM.WAV", "BGM", true, 100, resourceKind::Sound), 0);
   pauseWave("BGM");  // at once: refills that come while it is paused are dropped
   ASSERT_TRUE(eventually([] { return paused("BGM"); }));
   resumeWave("BGM");
@@ -110,7 +110,7 @@ TEST_F(WaveTest, APauseWhileTheRingIsStillFillingDoesNotStopTheRefills) {
 
 TEST_F(WaveTest, ASoundWhoseDataIsAllWrittenCanStillBePaused) {
   sound("SE.WAV", pcmWave(patternStereo(kSecond * 3), 2, 44100));
-  ASSERT_EQ(startWave("SE.WAV", "SE", false, 100, 3), 0);
+  ASSERT_EQ(startWave("SE.WAV", "SE", false, 100, resourceKind::Sound), 0);
   pullFilled(kSecond / 2);  // by now all three seconds are in the ring
   pauseWave("SE");
   ASSERT_TRUE(eventually([] { return paused("SE"); }));
@@ -125,8 +125,8 @@ TEST_F(WaveTest, AFadeReachesItsTargetAndAFadeToTheCurrentLevelDoesNothing) {
   platform::setSpeedFactor(5);
   sound("A.WAV", pcmWave(patternStereo(kSecond * 3), 2, 44100));
   sound("B.WAV", pcmWave(patternStereo(kSecond * 3), 2, 44100));
-  ASSERT_EQ(startWave("A.WAV", "A", true, 100, 3), 0);
-  ASSERT_EQ(startWave("B.WAV", "B", true, 100, 3), 0);
+  ASSERT_EQ(startWave("A.WAV", "A", true, 100, resourceKind::Sound), 0);
+  ASSERT_EQ(startWave("B.WAV", "B", true, 100, resourceKind::Sound), 0);
   fadeWave("B", 100, 500);
   fadeWave(nullptr, 0, 250);  // every sound fades, each to the end
   EXPECT_TRUE(eventually([] { return waveLevel("A") == 0 && waveLevel("B") == 0; }))
@@ -144,37 +144,37 @@ TEST_F(WaveTest, AFadeReachesItsTargetAndAFadeToTheCurrentLevelDoesNothing) {
 TEST_F(WaveTest, StartingUnderAPlayingAliasReplacesTheOldSound) {
   sound("OLD.WAV", pcmWave(std::vector<int16_t>(kSecond * 6, 3000), 2, 44100));
   sound("NEW.WAV", pcmWave(patternStereo(kSecond * 3), 2, 44100));
-  ASSERT_EQ(startWave("OLD.WAV", "SE", true, 100, 3), 0);
-  ASSERT_EQ(startWave("NEW.WAV", "SE", false, 100, 3), 0);
+  ASSERT_EQ(startWave("OLD.WAV", "SE", true, 100, resourceKind::Sound), 0);
+  ASSERT_EQ(startWave("NEW.WAV", "SE", false, 100, resourceKind::Sound), 0);
   EXPECT_EQ(soundThreadCount(), 1);
   auto out = pullFilled(kSecond / 4);
   EXPECT_TRUE(continues(out, 0, kSecond / 4, 0));
 }
 
 TEST_F(WaveTest, MissingAndUnreadableFiles) {
-  EXPECT_EQ(startWave("NONE.WAV", "SE", false, 100, 3), 1);
+  EXPECT_EQ(startWave("NONE.WAV", "SE", false, 100, resourceKind::Sound), 1);
   bool found = false;
   {
     std::lock_guard guard(traceLock);
     for (const auto& [level, text] : traces)
-      if (level == 1 && text.find("[NONE.WAV]") != std::string::npos) found = true;
+      if (level == TraceLevel::Warning && text.find("[NONE.WAV]") != std::string::npos) found = true;
   }
   EXPECT_TRUE(found) << "the not-found trace names the file";
   sound("JUNK.WAV", std::vector<uint8_t>(1000, 0x41));
-  EXPECT_EQ(startWave("JUNK.WAV", "SE", false, 100, 3), -1);
+  EXPECT_EQ(startWave("JUNK.WAV", "SE", false, 100, resourceKind::Sound), -1);
   EXPECT_FALSE(isWavePlaying("SE"));
   // A format the mixer cannot play: 24-bit PCM has no buffer.
   std::vector<int16_t> samples(3000, 100);
   auto wide = pcmWave(samples, 2, 44100);
   wide[34] = 24;
   sound("WIDE.WAV", wide);
-  EXPECT_EQ(startWave("WIDE.WAV", "SE", false, 100, 3), -1);
+  EXPECT_EQ(startWave("WIDE.WAV", "SE", false, 100, resourceKind::Sound), -1);
 }
 
 TEST_F(WaveTest, NoThreadOrBufferSurvivesStopWave) {
   for (const char* alias : {"A", "B", "C", "D"}) {
     sound(std::string(alias) + ".WAV", pcmWave(patternStereo(kSecond * 2), 2, 44100));
-    ASSERT_EQ(startWave((std::string(alias) + ".WAV").c_str(), alias, true, 100, 3), 0);
+    ASSERT_EQ(startWave((std::string(alias) + ".WAV").c_str(), alias, true, 100, resourceKind::Sound), 0);
   }
   EXPECT_EQ(soundThreadCount(), 4);
   stopWave("B");
@@ -197,10 +197,10 @@ TEST_F(WaveTest, CompressedSoundsPlay) {
     auto bytes = builtFixture(c.file);
     if (bytes.empty()) GTEST_SKIP() << "no ffmpeg at build time";
     sound("X.WAV", bytes);
-    ASSERT_EQ(startWave("X.WAV", "SE", false, 100, 3), 0) << c.file;
+    ASSERT_EQ(startWave("X.WAV", "SE", false, 100, resourceKind::Sound), 0) << c.file;
     auto out = pullFilled(kSecond / 2);
     EXPECT_NEAR(rms(out, 10000, out.size()), 16384 / std::sqrt(2.0), 1000) << c.file;
-    EXPECT_TRUE(traced(0, std::string("X.WAV(") + c.codec + ")\x8d\xc4\x90\xb6")) << c.file;
+    EXPECT_TRUE(traced(TraceLevel::Info, std::string("X.WAV(") + c.codec + ")\x8d\xc4\x90\xb6")) << c.file;
     stopWave("SE");
   }
 }
@@ -209,11 +209,11 @@ TEST_F(WaveTest, OggVorbisInsideAWaveFile) {
   auto ogg = builtFixture("tone.ogg");
   if (ogg.empty()) GTEST_SKIP() << "no ffmpeg at build time";
   sound("V.WAV", codedWave(0x674f, 2, 44100, ogg));
-  ASSERT_EQ(startWave("V.WAV", "SE", true, 100, 3), 0);
+  ASSERT_EQ(startWave("V.WAV", "SE", true, 100, resourceKind::Sound), 0);
   auto out = pullFilled(kSecond * 3);
   // Across the loop's restart at two seconds the tone goes on at the same strength.
   EXPECT_NEAR(rms(out, 4 * kSecond - 8000, 4 * kSecond + 8000), 16384 / std::sqrt(2.0), 1000);
-  EXPECT_TRUE(traced(0, std::string("V.WAV(Ogg Vorbis)") + "\x8d\xc4\x90\xb6"));
+  EXPECT_TRUE(traced(TraceLevel::Info, std::string("V.WAV(Ogg Vorbis)") + "\x8d\xc4\x90\xb6"));
 }
 
 TEST_F(WaveTest, RawMpegWithTagsAtBothEnds) {
@@ -228,7 +228,7 @@ TEST_F(WaveTest, RawMpegWithTagsAtBothEnds) {
   tag[2] = 'G';
   file.insert(file.end(), tag.begin(), tag.end());
   sound("T.MP3", file);
-  ASSERT_EQ(startWave("T.MP3", "SE", false, 100, 3), 0);
+  ASSERT_EQ(startWave("T.MP3", "SE", false, 100, resourceKind::Sound), 0);
   auto out = pullFilled(kSecond);
   EXPECT_NEAR(rms(out, 20000, out.size()), 16384 / std::sqrt(2.0), 1000);
 }

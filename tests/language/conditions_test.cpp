@@ -17,7 +17,7 @@ int32_t runIf(const std::string& tag, int32_t stateBefore = 0) {
   engine().state.conditionState = stateBefore;
   std::string bytes = sjis(tag);
   std::strcpy(engine().state.commandBuffer.data(), bytes.c_str());
-  tagIf(engine().state.commandBuffer.data());
+  tagIf(engine(), engine().state.commandBuffer.data());
   return engine().state.conditionState;
 }
 
@@ -50,7 +50,7 @@ TEST_F(Conditions, ALeftSideThatIsNoVariableAndZeroIsAlwaysFalse) {
   EXPECT_EQ(runIf("IF 1==1"), 1);
   EXPECT_EQ(runIf("IF Q==0"), 2);
   EXPECT_EQ(runIf("IF Q!=5"), 2);
-  EXPECT_GE(traces.count(1, "定義されていない変数(Q)を参照しました"), 2);
+  EXPECT_GE(traces.count(TraceLevel::Warning, "定義されていない変数(Q)を参照しました"), 2);
   setNumericVariable("Z", 0);
   EXPECT_EQ(runIf("IF Z==0"), 1) << "a variable holding 0 compares normally";
 }
@@ -71,9 +71,9 @@ TEST_F(Conditions, QuotedRightSidesCompareText) {
 TEST_F(Conditions, MissingPartsAreTracedAndChangeNothing) {
   TraceCapture traces;
   EXPECT_EQ(runIf("IFA==1", 3), 3);
-  EXPECT_EQ(traces.count(1, "条件式(左辺)が認識できません"), 1);
+  EXPECT_EQ(traces.count(TraceLevel::Warning, "条件式(左辺)が認識できません"), 1);
   EXPECT_EQ(runIf("IF A", 1), 1);
-  EXPECT_EQ(traces.count(1, "条件式(条件)が認識できません"), 1);
+  EXPECT_EQ(traces.count(TraceLevel::Warning, "条件式(条件)が認識できません"), 1);
   EXPECT_EQ(getCommandCode(), code::Next);
 }
 
@@ -81,12 +81,12 @@ TEST_F(Conditions, TheTracesShowTheConditionAndItsResult) {
   TraceCapture traces;
   setNumericVariable("A", 3);
   runIf("IF A]=2");
-  EXPECT_EQ(traces.count(0, "条件式A]=2"), 1);
-  EXPECT_EQ(traces.count(0, "真"), 1);
+  EXPECT_EQ(traces.count(TraceLevel::Info, "条件式A]=2"), 1);
+  EXPECT_EQ(traces.count(TraceLevel::Info, "真"), 1);
   setStringVariable("S", "x");
   runIf("IF S==\"y\"");
-  EXPECT_EQ(traces.count(0, "条件式S==y"), 1);
-  EXPECT_EQ(traces.count(0, "偽"), 1);
+  EXPECT_EQ(traces.count(TraceLevel::Info, "条件式S==y"), 1);
+  EXPECT_EQ(traces.count(TraceLevel::Info, "偽"), 1);
 }
 
 TEST_F(Conditions, SkippedBlocksDropTextAndTagsButElseWithoutIfRuns) {
@@ -103,7 +103,7 @@ TEST_F(Conditions, SkippedBlocksDropTextAndTagsButElseWithoutIfRuns) {
   EXPECT_EQ(number("Z"), 1) << "an ELSE met with no block open runs its part";
   EXPECT_EQ(engine().state.conditionState, 3);
   EXPECT_TRUE(script.typedRuns.empty());
-  EXPECT_TRUE(script.traced(1, "ｻﾎﾟｰﾄされていない命令[NOSUCH]が使用されました"));
+  EXPECT_TRUE(script.traced(TraceLevel::Warning, "ｻﾎﾟｰﾄされていない命令[NOSUCH]が使用されました"));
 }
 
 TEST_F(Conditions, ASecondElseWithoutIfEndsTheElsePart) {

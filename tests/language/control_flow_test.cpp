@@ -26,8 +26,8 @@ TEST_F(ControlFlow, ACallIntoAnotherFileReturnsJustAfterTheCallingTag) {
   ASSERT_TRUE(script.runUntilParked());
   EXPECT_EQ(number("L"), 123);
   EXPECT_TRUE(engine().controlFlow.subroutines.empty());
-  EXPECT_TRUE(script.traced(0, "ｻﾌﾞﾙｰﾁﾝSUB.TXT#S"));
-  EXPECT_TRUE(script.traced(0, "ｻﾌﾞﾙｰﾁﾝ復帰"));
+  EXPECT_TRUE(script.traced(TraceLevel::Info, "ｻﾌﾞﾙｰﾁﾝSUB.TXT#S"));
+  EXPECT_TRUE(script.traced(TraceLevel::Info, "ｻﾌﾞﾙｰﾁﾝ復帰"));
 }
 
 TEST_F(ControlFlow, NestedCallsReturnInReverseOrder) {
@@ -47,7 +47,7 @@ TEST_F(ControlFlow, ReturnWithAnEmptyStackIsTracedAndTheScriptGoesOn) {
   script.start("START.TXT");
   ASSERT_TRUE(script.runUntilParked());
   EXPECT_EQ(number("A"), 1);
-  EXPECT_TRUE(script.traced(2, "ｻﾌﾞﾙｰﾁﾝの呼び出し元がありません"));
+  EXPECT_TRUE(script.traced(TraceLevel::Error, "ｻﾌﾞﾙｰﾁﾝの呼び出し元がありません"));
 }
 
 TEST_F(ControlFlow, ACallWithoutItsOwnLabelIsRefused) {
@@ -58,7 +58,7 @@ TEST_F(ControlFlow, ACallWithoutItsOwnLabelIsRefused) {
   EXPECT_EQ(number("A"), 1);
   EXPECT_FALSE(hasNumber("B"));
   EXPECT_TRUE(engine().controlFlow.subroutines.empty());
-  EXPECT_TRUE(script.traced(2, "ｻﾌﾞﾙｰﾁﾝｺｰﾙ元のﾗﾍﾞﾙが未定義です"));
+  EXPECT_TRUE(script.traced(TraceLevel::Error, "ｻﾌﾞﾙｰﾁﾝｺｰﾙ元のﾗﾍﾞﾙが未定義です"));
 }
 
 TEST_F(ControlFlow, HrefWinsOverSubAndReturnHrefKeepsTheStack) {
@@ -92,7 +92,7 @@ TEST_F(ControlFlow, ATargetTooLongForTheScenarioReferenceIsRefusedNotCut) {
   ASSERT_TRUE(script.runUntilParked());
   EXPECT_FALSE(hasNumber("A"));
   EXPECT_STREQ(engine().state.scenarioRef.data(), "START.TXT");
-  EXPECT_TRUE(script.traced(2, "ｼﾞｬﾝﾌﾟ先[ABCDEFGHIJKLMNOPQRSTUVWXYZ01234.TXT]が長すぎます(31ﾊﾞｲﾄまで)"));
+  EXPECT_TRUE(script.traced(TraceLevel::Error, "ｼﾞｬﾝﾌﾟ先[ABCDEFGHIJKLMNOPQRSTUVWXYZ01234.TXT]が長すぎます(31ﾊﾞｲﾄまで)"));
 }
 
 TEST_F(ControlFlow, AJumpToAnotherFileOpensItAtItsLabel) {
@@ -102,7 +102,7 @@ TEST_F(ControlFlow, AJumpToAnotherFileOpensItAtItsLabel) {
   ASSERT_TRUE(script.runUntilParked());
   EXPECT_FALSE(hasNumber("A"));
   EXPECT_EQ(number("B"), 1);
-  EXPECT_TRUE(script.traced(0, "ﾘﾝｸ→SUB.TXT#M"));
+  EXPECT_TRUE(script.traced(TraceLevel::Info, "ﾘﾝｸ→SUB.TXT#M"));
 }
 
 TEST_F(ControlFlow, AnArmedClickInterruptJumpsOnEveryClickUntilDisarmed) {
@@ -123,7 +123,7 @@ TEST_F(ControlFlow, AnArmedClickInterruptJumpsOnEveryClickUntilDisarmed) {
   ASSERT_TRUE(script.runUntilParked());
   EXPECT_EQ(number("Q"), 1);
   EXPECT_EQ(number("N"), 2);
-  EXPECT_TRUE(script.traced(0, "割り込み→ﾗﾍﾞﾙ"));
+  EXPECT_TRUE(script.traced(TraceLevel::Info, "割り込み→ﾗﾍﾞﾙ"));
 }
 
 TEST_F(ControlFlow, TheLeftTargetTakesClicksAndTheRightTargetCancels) {
@@ -140,7 +140,7 @@ TEST_F(ControlFlow, TheLeftTargetTakesClicksAndTheRightTargetCancels) {
   giveCancel();
   ASSERT_TRUE(script.runUntilParked());
   EXPECT_EQ(number("RIGHT"), 1);
-  EXPECT_TRUE(script.traced(0, "割り込み→ﾌｧｲﾙ"));
+  EXPECT_TRUE(script.traced(TraceLevel::Info, "割り込み→ﾌｧｲﾙ"));
 }
 
 TEST_F(ControlFlow, BackToTitleOpensTheTitleScenarioOrSaysThereIsNone) {
@@ -148,7 +148,7 @@ TEST_F(ControlFlow, BackToTitleOpensTheTitleScenarioOrSaysThereIsNone) {
   ScriptHarness script(game.files, registerScriptTags);
   giveClick();
   returnToTitle();
-  EXPECT_TRUE(script.traced(1, "ﾀｲﾄﾙ定義無し"));
+  EXPECT_TRUE(script.traced(TraceLevel::Warning, "ﾀｲﾄﾙ定義無し"));
   EXPECT_EQ(engine().input.flags().click, 0) << "the input is cleared";
 
   engine().controlFlow.titleScenario = "TITLE.TXT";
@@ -157,7 +157,7 @@ TEST_F(ControlFlow, BackToTitleOpensTheTitleScenarioOrSaysThereIsNone) {
   EXPECT_STREQ(engine().state.scenarioRef.data(), "TITLE.TXT");
   EXPECT_EQ(getCommandCode(), code::Open);
   EXPECT_EQ(getMode(), mode::Script);
-  EXPECT_TRUE(script.traced(0, "ﾒﾆｭｰ:ﾀｲﾄﾙ戻り→ﾌｧｲﾙ"));
+  EXPECT_TRUE(script.traced(TraceLevel::Info, "ﾒﾆｭｰ:ﾀｲﾄﾙ戻り→ﾌｧｲﾙ"));
 }
 
 }  // namespace

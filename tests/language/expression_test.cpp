@@ -23,7 +23,7 @@ void set(const std::string& assignment) {
   std::string tag = "SET " + sjis(assignment);
   std::vector<char> buffer(tag.begin(), tag.end());
   buffer.push_back(0);
-  tagSet(buffer.data());
+  tagSet(engine(), buffer.data());
 }
 
 struct NumberCase {
@@ -81,7 +81,7 @@ TEST_F(Expressions, ANameMayLiveInBothStoresAndReadersTakeTheString) {
   EXPECT_EQ(getVariable("A", out), 0);
   EXPECT_STREQ(out, "x");
   char tag[] = "ERASE A";
-  tagErase(tag);
+  tagErase(engine(), tag);
   EXPECT_FALSE(hasNumber("A"));
   EXPECT_EQ(text("A"), "<missing>");
 }
@@ -97,7 +97,7 @@ TEST_F(Expressions, SystemValuesAreReadOnlyExceptTheRandomRange) {
 
   set("_SYS_YEAR=1");
   set("_SYS_RANDMAX=\"x\"");
-  EXPECT_EQ(traces.count(2, "ｼｽﾃﾑ変数への代入は出来ません"), 2);
+  EXPECT_EQ(traces.count(TraceLevel::Error, "ｼｽﾃﾑ変数への代入は出来ません"), 2);
   EXPECT_EQ(engine().variables.randomRange, 6u);
   EXPECT_TRUE(engine().variables.numbers.empty());
   EXPECT_TRUE(engine().variables.strings.empty());
@@ -111,7 +111,7 @@ TEST_F(Expressions, UnknownVariablesCountAsZeroAndAreTracedPerReference) {
   TraceCapture traces;
   set("A=1+Q+Q");
   EXPECT_EQ(number("A"), 1);
-  EXPECT_EQ(traces.count(1, "定義されていない変数(Q)を参照しました"), 2);
+  EXPECT_EQ(traces.count(TraceLevel::Warning, "定義されていない変数(Q)を参照しました"), 2);
 }
 
 TEST_F(Expressions, AnUnclosedParenthesisStopsTheScript) {
@@ -120,7 +120,7 @@ TEST_F(Expressions, AnUnclosedParenthesisStopsTheScript) {
   set("A=(1+2");
   EXPECT_EQ(number("A"), INT32_MAX);
   EXPECT_EQ(getCommandCode(), code::Stopped) << "SET must not cover the stop with its own next code";
-  EXPECT_EQ(traces.count(2, "書式が異常です(閉じ括弧が認識できない)"), 1);
+  EXPECT_EQ(traces.count(TraceLevel::Error, "書式が異常です(閉じ括弧が認識できない)"), 1);
   setCommandCode(code::Next);
 }
 
@@ -129,12 +129,12 @@ TEST_F(Expressions, MalformedAssignmentsChangeNothing) {
   set("A = 1");
   EXPECT_FALSE(hasNumber("A")) << "the target must be written directly before the equals sign";
   set("A");
-  EXPECT_EQ(traces.count(1, "式の左辺が認識できません"), 1);
+  EXPECT_EQ(traces.count(TraceLevel::Warning, "式の左辺が認識できません"), 1);
   char noName[] = "SETX";
-  tagSet(noName);
+  tagSet(engine(), noName);
   char noErase[] = "ERASEX";
-  tagErase(noErase);
-  EXPECT_EQ(traces.count(1, "変数名が認識できません"), 2);
+  tagErase(engine(), noErase);
+  EXPECT_EQ(traces.count(TraceLevel::Warning, "変数名が認識できません"), 2);
   EXPECT_TRUE(engine().variables.numbers.empty());
 }
 
@@ -145,7 +145,7 @@ TEST_F(Expressions, ConstMarksTheNameAndSetTellsTheVariableView) {
   } view;
   ScopedInstall installed(engine().observer, view);
   char constTag[] = "CONST K=3";
-  tagConst(constTag);
+  tagConst(engine(), constTag);
   set("V=4");
   EXPECT_EQ(number("K"), 3);
   EXPECT_EQ(engine().variables.constants, (std::set<std::string>{"K"}));
@@ -171,7 +171,7 @@ TEST_F(Expressions, ReadValueDecidesByTheFirstCharacter) {
   std::strcpy(out, "stale");
   EXPECT_EQ(readValue("NOSUCH", out), 0);
   EXPECT_STREQ(out, "");
-  EXPECT_EQ(traces.count(1, "定義されていない変数(NOSUCH)を参照しました"), 1);
+  EXPECT_EQ(traces.count(TraceLevel::Warning, "定義されていない変数(NOSUCH)を参照しました"), 1);
 }
 
 TEST_F(Expressions, StringValuesReachAttributesAsAtMost255BytesWithoutSplittingACharacter) {
@@ -188,7 +188,7 @@ TEST_F(Expressions, ShowValueTypesTheValueAsText) {
   const std::pair<const char*, const char*> cases[] = {{"? S", "文字"}, {"? E", "0"}, {"? N*2", "-24"}};
   for (const auto& [tag, shown] : cases) {
     std::strcpy(engine().state.commandBuffer.data(), tag);
-    tagShowValue(engine().state.commandBuffer.data());
+    tagShowValue(engine(), engine().state.commandBuffer.data());
     EXPECT_EQ(utf8(engine().state.commandBuffer.data()), shown) << tag;
     EXPECT_EQ(getCommandCode(), code::TypeText);
   }

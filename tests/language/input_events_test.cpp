@@ -116,7 +116,7 @@ TEST_F(InputEvents, AButtonOfTheMessageWindowTakesTheClick) {
 TEST_F(InputEvents, ARightClickInAClickWaitHidesTheMessageWindow) {
   char clickWait[] = "WAIT CLICK";
   setState(code::Wait, mode::Script);
-  tagWait(clickWait);
+  tagWait(engine(), clickWait);
   applyWindowEvent(button(WindowEvent::MouseUp, 2));
   EXPECT_EQ(getMode(), mode::WindowHidden);
   EXPECT_EQ(engine().input.flags().cancel, 0) << "the input is cleared";
@@ -124,7 +124,7 @@ TEST_F(InputEvents, ARightClickInAClickWaitHidesTheMessageWindow) {
   engine().waits.forget();
   char timedWait[] = "WAIT SPEED=1000";
   setState(code::Wait, mode::Script);
-  tagWait(timedWait);
+  tagWait(engine(), timedWait);
   applyWindowEvent(button(WindowEvent::MouseUp, 2));
   EXPECT_EQ(getMode(), mode::Script) << "a timed wait keeps the window";
   EXPECT_EQ(engine().input.flags().cancel, 1);

@@ -21,7 +21,7 @@ class TraceCapture {
   TraceCapture() {
     active() = this;
     ReportSinks sinks;
-    sinks.traceLine = [](int level, const std::string& text) { active()->lines.push_back({level, utf8(text)}); };
+    sinks.traceLine = [](TraceLevel level, const std::string& text) { active()->lines.push_back({level, utf8(text)}); };
     sinks.error = [](int code, const std::string& text) { active()->errors.push_back({code, utf8(text)}); };
     setReportSinks(sinks);
   }
@@ -29,7 +29,7 @@ class TraceCapture {
     setReportSinks({});
     active() = nullptr;
   }
-  int count(int level, const std::string& text) const {
+  int count(TraceLevel level, const std::string& text) const {
     int n = 0;
     for (const TraceLine& line : lines) n += (line.level == level && line.text == text) ? 1 : 0;
     return n;

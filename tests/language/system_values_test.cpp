@@ -182,7 +182,7 @@ TEST_F(SystemValues, AFailedWriteReportsTheDiskMessageUnlessRunningFromCd) {
   engine().config.installFolder = "/nonexistent-nvq-folder/game";
   EXPECT_EQ(saveSystemValues(), 0);
   ASSERT_EQ(capture.errors.size(), 1u);
-  EXPECT_EQ(capture.errors[0].first, 13);
+  EXPECT_EQ(capture.errors[0].first, errorCode::DiskWriteFailed);
   EXPECT_EQ(capture.errors[0].second, utf8(kDiskWriteFailedText));
   engine().systemValues.runFromCd = true;
   EXPECT_EQ(saveSystemValues(), 0);

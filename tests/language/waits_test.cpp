@@ -28,7 +28,7 @@ TEST_F(Waits, ATimedWaitTakesItsTimeOnTheEngineClock) {
   int32_t took = number("T1") - number("T0");
   EXPECT_GE(took, 500);
   EXPECT_LE(took, 510);
-  EXPECT_TRUE(script.traced(0, "ｳｪｲﾄ500ﾐﾘ秒"));
+  EXPECT_TRUE(script.traced(TraceLevel::Info, "ｳｪｲﾄ500ﾐﾘ秒"));
 }
 
 TEST_F(Waits, SkippingRunsTimedWaitsInOneMillisecond) {
@@ -38,7 +38,7 @@ TEST_F(Waits, SkippingRunsTimedWaitsInOneMillisecond) {
   engine().state.textSkipFlag.store(1);
   ASSERT_TRUE(script.runUntilParked(1000)) << "a zero wait must end too";
   EXPECT_LE(number("T1") - number("T0"), 2);
-  EXPECT_TRUE(script.traced(0, "ｳｪｲﾄ1ﾐﾘ秒"));
+  EXPECT_TRUE(script.traced(TraceLevel::Info, "ｳｪｲﾄ1ﾐﾘ秒"));
 }
 
 TEST_F(Waits, AClickPassesAClickWaitOnceAndIsNotSeenByTheNextWait) {
@@ -53,8 +53,8 @@ TEST_F(Waits, AClickPassesAClickWaitOnceAndIsNotSeenByTheNextWait) {
   EXPECT_EQ(number("A"), 1);
   for (int i = 0; i < 50; ++i) gameThreadTurn();
   EXPECT_FALSE(hasNumber("B")) << "the second wait needs its own click";
-  EXPECT_TRUE(script.traced(0, "ｸﾘｯｸ待ち"));
-  EXPECT_TRUE(script.traced(0, "ｸﾘｯｸｳｪｲﾄ通過"));
+  EXPECT_TRUE(script.traced(TraceLevel::Info, "ｸﾘｯｸ待ち"));
+  EXPECT_TRUE(script.traced(TraceLevel::Info, "ｸﾘｯｸｳｪｲﾄ通過"));
 }
 
 TEST_F(Waits, CtrlPassesAClickWaitOnlyWhereTheTextWasRead) {
@@ -107,9 +107,9 @@ TEST_F(Waits, AMusicWaitEndsWhenTheMusicReachesItsPosition) {
   bool parked = script.runUntilParked();
   ASSERT_TRUE(parked);
   EXPECT_EQ(number("B"), 1);
-  EXPECT_TRUE(script.traced(0, "BGMｳｪｲﾄ62500ﾐﾘ秒まで"));
-  EXPECT_TRUE(script.traced(0, "BGMｳｪｲﾄ70000ﾐﾘ秒まで\n"));
-  EXPECT_TRUE(script.traced(0, "BGMｳｪｲﾄ通過"));
+  EXPECT_TRUE(script.traced(TraceLevel::Info, "BGMｳｪｲﾄ62500ﾐﾘ秒まで"));
+  EXPECT_TRUE(script.traced(TraceLevel::Info, "BGMｳｪｲﾄ70000ﾐﾘ秒まで\n"));
+  EXPECT_TRUE(script.traced(TraceLevel::Info, "BGMｳｪｲﾄ通過"));
 }
 
 TEST_F(Waits, MouseGlidesThePointerAt1500PixelsPerSecond) {
@@ -135,7 +135,7 @@ TEST_F(Waits, MouseGlidesThePointerAt1500PixelsPerSecond) {
   ASSERT_GT(pointer.moves.size(), 10u);
   for (auto [mx, my] : pointer.moves) EXPECT_NEAR(mx * 4.0, my * 3.0, 4.0) << "every step lies on the straight line";
   EXPECT_EQ(pointer.moves.back(), std::make_pair(300, 400));
-  EXPECT_TRUE(script.traced(0, "300,400へﾏｳｽ移動"));
+  EXPECT_TRUE(script.traced(TraceLevel::Info, "300,400へﾏｳｽ移動"));
 }
 
 TEST_F(Waits, AGlideStopsWhenItsStepSaysSo) {
@@ -162,7 +162,7 @@ TEST_F(Waits, MouseResetClearsEverySkip) {
       nullptr);
   engine().state.textSkipFlag.store(1);
   char tag[] = "MOUSE RESET CLICK=0";
-  tagMouse(tag);
+  tagMouse(engine(), tag);
   InputFlags flags = engine().input.flags();
   EXPECT_EQ(flags.skipMode, 0);
   EXPECT_EQ(flags.skipKey, 0);
@@ -179,8 +179,8 @@ TEST_F(Waits, AnAutoClickClicksAfterItsDelay) {
   engine().autoClicks.stopAll();
   platform::setSpeedFactor(1);
   EXPECT_EQ(engine().input.flags().click, 1);
-  EXPECT_EQ(traces.count(0, "2000ﾐﾘ秒後に自動ｸﾘｯｸ"), 1);
-  EXPECT_EQ(traces.count(0, "自動ｸﾘｯｸ"), 1);
+  EXPECT_EQ(traces.count(TraceLevel::Info, "2000ﾐﾘ秒後に自動ｸﾘｯｸ"), 1);
+  EXPECT_EQ(traces.count(TraceLevel::Info, "自動ｸﾘｯｸ"), 1);
   suspendAutoClick();  // nothing is recorded any more: must not touch the ended thread
   engine().autoClicks.resume();
 }

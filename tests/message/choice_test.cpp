@@ -49,7 +49,7 @@ TEST_F(ChoiceTest, ClickingTheSecondRowOfTwoStoresTwo) {
   steps(1);
   EXPECT_EQ(getCommandCode(), code::Next);
   EXPECT_EQ(result("R"), 2);
-  EXPECT_TRUE(script->traced(0, "選択肢→2"));
+  EXPECT_TRUE(script->traced(TraceLevel::Info, "選択肢→2"));
   EXPECT_EQ(engine().choice.count, 0);
 }
 
@@ -118,7 +118,7 @@ TEST_F(ChoiceTest, AutoSelectGlidesToItsRowAndClicksByItself) {
 TEST_F(ChoiceTest, SelectWithoutChoicesGoesOnAndWithoutResultStoresNothing) {
   tag("SELECT RES=R");
   EXPECT_EQ(getCommandCode(), code::Next);
-  EXPECT_TRUE(script->traced(1, "選択肢がありません"));
+  EXPECT_TRUE(script->traced(TraceLevel::Warning, "選択肢がありません"));
 
   tag("SELECT ALT1=\"A\"");
   engine().input.setPointerPosition(300, kRowTop + 5);
@@ -126,7 +126,7 @@ TEST_F(ChoiceTest, SelectWithoutChoicesGoesOnAndWithoutResultStoresNothing) {
   raise([](InputFlags& f) { f.click = 1; });
   steps(1);
   EXPECT_EQ(getCommandCode(), code::Next);
-  EXPECT_TRUE(script->traced(1, "代入変数が指定されていません"));
+  EXPECT_TRUE(script->traced(TraceLevel::Warning, "代入変数が指定されていません"));
 }
 
 TEST_F(ChoiceTest, AQuotedResultNameKeepsItsCase) {

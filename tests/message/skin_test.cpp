@@ -13,6 +13,7 @@
 #include "tests/message/message_test_support.h"
 #include "tools/parts_sheet/parts_sheet.h"
 #include "engine/engine.h"
+#include "engine/script/frame_parts.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ std::vector<uint8_t> skinImage() {
 }
 
 bool lookUp(const char* name, void*, int record, std::vector<uint8_t>& out) {
-  auto block = readResourceBlock(name, 2, record != 0);
+  auto block = readResourceBlock(name, resourceKind::Image, record != 0);
   if (!block) return false;
   out.assign(block->data(), block->data() + block->size);
   return true;
@@ -166,8 +167,8 @@ TEST_F(SkinnedWindowTest, TheBackgroundGoesOnlyWhereTheMaskIsMarked) {
   paintScene(0xFFFFFF);
   for (int32_t trans : {1, 0}) {
     engine().messageSettings.msgTrans = trans;
-    engine().messageWindow->drawFrame(2);
-    engine().messageWindow->drawFrame(2);  // drawing again gives the same picture, not a darker one
+    engine().messageWindow->drawFrame(framePart::Window);
+    engine().messageWindow->drawFrame(framePart::Window);  // drawing again gives the same picture, not a darker one
     EXPECT_EQ(pixel(engine().pictures.ScreenPicture, 110, 205), trans ? 0xFE0000u : 0xFF0000u) << "mask 255";
     EXPECT_EQ(pixel(engine().pictures.ScreenPicture, 140, 205), trans ? 0xFFFFFFu : 0xFF0000u) << "mask 100";
     EXPECT_EQ(pixel(engine().pictures.ScreenPicture, 155, 205), 0xFFFFFFu) << "mask 0: the scene shows";
@@ -177,7 +178,7 @@ TEST_F(SkinnedWindowTest, TheBackgroundGoesOnlyWhereTheMaskIsMarked) {
 TEST_F(SkinnedWindowTest, AMissingSkinFileIsErrorOneAndTheBuiltInWindowStandsIn) {
   EXPECT_EQ(createMessageWindow(true), 0);
   ASSERT_FALSE(script->errors.empty());
-  EXPECT_EQ(script->errors.back().first, 1);
+  EXPECT_EQ(script->errors.back().first, errorCode::Fatal);
   EXPECT_EQ(script->errors.back().second, "メッセージウィンドウタイプ１を使用するのに設定ファイルが見つかりません");
   EXPECT_FALSE(engine().messageWindow->isSkinned());
 }

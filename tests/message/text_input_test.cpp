@@ -56,7 +56,7 @@ class TextInputTest : public MessageTest {
 TEST_F(TextInputTest, LengthFourTakesTwoJapaneseCharactersAndBackspaceRemovesAWholeOne) {
   tag("INPUT RES=NAME LEN=4");
   ASSERT_EQ(getCommandCode(), code::Inputting);
-  EXPECT_TRUE(script->traced(0, "最大入力文字数:4"));
+  EXPECT_TRUE(script->traced(TraceLevel::Info, "最大入力文字数:4"));
   ASSERT_FALSE(posted.empty());
   EXPECT_EQ(posted.back().message, kImeNotify);
   EXPECT_EQ(posted.back().wparam, kImeOpenStatusWindow);

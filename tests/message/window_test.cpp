@@ -8,6 +8,7 @@
 #include "engine/scene/message_window.h"
 #include "engine/scene/screen_pictures.h"
 #include "engine/script/interpreter.h"
+#include "engine/script/frame_parts.h"
 #include "platform/font.h"
 #include "tests/message/message_test_support.h"
 
@@ -62,7 +63,7 @@ TEST_F(WindowTest, TheBackgroundTintsTheSceneOrFillsItWithTheWindowColour) {
 
 TEST_F(WindowTest, AClosedWindowDrawsNoFrameWhenTheInterpreterAsks) {
   paintScene(0xFFFFFF);
-  engine().textWindow->redrawFrame(2);  // as after every step of a background transition
+  engine().textWindow->redrawFrame(framePart::Window);  // as after every step of a background transition
   EXPECT_EQ(pixel(engine().pictures.ScreenPicture, 300, 400), 0xFFFFFFu);
   tag("MSGOPEN");
   EXPECT_NE(pixel(engine().pictures.ScreenPicture, 300, 400), 0xFFFFFFu);
@@ -73,7 +74,7 @@ TEST_F(WindowTest, ABadColourEndsTheTagWithoutOpeningTheWindow) {
   tag("MSGOPEN BGCOLOR=#F00");
   EXPECT_FALSE(engine().messageWindow->isOpen());
   bool traced = false;
-  for (const std::string& line : script->tracesAt(1)) traced = traced || line.find("[#F00]がおかしいです") != std::string::npos;
+  for (const std::string& line : script->tracesAt(TraceLevel::Warning)) traced = traced || line.find("[#F00]がおかしいです") != std::string::npos;
   EXPECT_TRUE(traced);
 }
 
@@ -91,7 +92,7 @@ TEST_F(WindowTest, TheFramePiecesLineUpAroundTheTextRectangleInTheChosenStyle) {
   EXPECT_EQ(pixel(engine().pictures.ScreenPicture, r.x - 2, r.y + 40), 0x80BCFFu) << "style 2 is blue";
   tag("MSGOPEN TYPE=7");
   EXPECT_EQ(engine().messageWindow->typeNumber(), 2) << "an undefined type keeps the previous one";
-  EXPECT_TRUE(script->traced(2, "指定されたｳｨﾝﾄﾞｳ番号は定義されていません"));
+  EXPECT_TRUE(script->traced(TraceLevel::Error, "指定されたｳｨﾝﾄﾞｳ番号は定義されていません"));
 }
 
 TEST_F(WindowTest, JapaneseTextIsTypedOnTheGridWithAShadow) {
@@ -140,14 +141,14 @@ TEST_F(WindowTest, ThePageRedrawReplaysTextBreaksLocatesAndFonts) {
   type("にほへと");
   tag("LOCATE GX=300 GY=52");
   type("ち");
-  EXPECT_TRUE(script->traced(0, "文字描画位置移動:(300,52)"));
+  EXPECT_TRUE(script->traced(TraceLevel::Info, "文字描画位置移動:(300,52)"));
   std::string page = engine().messageWindow->pageText();
   std::vector<uint8_t> typed(engine().pictures.ScreenPicture.pixels(), engine().pictures.ScreenPicture.pixels() + engine().pictures.ScreenPicture.byteSize());
 
   // Lose the screen and the colour, then redraw as the loop does after restoring the snapshot.
   copyPixels(engine().pictures.ScreenPicture, engine().pictures.SnapshotPicture);
   engine().messageWindow->setTextColour(0xFFFFFF);
-  engine().messageWindow->drawFrame(2);
+  engine().messageWindow->drawFrame(framePart::Window);
   engine().messageWindow->redrawPage();
   EXPECT_EQ(std::memcmp(engine().pictures.ScreenPicture.pixels(), typed.data(), typed.size()), 0);
   EXPECT_EQ(engine().messageWindow->pageText(), page) << "replaying appends nothing";
@@ -168,7 +169,7 @@ TEST_F(WindowTest, ClosingRestoresExactlyTheScreenOfTheLastTransition) {
   EXPECT_TRUE(sameScreen(engine().pictures.ScreenPicture, engine().pictures.SnapshotPicture));
   EXPECT_FALSE(engine().messageWindow->isOpen());
   EXPECT_EQ(engine().messageWindow->pageText(), engine().messageWindow->defaultMarkup());
-  EXPECT_TRUE(script->traced(0, "ﾒｯｾｰｼﾞｳｨﾝﾄﾞｳｸﾛｰｽﾞ"));
+  EXPECT_TRUE(script->traced(TraceLevel::Info, "ﾒｯｾｰｼﾞｳｨﾝﾄﾞｳｸﾛｰｽﾞ"));
 }
 
 TEST_F(WindowTest, EachVoiceGetsItsOwnPlayIdAndStopsThePreviousOne) {

@@ -53,13 +53,14 @@ TEST(LocalTime, SplitsAMomentIntoTheCalendarFieldsOfTheZone) {
 
 TEST(LocalTime, NowIsTheCalendarOfTheSystemClock) {
   TimeZone zone("JST-9");
-  std::time_t before = std::time(nullptr);
+  // std::time reads a coarser clock that may lag a second behind: compare with the precise one.
+  const auto before = static_cast<std::time_t>(platform::epochMs() / 1000);
   platform::LocalTime now = platform::localNow();
-  std::time_t after = std::time(nullptr);
+  const auto after = static_cast<std::time_t>(platform::epochMs() / 1000);
   EXPECT_TRUE(now == platform::localTimeAt(before) || now == platform::localTimeAt(after));
-  uint64_t epoch = platform::epochMs();
-  EXPECT_GE(epoch, static_cast<uint64_t>(before) * 1000) << "milliseconds since 1970";
-  EXPECT_LE(epoch, (static_cast<uint64_t>(std::time(nullptr)) + 1) * 1000);
+  const auto system = static_cast<int64_t>(std::time(nullptr));
+  EXPECT_NEAR(static_cast<double>(platform::epochMs() / 1000), static_cast<double>(system), 2.0)
+      << "milliseconds since 1970";
 }
 
 TEST(Clock, WallTimeIgnoresTheVirtualClock) {

@@ -34,7 +34,7 @@ TEST_F(BackgroundTest, ColoursAreSevenCharactersOfHexadecimal) {
   EXPECT_EQ(colour, 0xA0B0C0u);
   for (const char* bad : {"#F00", "#FF00000", "FF00000", "#GG0000", ""}) {
     EXPECT_FALSE(parseColour(bad, colour)) << bad;
-    EXPECT_TRUE(traced(1, badColourLine(bad))) << bad;
+    EXPECT_TRUE(traced(TraceLevel::Warning, badColourLine(bad))) << bad;
   }
 }
 
@@ -99,7 +99,7 @@ TEST_F(BackgroundTest, ColourFillsTheWholeScene) {
 TEST_F(BackgroundTest, ShortColourLeavesTheSceneAndIsTraced) {
   runTag(code::Background, "BACKGROUND SRC=#00FF00");
   runTag(code::Background, "BACKGROUND SRC=#F00");
-  EXPECT_TRUE(traced(1, badColourLine("#F00")));
+  EXPECT_TRUE(traced(TraceLevel::Warning, badColourLine("#F00")));
   EXPECT_EQ(colourAt(engine().pictures.ScenePicture, 3, 3), 0x00FF00u);
   EXPECT_EQ(engine().backgrounds.currentName, "#00FF00");
 }
@@ -136,7 +136,7 @@ TEST_F(BackgroundTest, ImagesOfOtherSizesKeepTheSceneScreenSized) {
 TEST_F(BackgroundTest, MissingImageShowsBlackWithATrace) {
   runTag(code::Background, "BACKGROUND SRC=#FFFFFF");
   runTag(code::Background, "BACKGROUND SRC=\"NONE.JPG\" FADE=2");
-  EXPECT_TRUE(traced(1, "ﾌｧｲﾙ[TEST.TXT]から指定されたﾌｧｲﾙ[NONE.JPG]が見つかりません"));
+  EXPECT_TRUE(traced(TraceLevel::Warning, "ﾌｧｲﾙ[TEST.TXT]から指定されたﾌｧｲﾙ[NONE.JPG]が見つかりません"));
   EXPECT_EQ(colourAt(engine().pictures.ScreenPicture, 320, 240), 0u);
   EXPECT_EQ(engine().backgrounds.currentName, "NONE.JPG");
 }
@@ -145,7 +145,7 @@ TEST_F(BackgroundTest, EmptySourceIsReportedAndShowsBlack) {
   runTag(code::Background, "BACKGROUND SRC=#FFFFFF");
   runTag(code::Background, "BACKGROUND SRC=\"\"");
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0].first, 5);
+  EXPECT_EQ(errors[0].first, errorCode::MissingResource);
   EXPECT_EQ(errors[0].second, "ﾌｧｲﾙ[TEST.TXT]から指定されたﾌｧｲﾙが見つかりません");
   EXPECT_EQ(colourAt(engine().pictures.ScreenPicture, 1, 1), 0u);
   errors.clear();
@@ -180,7 +180,7 @@ TEST_F(BackgroundTest, BufferSourcesOfAnySizeCopyWhatFits) {
 TEST_F(BackgroundTest, BufferNumberOutOfRangeLeavesTheScene) {
   runTag(code::Background, "BACKGROUND SRC=#0000FF");
   runTag(code::Background, "BACKGROUND SRC=40");
-  EXPECT_TRUE(traced(1, "外部ﾊﾞｯﾌｧ番号が範囲外です"));
+  EXPECT_TRUE(traced(TraceLevel::Warning, "外部ﾊﾞｯﾌｧ番号が範囲外です"));
   EXPECT_EQ(colourAt(engine().pictures.ScreenPicture, 1, 1), 0x0000FFu);
 }
 

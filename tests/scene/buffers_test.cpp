@@ -35,17 +35,17 @@ TEST_F(BufferTest, BadNumbersAndSizesStopTheScript) {
   struct Case {
     uint16_t tagCode;
     const char* tag;
-    int level;
+    TraceLevel level;
     const char* line;
   };
-  for (const Case& c : {Case{code::MakeBuf, "MAKEBUF NO=33 WIDTH=10 HEIGHT=10", 2, kRange},
-                        Case{code::MakeBuf, "MAKEBUF NO=0", 2, kRange},
-                        Case{code::MakeBuf, "MAKEBUF NO=4 WIDTH=100000 HEIGHT=100000", 2, "ﾒﾓﾘが確保できませんでした"},
-                        Case{code::MakeBuf, "MAKEBUF NO=4 WIDTH=0 HEIGHT=10", 2, "ﾒﾓﾘが確保できませんでした"},
-                        Case{code::EraseBuf, "ERASEBUF NO=-1", 2, kRange},
-                        Case{code::BgLoad, "BGLOAD NO=33 SRC=#FFFFFF", 1, kRange},
+  for (const Case& c : {Case{code::MakeBuf, "MAKEBUF NO=33 WIDTH=10 HEIGHT=10", TraceLevel::Error, kRange},
+                        Case{code::MakeBuf, "MAKEBUF NO=0", TraceLevel::Error, kRange},
+                        Case{code::MakeBuf, "MAKEBUF NO=4 WIDTH=100000 HEIGHT=100000", TraceLevel::Error, "ﾒﾓﾘが確保できませんでした"},
+                        Case{code::MakeBuf, "MAKEBUF NO=4 WIDTH=0 HEIGHT=10", TraceLevel::Error, "ﾒﾓﾘが確保できませんでした"},
+                        Case{code::EraseBuf, "ERASEBUF NO=-1", TraceLevel::Error, kRange},
+                        Case{code::BgLoad, "BGLOAD NO=33 SRC=#FFFFFF", TraceLevel::Warning, kRange},
                         Case{code::BgLoad, "BGLOAD NO=1 SRC=\"NONE.BMP\"",
-                             1, "ﾌｧｲﾙ[TEST.TXT]から指定されたﾌｧｲﾙ[NONE.BMP]が見つかりません"}}) {
+                             TraceLevel::Warning, "ﾌｧｲﾙ[TEST.TXT]から指定されたﾌｧｲﾙ[NONE.BMP]が見つかりません"}}) {
     SCOPED_TRACE(c.tag);
     traces.clear();
     runTag(c.tagCode, c.tag);

@@ -54,7 +54,7 @@ TEST_F(EffectTest, FlashWithAnImageAndAMissingImage) {
   EXPECT_EQ(lookups.back(), (std::pair<std::string, int>{"WHITE.BMP", 0}));
   runTag(code::Flash, "FLASH COLOR=\"NONE.BMP\"");
   EXPECT_EQ(getCommandCode(), code::Stopped);
-  EXPECT_TRUE(traced(2, "ﾌｧｲﾙ[TEST.TXT]から指定されたﾌｧｲﾙ[NONE.BMP]が見つかりません"));
+  EXPECT_TRUE(traced(TraceLevel::Error, "ﾌｧｲﾙ[TEST.TXT]から指定されたﾌｧｲﾙ[NONE.BMP]が見つかりません"));
 }
 
 TEST_F(EffectTest, FlashAndKickDoNothingWhileSkipping) {
@@ -128,7 +128,7 @@ TEST_F(OverlayTest, MissingSheetLeavesTheEffectOff) {
   images.erase("EFFECT.GRD");
   runTag(code::Effect, "EFFECT TYPE=1");
   EXPECT_FALSE(effectActive());
-  EXPECT_TRUE(traced(1, "ﾌｧｲﾙ[TEST.TXT]から指定されたﾌｧｲﾙ[EFFECT.GRD]が見つかりません"));
+  EXPECT_TRUE(traced(TraceLevel::Warning, "ﾌｧｲﾙ[TEST.TXT]から指定されたﾌｧｲﾙ[EFFECT.GRD]が見つかりません"));
 }
 
 TEST_F(OverlayTest, FrameDrawsTheParticlesAndTheEraseGivesTheScreenBack) {

@@ -17,7 +17,7 @@ namespace scene_test {
 namespace {
 
 bool lookupInGame(const char* name, void*, int record, std::vector<uint8_t>& out) {
-  auto block = readResourceBlock(name, static_cast<ResourceKind>(2), record != 0);
+  auto block = readResourceBlock(name, resourceKind::Image, record != 0);
   if (!block) return false;
   out.assign(block->bytes.begin(), block->bytes.begin() + static_cast<long>(block->size));
   return true;

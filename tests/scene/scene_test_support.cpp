@@ -41,7 +41,7 @@ void SceneTest::setUpScene(int32_t width, int32_t height) {
   initLibrary(false, width, height);
   ASSERT_EQ(createEnginePictures(), 1);
   ReportSinks sinks;
-  sinks.traceLine = [](int level, const std::string& text) {
+  sinks.traceLine = [](TraceLevel level, const std::string& text) {
     current->traces.emplace_back(level, platform::sjisToUtf8(text));
   };
   sinks.error = [](int code, const std::string& text) { current->errors.emplace_back(code, platform::sjisToUtf8(text)); };
@@ -80,7 +80,7 @@ int SceneTest::runTag(uint16_t tagCode, const std::string& tag, uint32_t msPerSt
 
 void SceneTest::step() { dispatchStep(); }
 
-bool SceneTest::traced(int level, const std::string& utf8) const {
+bool SceneTest::traced(TraceLevel level, const std::string& utf8) const {
   for (const auto& line : traces)
     if (line.first == level && line.second == utf8) return true;
   return false;

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/report.h"
 #include "engine/graphics/picture.h"
 
 namespace scene_test {
@@ -27,14 +28,14 @@ class SceneTest : public ::testing::Test {
   // One interpreter step with the current code.
   void step();
 
-  bool traced(int level, const std::string& utf8) const;
+  bool traced(TraceLevel level, const std::string& utf8) const;
 
  public:
   void addImage(const std::string& name, std::vector<uint8_t> bytes) { images[name] = std::move(bytes); }
 
   std::map<std::string, std::vector<uint8_t>> images;  // what the image lookup serves
   std::vector<std::pair<std::string, int>> lookups;     // names asked for, with the record flag
-  std::vector<std::pair<int, std::string>> traces;      // level, UTF-8
+  std::vector<std::pair<TraceLevel, std::string>> traces;  // UTF-8
   std::vector<std::pair<int, std::string>> errors;      // code, UTF-8
 };
 

@@ -121,7 +121,7 @@ TEST_F(SpriteTest, AliasTableGivesTheAliasUnlessNoAlias) {
   runTag(code::CharAlias, "CHARALIAS SRC=\"A.GRD\" ALIAS=\"HERO\"");
   runTag(code::CharAlias, "CHARALIAS SRC=\"A.GRD\" ALIAS=\"OTHER\"");  // the first record stays
   runTag(code::CharAlias, "CHARALIAS SRC=\"GONE.GRD\" ALIAS=\"X\"");
-  EXPECT_TRUE(traced(1, "ﾌｧｲﾙ[TEST.TXT]から指定されたﾌｧｲﾙ[GONE.GRD]が見つかりません"));
+  EXPECT_TRUE(traced(TraceLevel::Warning, "ﾌｧｲﾙ[TEST.TXT]から指定されたﾌｧｲﾙ[GONE.GRD]が見つかりません"));
   ASSERT_TRUE(engine().sprites.aliasOf("A.GRD"));
   EXPECT_EQ(engine().sprites.aliasOf("A.GRD")->alias, "HERO");
   EXPECT_EQ(engine().sprites.aliasOf("A.GRD")->height, 200);
@@ -135,7 +135,7 @@ TEST_F(SpriteTest, AliasTableGivesTheAliasUnlessNoAlias) {
 TEST_F(SpriteTest, MissingSpriteStopsTheScript) {
   runTag(code::Char, "CHAR SRC=\"NONE.GRD\" ALIAS=\"N\"");
   EXPECT_EQ(getCommandCode(), code::Stopped);
-  EXPECT_TRUE(traced(2, "ﾌｧｲﾙ[TEST.TXT]から指定されたﾌｧｲﾙ[NONE.GRD]が見つかりません"));
+  EXPECT_TRUE(traced(TraceLevel::Error, "ﾌｧｲﾙ[TEST.TXT]から指定されたﾌｧｲﾙ[NONE.GRD]が見つかりません"));
   EXPECT_EQ(engine().sprites.characterCount(), 0);
 }
 

@@ -15,11 +15,13 @@ struct PresentCounter : NullSceneControl {
   int count = 0;
 };
 
-int32_t continuingHandler(char*) {
+int32_t continuingHandler(Engine&, char*) {
   markDirty(nullptr);
   setCommandCode(code::Next);
   return 0;
 }
+
+int32_t continuingModuleHandler(char*) { return continuingHandler(engine(), nullptr); }
 
 TEST(Interpreter, TheTagTableHoldsTheBuiltInNamesInOrder) {
   buildTagTable();
@@ -28,8 +30,8 @@ TEST(Interpreter, TheTagTableHoldsTheBuiltInNamesInOrder) {
   EXPECT_EQ(engine().tags.names.at("/IF"), code::EndIf);
   EXPECT_EQ(engine().tags.names.at("?"), code::Show);
   EXPECT_EQ(engine().tags.names.at("!--"), code::Comment);
-  EXPECT_FALSE(registerModuleTag("SET", 0, continuingHandler)) << "a built-in name keeps its code";
-  EXPECT_TRUE(registerModuleTag("SETCHAR", 3, continuingHandler));
+  EXPECT_FALSE(registerModuleTag("SET", 0, continuingModuleHandler)) << "a built-in name keeps its code";
+  EXPECT_TRUE(registerModuleTag("SETCHAR", 3, continuingModuleHandler));
   EXPECT_EQ(engine().tags.names.at("SETCHAR"), 4503);
 }
 
@@ -61,7 +63,7 @@ TEST(Interpreter, TestParksTheThreadAndClearingThePauseGoesOn) {
   ASSERT_TRUE(script.runUntilParked());
   EXPECT_EQ(script.typedRuns, (std::vector<std::string>{"one"}));
   EXPECT_EQ(getPauseRequest(), 2) << "the game thread answered the pause";
-  EXPECT_TRUE(script.traced(2, "停止します"));
+  EXPECT_TRUE(script.traced(TraceLevel::Error, "停止します"));
   setPauseRequest(0);
   setCommandCode(code::Next);
   ASSERT_TRUE(script.runUntilParked());
@@ -138,7 +140,7 @@ TEST(Interpreter, APageOverflowIsTracedAndTypingGoesOn) {
   ScopedInstall installed(engine().textWindow, window);
   script.start("START.TXT");
   ASSERT_TRUE(script.runUntilParked());
-  EXPECT_EQ(script.tracesAt(2).front(), "メッセージがオーバーしました。:xy");
+  EXPECT_EQ(script.tracesAt(TraceLevel::Error).front(), "メッセージがオーバーしました。:xy");
   EXPECT_EQ(script.typedRuns, (std::vector<std::string>{"xy"}));
 }
 

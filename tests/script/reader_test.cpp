@@ -21,8 +21,8 @@ TEST(Reader, TypesEachLineAsItsOwnRunAndStopsAtTheEnd) {
   script.start("START.TXT");
   ASSERT_TRUE(script.runUntilParked());
   EXPECT_EQ(script.typedRuns, (std::vector<std::string>{"こんにちは、世界。", "Second line", "last"}));
-  EXPECT_EQ(script.tracesAt(1), (std::vector<std::string>{"ｻﾎﾟｰﾄされていない命令[NOSUCH]が使用されました"}));
-  std::vector<std::string> errors = script.tracesAt(2);
+  EXPECT_EQ(script.tracesAt(TraceLevel::Warning), (std::vector<std::string>{"ｻﾎﾟｰﾄされていない命令[NOSUCH]が使用されました"}));
+  std::vector<std::string> errors = script.tracesAt(TraceLevel::Error);
   EXPECT_EQ(errors, (std::vector<std::string>{kEndOfFile, kStopped}));
   EXPECT_EQ(getCommandCode(), code::Stopped);
 }
@@ -34,7 +34,7 @@ TEST(Reader, TagNamesAreFoundInAnyCaseAndWithATrailingSpace) {
   script.start("START.TXT");
   ASSERT_TRUE(script.runUntilParked());
   EXPECT_EQ(script.typedRuns, (std::vector<std::string>{"a", "b"}));
-  EXPECT_EQ(script.tracesAt(1), (std::vector<std::string>{"ｻﾎﾟｰﾄされていない命令[NOSUCH]が使用されました"}));
+  EXPECT_EQ(script.tracesAt(TraceLevel::Warning), (std::vector<std::string>{"ｻﾎﾟｰﾄされていない命令[NOSUCH]が使用されました"}));
 }
 
 TEST(Reader, CommentsEndAtTheFirstSpaceDashDashGreaterThan) {
@@ -66,7 +66,7 @@ TEST(Reader, SkippingDropsTextAndTagsButReportsUnknownOnes) {
   engine().state.conditionState = 2;
   ASSERT_TRUE(script.runUntilParked());
   EXPECT_EQ(script.typedRuns, (std::vector<std::string>{"typed"}));
-  EXPECT_EQ(script.tracesAt(1).size(), 1u);
+  EXPECT_EQ(script.tracesAt(TraceLevel::Warning).size(), 1u);
 }
 
 TEST(Reader, FindKeyIsAPlainSearchThatSkipsSecondBytes) {
@@ -97,8 +97,8 @@ TEST(Reader, LabelsKeepTheirFirstPositionAndStartLabelsWork) {
   script.start("START.TXT#L1");
   ASSERT_TRUE(script.runUntilParked());
   EXPECT_EQ(script.typedRuns, (std::vector<std::string>{"first", "second", "third"}));
-  EXPECT_TRUE(script.traced(0, "ﾗﾍﾞﾙ認識/L1"));
-  EXPECT_TRUE(script.traced(0, "ﾗﾍﾞﾙ認識/L2"));
+  EXPECT_TRUE(script.traced(TraceLevel::Info, "ﾗﾍﾞﾙ認識/L1"));
+  EXPECT_TRUE(script.traced(TraceLevel::Info, "ﾗﾍﾞﾙ認識/L2"));
   EXPECT_EQ(engine().state.labelIndex.size(), 2u);
 }
 
@@ -109,7 +109,7 @@ TEST(Reader, AnUnknownStartLabelEndsTheFile) {
   script.start("START.TXT#NOPE");
   ASSERT_TRUE(script.runUntilParked());
   EXPECT_TRUE(script.typedRuns.empty());
-  EXPECT_TRUE(script.traced(2, kEndOfFile));
+  EXPECT_TRUE(script.traced(TraceLevel::Error, kEndOfFile));
 }
 
 TEST(Reader, OverlongRunsAndTagsNeverOverrunTheCommandBuffer) {
@@ -127,7 +127,7 @@ TEST(Reader, OverlongRunsAndTagsNeverOverrunTheCommandBuffer) {
   }
   EXPECT_EQ(joined, longRun);
   EXPECT_EQ(script.typedRuns.back(), "after");
-  EXPECT_TRUE(script.traced(2, kEndOfFile));
+  EXPECT_TRUE(script.traced(TraceLevel::Error, kEndOfFile));
 }
 
 TEST(Reader, AMissingScenarioReportsBothNamesAndStops) {
@@ -141,7 +141,7 @@ TEST(Reader, AMissingScenarioReportsBothNamesAndStops) {
   setCommandCode(code::Open);
   ASSERT_TRUE(script.runUntilParked());
   ASSERT_EQ(script.errors.size(), 1u);
-  EXPECT_EQ(script.errors[0].first, 5);
+  EXPECT_EQ(script.errors[0].first, errorCode::MissingResource);
   EXPECT_EQ(script.errors[0].second, "ﾌｧｲﾙ[START.TXT]から指定されたﾌｧｲﾙ[NOFILE.TXT]が見つかりません");
   EXPECT_EQ(getCommandCode(), code::Stopped);
 }

@@ -42,7 +42,7 @@ TEST_F(PackageTool, PacksAFolderTreeByBareNamesThatTheEngineReads) {
 
   engine().config.packageMode = true;
   ASSERT_EQ(registerPackage("data.pak"), 0);
-  auto voice = readResourceBlock("\x90\xBA.wav", 4, false);
+  auto voice = readResourceBlock("\x90\xBA.wav", resourceKind::Voice, false);
   ASSERT_NE(voice, nullptr);
   EXPECT_EQ(storage_test::textOf(*voice), "voice");
 

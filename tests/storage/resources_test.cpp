@@ -50,11 +50,16 @@ TEST_F(FolderMode, KindFoldersThenRootForPagesKindFolderOnlyForBlocks) {
     const char* pages;
     const char* block;
   } cases[] = {
-      {"START.TXT", 0, "scenario", "scenario"}, {"START.TXT", 1, "scenario", "scenario"},
-      {"BG.BMP", 2, "image", "image"},          {"SE.WAV", 3, "sound", "sound"},
-      {"V1.WAV", 4, "voice", "voice"},          {"V1.WAV", 9, "voice", "voice"},
-      {"ROOT.TXT", 0, "root only", "<none>"},   {"BOTH.TXT", 0, "from MES", "from MES"},
-      {"BG.BMP", 0, "<none>", "<none>"},        {"MISSING.TXT", 0, "<none>", "<none>"},
+      {"START.TXT", resourceKind::Scenario, "scenario", "scenario"},
+      {"START.TXT", resourceKind::Settings, "scenario", "scenario"},
+      {"BG.BMP", resourceKind::Image, "image", "image"},
+      {"SE.WAV", resourceKind::Sound, "sound", "sound"},
+      {"V1.WAV", resourceKind::Voice, "voice", "voice"},
+      {"V1.WAV", 9, "voice", "voice"},  // every kind above Voice is a voice
+      {"ROOT.TXT", resourceKind::Scenario, "root only", "<none>"},
+      {"BOTH.TXT", resourceKind::Scenario, "from MES", "from MES"},
+      {"BG.BMP", resourceKind::Scenario, "<none>", "<none>"},
+      {"MISSING.TXT", resourceKind::Scenario, "<none>", "<none>"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(pagesText(c.name, c.kind), c.pages) << c.name << " kind " << c.kind;
@@ -64,18 +69,18 @@ TEST_F(FolderMode, KindFoldersThenRootForPagesKindFolderOnlyForBlocks) {
 
 TEST_F(FolderMode, NamesIgnoreCaseAndTheSeenSetKeepsUpperCase) {
   put("mes/Start.txt", "text");
-  EXPECT_EQ(pagesText("START.TXT", 0, true), "text");
-  EXPECT_EQ(blockText("start.TXT", 1, false), "text");
+  EXPECT_EQ(pagesText("START.TXT", resourceKind::Scenario, true), "text");
+  EXPECT_EQ(blockText("start.TXT", resourceKind::Settings, false), "text");
   EXPECT_EQ(seenResources(), std::vector<std::string>{"START.TXT"}) << "only the recorded read";
   EXPECT_TRUE(wasResourceRead("start.txt"));
 
-  EXPECT_EQ(pagesText("NONE.TXT", 0, true), "<none>");
+  EXPECT_EQ(pagesText("NONE.TXT", resourceKind::Scenario, true), "<none>");
   EXPECT_FALSE(wasResourceRead("NONE.TXT")) << "a failed read is not recorded";
 }
 
 TEST_F(FolderMode, ShiftJisNamesFindUtf8FilesOnDisk) {
   put("GRD/\xE8\x83\x8C\xE6\x99\xAF.bmp", "utf8 name");  // "背景.bmp"
-  EXPECT_EQ(blockText("\x94\x77\x8C\x69.BMP", 2), "utf8 name");
+  EXPECT_EQ(blockText("\x94\x77\x8C\x69.BMP", resourceKind::Image), "utf8 name");
 }
 
 TEST_F(FolderMode, NamesCannotLeaveTheInstallFolder) {
@@ -89,7 +94,7 @@ TEST_F(FolderMode, NamesCannotLeaveTheInstallFolder) {
 
 TEST_F(FolderMode, BlocksEndWithNul) {
   put("MES/A.TXT", "abc");
-  auto block = readResourcePages("A.TXT", 0, false);
+  auto block = readResourcePages("A.TXT", resourceKind::Scenario, false);
   ASSERT_NE(block, nullptr);
   EXPECT_EQ(block->size, 3u);
   ASSERT_GE(block->bytes.size(), 4u);
@@ -139,24 +144,24 @@ TEST_F(PackageMode, UnpackedNamesFallBackToTheRootForPagesOnly) {
   put("MES/KIND.TXT", "in a kind folder");
   ASSERT_EQ(registerPackage("DATA.PAK"), 0);
 
-  EXPECT_EQ(pagesText("IN.TXT", 2), "packed") << "the kind has no effect";
+  EXPECT_EQ(pagesText("IN.TXT", resourceKind::Image), "packed") << "the kind has no effect";
   EXPECT_EQ(pagesText("ALSO.TXT"), "packed wins");
   EXPECT_EQ(pagesText("loose.txt"), "loose root file");
   EXPECT_EQ(blockText("LOOSE.TXT"), "<none>");
-  EXPECT_EQ(pagesText("KIND.TXT", 0), "<none>") << "kind folders are not searched in package mode";
+  EXPECT_EQ(pagesText("KIND.TXT", resourceKind::Scenario), "<none>") << "kind folders are not searched in package mode";
 }
 
 TEST_F(PackageMode, RecordedReadsFromPackagesAndRootAreSeen) {
   putPackage("DATA.PAK", {{"SE.WAV", "riff"}});
   put("LOOSE.TXT", "x");
   ASSERT_EQ(registerPackage("DATA.PAK"), 0);
-  EXPECT_EQ(pagesText("se.wav", 3, true), "riff");
-  EXPECT_EQ(pagesText("Loose.txt", 0, true), "x");
+  EXPECT_EQ(pagesText("se.wav", resourceKind::Sound, true), "riff");
+  EXPECT_EQ(pagesText("Loose.txt", resourceKind::Scenario, true), "x");
   EXPECT_EQ(seenResources(), (std::vector<std::string>{"LOOSE.TXT", "SE.WAV"}));
 }
 
 TEST_F(PackageMode, VersionErrorsAreReportedAndThePackageIsNotCounted) {
-  for (auto [version, code, text] : {std::tuple{5, 10, kOldText}, std::tuple{7, 9, kNewText}}) {
+  for (auto [version, code, text] : {std::tuple{5, errorCode::PackageTooOld, kOldText}, std::tuple{7, errorCode::PackageTooNew, kNewText}}) {
     engine().resources.forgetAll();
     errors.clear();
     engine().reports.closeRequested = false;  // each refused version asks afresh
@@ -219,7 +224,7 @@ TEST_F(PackageMode, ASeventeenthPackageIsRefused) {
   EXPECT_EQ(blockText("FILE15.TXT"), "package 15");
   EXPECT_EQ(blockText("FILE16.TXT"), "<none>");
   ASSERT_FALSE(traces.empty());
-  EXPECT_EQ(traces.back().code, 2);
+  EXPECT_EQ(traces.back().level, TraceLevel::Error);
 }
 
 TEST_F(PackageMode, ABrokenEntryIsNotReplacedByALooseFile) {
@@ -228,7 +233,7 @@ TEST_F(PackageMode, ABrokenEntryIsNotReplacedByALooseFile) {
   storage_test::writeFile(folder / "DATA.PAK", file);
   put("A.TXT", "loose");
   ASSERT_EQ(registerPackage("DATA.PAK"), 0);
-  EXPECT_EQ(pagesText("A.TXT", 0, true), "<none>");
+  EXPECT_EQ(pagesText("A.TXT", resourceKind::Scenario, true), "<none>");
   EXPECT_FALSE(wasResourceRead("A.TXT"));
 }
 
@@ -237,7 +242,7 @@ TEST_F(PackageMode, TwoThreadsRecordReadsTogether) {
   ASSERT_EQ(registerPackage("DATA.PAK"), 0);
   // The UI thread reads the quick-save sound while the game thread reads scenarios.
   std::thread ui([] {
-    for (int i = 0; i < 200; ++i) readResourcePages("QUICK.WAV", 3, true);
+    for (int i = 0; i < 200; ++i) readResourcePages("QUICK.WAV", resourceKind::Sound, true);
   });
   for (int i = 0; i < 200; ++i) markResourceRead("SEEN" + std::to_string(i));
   ui.join();

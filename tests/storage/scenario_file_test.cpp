@@ -43,7 +43,7 @@ TEST_F(FoldScenarioCase, UnclosedQuoteReportsItsPlaceAndLeavesTheRestUnfolded) {
   EXPECT_FALSE(foldScenarioCase(text.data(), text.size(), "START.TXT"));
   EXPECT_EQ(text, "<SELECT TEXT=\"yes\" TEXT=\"no>\n<p>after");
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0].code, 11);
+  EXPECT_EQ(errors[0].code, errorCode::UnclosedQuote);
   EXPECT_EQ(errors[0].text, unclosedQuoteText("START.TXT", "\"no>\n<p>after"));
 }
 
@@ -107,7 +107,7 @@ TEST_F(LoadScenarioFile, ReadsFoldsAndRecords) {
 TEST_F(LoadScenarioFile, MissingFileReportsErrorFiveNamingBothFiles) {
   EXPECT_EQ(loadScenarioFile("NEXT.TXT", "START.TXT"), nullptr);
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0].code, 5);
+  EXPECT_EQ(errors[0].code, errorCode::MissingResource);
   EXPECT_EQ(errors[0].text,
             "\xCC\xA7\xB2\xD9[START.TXT]\x82\xA9\x82\xE7\x8Ew\x92\xE8\x82\xB3\x82\xEA\x82\xBD\xCC\xA7\xB2\xD9"
             "[NEXT.TXT]\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1");
@@ -118,7 +118,7 @@ TEST_F(LoadScenarioFile, UnclosedQuoteGivesNothing) {
   put("MES/BAD.TXT", "<select a=\"one");
   EXPECT_EQ(loadScenarioFile("BAD.TXT", "START.TXT"), nullptr);
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0].code, 11);
+  EXPECT_EQ(errors[0].code, errorCode::UnclosedQuote);
   EXPECT_TRUE(closeRequestedByError());
 }
 

@@ -42,6 +42,10 @@ struct Report {
   int code;
   std::string text;
 };
+struct TraceReport {
+  TraceLevel level;
+  std::string text;
+};
 
 // A fresh install folder as engine().config.installFolder, empty resource state and captured reports.
 class StorageTest : public ::testing::Test {
@@ -50,7 +54,7 @@ class StorageTest : public ::testing::Test {
     engine().config.installFolder = folder;
     engine().config.packageMode = false;
     engine().config.packageNotes = {};
-    setReportSinks({[this](int level, const std::string& text) { traces.push_back({level, text}); },
+    setReportSinks({[this](TraceLevel level, const std::string& text) { traces.push_back({level, text}); },
                     [this](int code, const std::string& text) { errors.push_back({code, text}); }});
   }
   void TearDown() override {
@@ -66,7 +70,7 @@ class StorageTest : public ::testing::Test {
   GameFixture game;
   const std::filesystem::path folder = game.dir();
   std::vector<Report> errors;
-  std::vector<Report> traces;  // code holds the trace level
+  std::vector<TraceReport> traces;
 };
 
 }  // namespace storage_test

@@ -21,7 +21,7 @@ ScriptHarness::ScriptHarness(GameFixture& game, void (*registerHandlers)(), bool
   engine().config.screenWidth = 640;
   engine().config.screenHeight = 480;
   ReportSinks sinks;
-  sinks.traceLine = [](int level, const std::string& text) { current->traces.push_back({level, utf8(text)}); };
+  sinks.traceLine = [](TraceLevel level, const std::string& text) { current->traces.push_back({level, utf8(text)}); };
   sinks.error = [](int code, const std::string& text) { current->errors.push_back({code, utf8(text)}); };
   setReportSinks(sinks);
   engine().tags.names.clear();
@@ -53,13 +53,13 @@ bool ScriptHarness::runUntilParked(int maxTurns) {
   return false;
 }
 
-bool ScriptHarness::traced(int level, const std::string& utf8Text) const {
+bool ScriptHarness::traced(TraceLevel level, const std::string& utf8Text) const {
   for (const TraceLine& line : traces)
     if (line.level == level && line.text == utf8Text) return true;
   return false;
 }
 
-std::vector<std::string> ScriptHarness::tracesAt(int level) const {
+std::vector<std::string> ScriptHarness::tracesAt(TraceLevel level) const {
   std::vector<std::string> out;
   for (const TraceLine& line : traces)
     if (line.level == level) out.push_back(line.text);

@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "engine/core/interface_slot.h"
+#include "engine/core/report.h"
 #include "engine/script/engine_observer.h"
 #include "tests/support/game_fixture.h"
 
 struct TraceLine {
-  int level;
+  TraceLevel level;
   std::string text;  // UTF-8
 };
 
@@ -27,8 +28,8 @@ class ScriptHarness {
   // Returns true when it parked.
   bool runUntilParked(int maxTurns = 100000);
 
-  bool traced(int level, const std::string& utf8Text) const;
-  std::vector<std::string> tracesAt(int level) const;
+  bool traced(TraceLevel level, const std::string& utf8Text) const;
+  std::vector<std::string> tracesAt(TraceLevel level) const;
 
   std::vector<TraceLine> traces;
   std::vector<std::pair<int, std::string>> errors;  // code, UTF-8 text
