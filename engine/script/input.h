@@ -53,7 +53,8 @@ class InputRecord {
   // which is when the automation runner performs its next action.
   void waitForPlayer(uint32_t ms);
   bool playerIsWaiting() const;
-  // The automation runner has answered the current wait: the next action waits for the next wait.
+  // The automation runner has answered the current wait: the next action waits for the next wait,
+  // which only begins once the game has read the input (read or clear) after the answer.
   void playerWaitAnswered();
   // Called (on the waiting thread) whenever a wait for the player begins; the UI thread uses it to
   // wake up and perform the next automated action.
@@ -67,6 +68,8 @@ class InputRecord {
   std::condition_variable changed_;
   InputFlags flags_;
   uint64_t generation_ = 0;  // bumped by every change and wake
+  uint64_t lookedAt_ = 0;    // the generation last read or cleared
+  uint64_t answeredAt_ = 0;  // the generation of the automation's last answer
   std::atomic<int32_t> pointerX_{0}, pointerY_{0};
   std::atomic<bool> waitingForPlayer_{false};
   std::atomic<void (*)()> playerWaitListener_{nullptr};
