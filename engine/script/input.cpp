@@ -12,6 +12,8 @@ std::mutex inputLock;
 std::condition_variable inputChanged;
 InputFlags flags;
 uint64_t generation = 0;  // bumped by every change and wake
+uint64_t lookedAt = 0;    // the generation last read or cleared
+uint64_t answeredAt = 0;  // the generation of the automation's last answer
 std::atomic<int32_t> pointerX{0}, pointerY{0};
 std::atomic<bool> waitingForPlayer{false};
 std::atomic<void (*)()> playerWaitListener{nullptr};
@@ -20,6 +22,7 @@ std::atomic<void (*)()> playerWaitListener{nullptr};
 
 void readInput(InputSnapshot& out) {
   std::lock_guard guard(inputLock);
+  lookedAt = generation;
   out.x = pointerX.load();
   out.y = pointerY.load();
   out.up = flags.up;
@@ -40,6 +43,7 @@ int32_t clearInput() {
   int32_t pending = flags.up || flags.down || flags.left || flags.right || flags.space ||
                     flags.returnKey || flags.viewCancel;
   flags = InputFlags{};
+  lookedAt = generation;
   return pending;
 }
 
@@ -85,13 +89,19 @@ void wakeInputWaiters() {
 void waitForPlayer(uint32_t ms) {
   std::unique_lock lock(inputLock);
   uint64_t seen = generation;
-  if (!waitingForPlayer.exchange(true)) {
+  // A wait that began before the automation's last answer was read is still the answered one:
+  // the next action must wait until the game has seen the answer and waits again.
+  if (lookedAt >= answeredAt && !waitingForPlayer.exchange(true)) {
     if (auto listener = playerWaitListener.load()) listener();
   }
   platform::waitForMs(inputChanged, lock, ms, [&] { return generation != seen; });
 }
 
 bool playerIsWaiting() { return waitingForPlayer.load(); }
-void playerWaitAnswered() { waitingForPlayer.store(false); }
+void playerWaitAnswered() {
+  std::lock_guard guard(inputLock);
+  answeredAt = generation;
+  waitingForPlayer.store(false);
+}
 
 void setPlayerWaitListener(void (*listener)()) { playerWaitListener.store(listener); }

@@ -47,7 +47,8 @@ void wakeInputWaiters();
 // which is when the automation runner performs its next action.
 void waitForPlayer(uint32_t ms);
 bool playerIsWaiting();
-// The automation runner has answered the current wait: the next action waits for the next wait.
+// The automation runner has answered the current wait: the next action waits for the next wait,
+// which only begins once the game has read the input (readInput or clearInput) after the answer.
 void playerWaitAnswered();
 // Called (on the waiting thread) whenever a wait for the player begins; the UI thread uses it to
 // wake up and perform the next automated action.
