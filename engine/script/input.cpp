@@ -6,6 +6,7 @@
 
 void InputRecord::read(InputSnapshot& out) {
   std::lock_guard guard(lock_);
+  lookedAt_ = generation_;
   out.x = pointerX_.load();
   out.y = pointerY_.load();
   out.up = flags_.up;
@@ -26,6 +27,7 @@ int32_t InputRecord::clear() {
   int32_t pending = flags_.up || flags_.down || flags_.left || flags_.right || flags_.space ||
                     flags_.returnKey || flags_.viewCancel;
   flags_ = InputFlags{};
+  lookedAt_ = generation_;
   return pending;
 }
 
@@ -71,12 +73,18 @@ void InputRecord::wakeWaiters() {
 void InputRecord::waitForPlayer(uint32_t ms) {
   std::unique_lock lock(lock_);
   uint64_t seen = generation_;
-  if (!waitingForPlayer_.exchange(true)) {
+  // A wait that began before the automation's last answer was read is still the answered one:
+  // the next action must wait until the game has seen the answer and waits again.
+  if (lookedAt_ >= answeredAt_ && !waitingForPlayer_.exchange(true)) {
     engine().windowHost->playerWaitBegan();
   }
   platform::waitForMs(changed_, lock, ms, [&] { return generation_ != seen; });
 }
 
 bool InputRecord::playerIsWaiting() const { return waitingForPlayer_.load(); }
-void InputRecord::playerWaitAnswered() { waitingForPlayer_.store(false); }
+void InputRecord::playerWaitAnswered() {
+  std::lock_guard guard(lock_);
+  answeredAt_ = generation_;
+  waitingForPlayer_.store(false);
+}
 

@@ -54,7 +54,8 @@ class InputRecord {
   // engine's window host is told (playerWaitBegan), so that the UI thread wakes up for it.
   void waitForPlayer(uint32_t ms);
   bool playerIsWaiting() const;
-  // The automation runner has answered the current wait: the next action waits for the next wait.
+  // The automation runner has answered the current wait: the next action waits for the next wait,
+  // which only begins once the game has read the input (read or clear) after the answer.
   void playerWaitAnswered();
 
   // 1 while the main window is the active window (the window procedure keeps it). Any thread.
@@ -65,6 +66,8 @@ class InputRecord {
   std::condition_variable changed_;
   InputFlags flags_;
   uint64_t generation_ = 0;  // bumped by every change and wake
+  uint64_t lookedAt_ = 0;    // the generation last read or cleared
+  uint64_t answeredAt_ = 0;  // the generation of the automation's last answer
   std::atomic<int32_t> pointerX_{0}, pointerY_{0};
   std::atomic<bool> waitingForPlayer_{false};
 };

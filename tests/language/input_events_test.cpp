@@ -1,4 +1,5 @@
-// Window events become input flags: buttons, keys, the wheel and typed characters.
+// Window events become input flags: buttons, keys, the wheel and typed characters; and the
+// automation's answers wait until the game has read them.
 #include <gtest/gtest.h>
 
 #include "engine/script/input_events.h"
@@ -36,6 +37,30 @@ struct FlagCase {
   WindowEvent event;
   int32_t InputFlags::*flag;
 };
+
+// The automation answers a wait, and the waiting step polls once more before it reads the input:
+// that poll is not a new wait, or the next action would come before the game has seen the answer.
+TEST_F(InputEvents, AnAnswerTheGameHasNotReadStartsNoNewWait) {
+  InputRecord& input = engine().input;
+  input.clear();
+  input.waitForPlayer(1);
+  ASSERT_TRUE(input.playerIsWaiting());
+  input.change([](InputFlags& f, void*) { f.click = 1; }, nullptr);
+  input.playerWaitAnswered();
+  EXPECT_FALSE(input.playerIsWaiting());
+  input.waitForPlayer(1);
+  EXPECT_FALSE(input.playerIsWaiting()) << "the click has not been read yet";
+  InputSnapshot in;
+  input.read(in);
+  EXPECT_EQ(in.click, 1);
+  input.clear();
+  input.waitForPlayer(1);
+  EXPECT_TRUE(input.playerIsWaiting()) << "read and cleared: the game waits for the next action";
+  // An answer that changed nothing leaves nothing to read.
+  input.playerWaitAnswered();
+  input.waitForPlayer(1);
+  EXPECT_TRUE(input.playerIsWaiting());
+}
 
 TEST_F(InputEvents, EachEventRaisesItsFlag) {
   const FlagCase cases[] = {
