@@ -17,6 +17,35 @@ int LevelFades::levelAt(const Fade& f, uint32_t now) {
   return f.from + static_cast<int>(span * elapsed / f.durationMs);
 }
 
+uint32_t LevelFades::stepLocked() {
+  uint32_t now = platform::nowMs();
+  uint32_t wait = 1000;
+  for (auto it = fades_.begin(); it != fades_.end();) {
+    if (static_cast<int32_t>(it->nextMs - now) <= 0) {
+      int level = levelAt(*it, now);
+      it->player->setLevel(level);
+      if (level == it->target) {
+        it = fades_.erase(it);
+        continue;
+      }
+      it->nextMs = now + it->periodMs;
+    }
+    wait = std::min<uint32_t>(wait, it->nextMs - now);
+    ++it;
+  }
+  return wait;
+}
+
+void LevelFades::step() {
+  std::lock_guard guard(lock_);
+  stepLocked();
+}
+
+size_t LevelFades::runningCount() {
+  std::lock_guard guard(lock_);
+  return fades_.size();
+}
+
 int LevelFades::run() {
   std::unique_lock guard(lock_);
   while (!stopping_) {
@@ -24,21 +53,7 @@ int LevelFades::run() {
       changed_.wait(guard, [this] { return stopping_ || !fades_.empty(); });
       continue;
     }
-    uint32_t now = platform::nowMs();
-    uint32_t wait = 1000;
-    for (auto it = fades_.begin(); it != fades_.end();) {
-      if (static_cast<int32_t>(it->nextMs - now) <= 0) {
-        int level = levelAt(*it, now);
-        it->player->setLevel(level);
-        if (level == it->target) {
-          it = fades_.erase(it);
-          continue;
-        }
-        it->nextMs = now + it->periodMs;
-      }
-      wait = std::min<uint32_t>(wait, it->nextMs - now);
-      ++it;
-    }
+    uint32_t wait = stepLocked();
     size_t count = fades_.size();
     platform::waitForMixer(changed_, guard, std::max<uint32_t>(wait, 1),
                            [&] { return stopping_ || fades_.size() != count; });

@@ -3,6 +3,7 @@
 // running one.
 #pragma once
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -25,6 +26,10 @@ class LevelFades {
   // Ends the player's fade; after it returns the timer no longer touches the player.
   void cancel(WavePlayer* player);
   bool running(WavePlayer* player);
+  size_t runningCount();
+  // Applies every fade step that is due by the clock now. The timer thread does this on its own;
+  // a test that moves a virtual clock steps the fades with it so.
+  void step();
   // Ends every fade and the timer thread (shutdown); a later fade starts it again.
   void stopTimer();
 
@@ -36,6 +41,7 @@ class LevelFades {
     uint32_t periodMs = 1, nextMs = 0;
   };
   static int levelAt(const Fade& f, uint32_t now);
+  uint32_t stepLocked();  // ms until the next step is due
   int run();
   void removeLocked(WavePlayer* player);
 

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <thread>
 
 #include "engine/audio/audio_texts.h"
 #include "engine/audio/midi_player.h"
@@ -226,13 +225,7 @@ class HeadlessOutputTest : public SoundTest {
     ASSERT_TRUE(platform::setAudioOutputFile(file.string()));
     ASSERT_TRUE(initSound(2, 44100, 16));
     EXPECT_FALSE(initSound(2, 44100, 16)) << "a second call finds the device open";
-    // Until the output's thread has started, advancing the clock gives it nothing to count.
-    for (int i = 0; i < 500 && size() <= 44; ++i) {
-      platform::advanceMs(10);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    settle();
-    frames = (size() - 44) / 4;
+    frames = platform::pumpAudioOutput();
   }
   void TearDown() override {
     shutdownSound();
@@ -244,13 +237,15 @@ class HeadlessOutputTest : public SoundTest {
     auto n = std::filesystem::file_size(file, ec);
     return ec ? 0 : n;
   }
-  void settle() const { std::this_thread::sleep_for(std::chrono::milliseconds(30)); }
-  // Moves the clock on by `ms` in steps of 10 ms, each mixed before the next.
+  // Moves the clock on by `ms` in steps of 10 ms: the sound threads fill their rings, the fades
+  // take their steps, and the output mixes what the step asks for, each before the next.
   void run(uint32_t ms) {
     for (uint32_t done = 0; done < ms; done += 10) {
+      ASSERT_TRUE(waitForSoundsFilled(5000));
       platform::advanceMs(10);
+      engine().levelFades.step();
       frames += 441;
-      for (int i = 0; i < 1000 && size() < 44 + frames * 4; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      ASSERT_EQ(platform::pumpAudioOutput(), frames);
       ASSERT_EQ(size(), 44 + frames * 4);
     }
   }
@@ -273,6 +268,8 @@ TEST_F(HeadlessOutputTest, TheOutputFileHoldsWhatTheScriptPlayed) {
   run(2500);
   const uint64_t fade = frames;
   play("PLAY VOLUME=0 TIME=500 ALIAS=\"SE\"");
+  // The sound's thread takes the fade from its mailbox: it starts at this moment of the clock.
+  ASSERT_TRUE(eventually([] { return engine().levelFades.runningCount() == 1; }));
   run(1000);
   const uint64_t stop = frames;
   play("PLAY STOP ALIAS=\"SE\"");
