@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine.h"
 #include "engine/shell/automation.h"
 #include "engine/shell/extension_settings.h"
 #include "engine/shell/ini_file.h"
 #include "engine/storage/scenario_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Engine fresh;  // settings values are expressions, read against the engine's variables
   std::string text(reinterpret_cast<const char*>(data), size);
   IniFile ini;
   ini.parse(text);
