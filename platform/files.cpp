@@ -190,6 +190,12 @@ std::unique_ptr<std::istream> openInputStream(const fs::path& path, uint64_t& si
   return in;
 }
 
+std::optional<int64_t> lastWriteSeconds(const fs::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return static_cast<int64_t>(info.st_mtime);
+}
+
 bool writeFileSafely(const fs::path& target, const void* data, size_t size, std::string_view tempName) {
   if (target.filename().empty()) return false;
   std::string temp(tempName);

@@ -29,6 +29,9 @@ bool readWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& out,
 // is not a regular file or cannot be opened. For files read in parts (packages).
 std::unique_ptr<std::istream> openInputStream(const std::filesystem::path& path, uint64_t& size);
 
+// The last-write time of a regular file in seconds since 1970 (UTC); nothing when there is none.
+std::optional<int64_t> lastWriteSeconds(const std::filesystem::path& path);
+
 // Writes `data` to a temporary file beside `target`, flushes it to disk, then renames it over
 // `target`, so that a crash never leaves a half-written file. `tempName` is the temporary's name.
 bool writeFileSafely(const std::filesystem::path& target, const void* data, size_t size,

@@ -196,10 +196,12 @@ bool parseSlotPayload(const uint8_t* data, size_t size, SaveSlot& out) {
     out.characters.push_back({getText(p + at, kAliasField), static_cast<int32_t>(getU32(p + at + 261)),
                               static_cast<int32_t>(getU32(p + at + 265)), getText(p + at + 269, kShortNameField)});
   if (!fits(soundCount, kSlotSoundRecordSize)) return false;
-  for (unsigned i = 0; i < soundCount; ++i, at += kSlotSoundRecordSize)
-    out.sounds.push_back({getText(p + at, kShortNameField), getText(p + at + 28, kAliasField),
-                          getU16(p + at + 289), p[at + 291]});
+  for (unsigned i = 0; i < soundCount; ++i, at += kSlotSoundRecordSize) out.sounds.push_back(unpackSoundRecord(p + at));
   return at == size;
+}
+
+SavedSound unpackSoundRecord(const uint8_t* record) {
+  return {getText(record, kShortNameField), getText(record + 28, kAliasField), getU16(record + 289), record[291]};
 }
 
 bool writeSlot(const SaveSlot& slot, std::vector<uint8_t>& file) {

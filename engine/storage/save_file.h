@@ -79,6 +79,9 @@ bool writeSlot(const SaveSlot& slot, std::vector<uint8_t>& file);
 // the zlib stream after that, which must inflate to exactly that size. The notice is not checked.
 bool readSlot(const uint8_t* data, size_t size, SaveSlot& out);
 
+// One 292-byte sound record (as the media part lists them) read back.
+SavedSound unpackSoundRecord(const uint8_t* record);
+
 // The slot menu's look at a file's start: true when it begins with the notice and FF FF; `title`
 // is the text up to the next FF FF (or to the end of what is given).
 bool readSlotLabelTitle(const uint8_t* data, size_t size, std::string& title);

@@ -1,0 +1,218 @@
+#include "engine/saved_games.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "engine/audio/sound_threads.h"
+#include "engine/engine.h"
+#include "engine/scene/backgrounds.h"
+#include "engine/scene/effects.h"
+#include "engine/scene/sprites.h"
+#include "engine/script/interpreter.h"
+#include "engine/script/reader.h"
+#include "engine/script/variables.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+
+namespace {
+
+constexpr const char* kTempName = "NVQSAVE.TMP";
+// "セーブファイルが壊れています" (CP932)
+constexpr const char kBrokenSaveText[] =
+    "\x83Z\x81[\x83u\x83t\x83@\x83" "C\x83\x8b\x82\xaa\x89\xf3\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82\xb7";
+// " 00/00(00:00)  －－－－－－－－－－" (CP932)
+constexpr const char kEmptySlotLabel[] =
+    " 00/00(00:00)  \x81|\x81|\x81|\x81|\x81|\x81|\x81|\x81|\x81|\x81|";
+// "キャンセル" (CP932)
+constexpr const char kCancelLabel[] = "\x83L\x83\x83\x83\x93\x83Z\x83\x8b";
+constexpr uint16_t kScriptMode = 4;
+constexpr size_t kLabelReadBytes = 256;
+
+std::string fixedText(const char* data, size_t capacity) { return std::string(data, strnlen(data, capacity)); }
+
+void runTagText(Engine& engine, int32_t (*handler)(Engine&, char*), const std::string& text) {
+  std::vector<char> buffer(text.begin(), text.end());
+  buffer.push_back('\0');
+  handler(engine, buffer.data());
+}
+
+}  // namespace
+
+std::string slotFileName(uint16_t slot) {
+  char name[16];
+  std::snprintf(name, sizeof name, "SAVE%02u.DAT", static_cast<unsigned>(slot));
+  return name;
+}
+
+SaveSlot collectSaveSlot(Engine& engine) {
+  SaveSlot slot;
+  EngineState& state = engine.state;
+  slot.title = state.sceneTitle;
+  slot.identity = engine.config.packageNotes[0];
+  slot.scenarioName = fixedText(state.openFileName.data(), state.openFileName.size());
+  slot.backgroundName = engine.backgrounds.currentName;
+  slot.resumeOffset = state.resumeOffset;
+  slot.blockState = static_cast<uint8_t>(state.conditionState);
+  int track = engine.sound.cdTrack & 0x7F;
+  slot.cdState = static_cast<uint8_t>(track | (track != 0 && engine.sound.cdMidiLoop ? 0x80 : 0));
+  uint32_t word = state.stateWord.load();
+  slot.commandCode = static_cast<uint16_t>(word & 0xFFFF);
+  if (engine.messageWindow) {
+    const MessageWindow& window = *engine.messageWindow;
+    bool open = (word >> 16) == kScriptMode ? window.isOpen() : window.previousOpen();
+    slot.windowOpen = open ? 1 : 0;
+    slot.pageText = window.pageText();
+  }
+  slot.effectType = static_cast<uint8_t>(engine.effects.overlay.type);
+  slot.effectPower = static_cast<uint8_t>(engine.effects.overlay.power);
+  slot.effectSpeed = static_cast<uint16_t>(engine.effects.overlay.speed);
+  for (const auto& [name, value] : engine.variables.numbers) slot.numbers.emplace_back(name, value);
+  for (const auto& [name, value] : engine.variables.strings) slot.strings.emplace_back(name, value);
+  if (state.scenarioText)
+    slot.scenarioText.assign(state.scenarioText->data(), state.scenarioText->data() + state.scenarioText->size);
+  for (const auto& entry : engine.history.entries) {
+    slot.history.push_back({entry->windowOpen, entry->x, entry->y, entry->w, entry->h, entry->text,
+                            fixedText(entry->voice.data(), entry->voice.size())});
+  }
+  const auto& characters = engine.sprites.characters();
+  for (auto it = characters.rbegin(); it != characters.rend(); ++it)
+    slot.characters.push_back({it->alias, it->x, it->width, it->imageName});
+  std::vector<uint8_t> media = listPlayingMedia();
+  for (size_t at = 0; at + kMediaRecordBytes <= media.size(); at += kMediaRecordBytes)
+    slot.sounds.push_back(unpackSoundRecord(media.data() + at));
+  return slot;
+}
+
+int saveGame(Engine& engine, uint16_t slot) {
+  std::vector<uint8_t> file;
+  if (!writeSlot(collectSaveSlot(engine), file)) {
+    // Only a failed compression gets here in practice: the counts of a running game fit.
+    reportError(errorCode::InternalError, "SaveData");
+    return 0;
+  }
+  auto target = platform::resolveGamePathForWrite(engine.config.installFolder, slotFileName(slot));
+  if (!target || !platform::writeFileSafely(*target, file.data(), file.size(), kTempName)) {
+    reportError(errorCode::DiskWriteFailed, kDiskWriteFailedText);
+    return 0;
+  }
+  saveSystemValues();
+  return 1;
+}
+
+void restoreSaveSlot(Engine& engine, const SaveSlot& slot) {
+  EngineState& state = engine.state;
+  std::snprintf(state.openFileName.data(), state.openFileName.size(), "%s", slot.scenarioName.c_str());
+  std::snprintf(state.scenarioRef.data(), state.scenarioRef.size(), "%s", slot.scenarioName.c_str());
+  state.sceneTitle = slot.title;
+  if (engine.messageWindow) {
+    engine.textWindow->setOpen(false);
+    engine.messageWindow->setFontRecord(state.messageFont);
+    engine.textWindow->clearText();
+  }
+  if (!slot.backgroundName.empty()) runTagText(engine, backgroundTag, "BACKGROUND SRC=\"" + slot.backgroundName + "\"");
+  state.conditionState = slot.blockState;
+  engine.sound.cdTrack = slot.cdState & 0x7F;
+  engine.sound.cdMidiLoop = (slot.cdState & 0x80) != 0;
+
+  auto text = std::make_unique<ResourceBlock>();
+  text->bytes.assign(slot.scenarioText.begin(), slot.scenarioText.end());
+  text->bytes.push_back(0);
+  text->size = slot.scenarioText.size();
+  state.scenarioText = std::move(text);
+  state.blockSize = static_cast<uint32_t>(slot.scenarioText.size());
+
+  engine.effects.overlay.type = slot.effectType;
+  engine.effects.overlay.power = slot.effectPower;
+  engine.effects.overlay.speed = slot.effectSpeed;
+  char effect[80];
+  std::snprintf(effect, sizeof effect, "EFFECT TYPE=%d POWER=%d SPEED=%d", slot.effectType, slot.effectPower,
+                slot.effectSpeed);
+  runTagText(engine, effectTag, effect);
+
+  for (const auto& [name, value] : slot.numbers)
+    if (!isSystemVariableName(name)) engine.variables.numbers[name] = value;
+  for (const auto& [name, value] : slot.strings)
+    if (!isSystemVariableName(name)) engine.variables.strings[name] = value;
+  if (engine.messageWindow) engine.messageWindow->setPageText(slot.pageText);
+  buildLabelIndex();
+
+  for (const SavedHistoryEntry& saved : slot.history) {
+    auto entry = std::make_unique<HistoryEntry>();
+    entry->x = saved.left;
+    entry->y = saved.top;
+    entry->w = saved.right;
+    entry->h = saved.bottom;
+    entry->windowOpen = saved.windowOpen;
+    entry->text = saved.text.substr(0, historyTextLimit);
+    std::snprintf(entry->voice.data(), entry->voice.size(), "%s", saved.voice.c_str());
+    appendHistoryEntry(std::move(entry));
+  }
+
+  engine.sprites.removeCharacter(nullptr);
+  for (const SavedCharacter& saved : slot.characters)
+    engine.sprites.addCharacter({saved.alias, saved.x, saved.width, saved.image}, 0);
+  recomposeScene();
+
+  state.readPos = slot.resumeOffset <= state.blockSize ? slot.resumeOffset : state.blockSize;
+  state.resumeOffset = 0;
+  if (engine.messageWindow) engine.textWindow->setOpen((slot.windowOpen & 1) != 0);
+
+  for (const SavedSound& sound : slot.sounds) {
+    if (sound.channel.rfind("TALK", 0) == 0 || sound.channel == "sequencer") continue;
+    bool music = sound.channel == kMusicAlias;
+    if (music) engine.sound.musicFile = sound.name;
+    int volume = music ? getMusicVolume() : getEffectVolume();
+    if (volume == 0) continue;
+    startWave(sound.name.c_str(), sound.channel.c_str(), (sound.flags & savedSoundFlag::Loop) != 0, volume, 3);
+    noteMediaStart();
+  }
+  setState(code::Next, kScriptMode);
+}
+
+void loadGame(Engine& engine, uint16_t slot) {
+  engine.soundControl->stopAllSounds();
+  saveSystemValues();
+  eraseAllVariables();
+  engine.readTexts.clear();
+  loadSystemValues();
+  clearHistory();
+  engine.history.viewEnabled = 1;
+
+  SaveSlot saved;
+  std::vector<uint8_t> bytes;
+  auto path = platform::resolveGamePath(engine.config.installFolder, slotFileName(slot));
+  bool good = path && platform::readWholeFile(*path, bytes) && readSlot(bytes.data(), bytes.size(), saved) &&
+              saved.identity == engine.config.packageNotes[0].substr(0, 79);
+  if (!good) {
+    reportError(errorCode::Notice, kBrokenSaveText);
+    return;
+  }
+  restoreSaveSlot(engine, saved);
+}
+
+std::vector<SlotMenuItem> buildSlotMenu(Engine& engine, bool forLoad, bool withCancel) {
+  std::vector<SlotMenuItem> items;
+  for (int slot = 1; slot <= kSlotMenuSlots; ++slot) {
+    SlotMenuItem item;
+    item.id = (forLoad ? kLoadMenuItemBase : kSaveMenuItemBase) + static_cast<uint32_t>(slot);
+    item.label = kEmptySlotLabel;
+    auto path = platform::resolveGamePath(engine.config.installFolder, slotFileName(static_cast<uint16_t>(slot)));
+    std::vector<uint8_t> bytes;
+    auto written = path ? platform::lastWriteSeconds(*path) : std::nullopt;
+    if (written && platform::readWholeFile(*path, bytes)) {
+      std::string title;
+      if (readSlotLabelTitle(bytes.data(), std::min(bytes.size(), kLabelReadBytes), title)) {
+        platform::LocalTime time = platform::localTimeAt(*written);
+        char label[320];
+        std::snprintf(label, sizeof label, " %02d/%02d(%02d:%02d)  %s", time.month, time.day, time.hour, time.minute,
+                      title.c_str());
+        item.label = label;
+      }
+    } else {
+      item.enabled = !forLoad;
+    }
+    items.push_back(std::move(item));
+  }
+  if (withCancel) items.push_back({0, kCancelLabel, true});
+  return items;
+}
