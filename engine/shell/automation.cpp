@@ -77,6 +77,10 @@ bool parsePlayerActions(const std::string& text, std::vector<PlayerAction>& out,
       action.kind = PlayerAction::Shot;
       action.text = restOfLine(in);
       ok = !action.text.empty();
+    } else if (verb == "save" || verb == "load") {
+      action.kind = verb == "save" ? PlayerAction::Save : PlayerAction::Load;
+      // Slot 0 is the system values, never a game.
+      ok = readInt(in, action.amount) && action.amount >= 1 && action.amount <= 99;
     } else if (verb == "button") {
       action.kind = PlayerAction::Button;
       action.text = restOfLine(in);

@@ -3,7 +3,10 @@
 #include <algorithm>
 
 #include "engine/engine.h"
+#include "engine/saved_games.h"
 #include "engine/script/input.h"
+#include "engine/script/interpreter.h"
+#include "engine/script/pause.h"
 #include "engine/shell/window_procedure.h"
 #include "platform/clock.h"
 #include "platform/sjis.h"
@@ -96,6 +99,19 @@ void PlayerActionRunner::perform(const PlayerAction& action) {
       if (!writeScreenshot(window_, action.text))
         engine().runLog.write("W", platform::utf8ToSjis("shot " + action.text + ": no frame was written"));
       break;
+    case PlayerAction::Save:
+    case PlayerAction::Load: {
+      // The game thread stands still at a safe point while its state is read or replaced.
+      pauseGameThread(1000);
+      uint16_t slot = static_cast<uint16_t>(action.amount);
+      if (action.kind == PlayerAction::Save) {
+        saveGame(engine(), slot);
+      } else {
+        loadGame(engine(), slot);
+      }
+      setPauseRequest(0);
+      break;
+    }
     case PlayerAction::Button:
       // Reached at a wait for the player, when no dialog is open: noted and dropped.
       engine().runLog.write("W", platform::utf8ToSjis("button " + action.text + ": no dialog is open"));
@@ -137,8 +153,10 @@ bool PlayerActionRunner::tick() {
     if (action.kind == PlayerAction::Quit) return true;
     perform(action);
     if (waiting_) return false;
-    // One player action answers one wait; pointer moves and shots leave the wait to the next one.
-    bool answers = action.kind != PlayerAction::Move && action.kind != PlayerAction::Shot;
+    // One player action answers one wait; pointer moves, shots and saves leave the wait to the
+    // next one (a load replaces the wait with the loaded game).
+    bool answers = action.kind != PlayerAction::Move && action.kind != PlayerAction::Shot &&
+                   action.kind != PlayerAction::Save;
     if (answers) engine().input.playerWaitAnswered();
   }
   if (next_ >= actions_.size() && autoclick_ && engine().input.playerIsWaiting()) {
