@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "tests/support/game_fixture.h"
 #include "tests/support/run_program.h"
@@ -144,6 +145,23 @@ TEST(ProgramRun, ATimeOutEndsTheRunWithExitCode3) {
   GameFixture::simple(game, "<BR>text<TEST>");
   ProgramRun run = runGame(game.dir(), {"--timeout", "300"});
   EXPECT_EQ(run.exitCode, 3);
+}
+
+}  // namespace
+
+namespace {
+
+// The `save N` and `load N` actions: a load goes back to the page that was shown when the slot was
+// saved, with the variables it had then.
+TEST(ProgramRun, TheSaveAndLoadActionsGoBackToTheSavedPage) {
+  GameFixture game;
+  GameFixture::simple(game, "<SET N=1>one<P><SET N=2>two<P><SET N=3>three<P>four<P>");
+  game.file("input.txt", bytesOf("click\nsave 4\nclick\nload 4\nquit\n"));
+  ProgramRun run = runGame(game.dir(), {"--input", game.path("input.txt").string()});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(std::filesystem::exists(game.path("SAVE04.DAT")));
+  EXPECT_EQ(logLines(run, "T"), (std::vector<std::string>{"one", "two", "three", "two"}));
+  EXPECT_EQ(varValue(run, "N"), "num\t2");
 }
 
 }  // namespace
