@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/audio/cd_player.h"
+#include "engine/audio/midi_player.h"
+#include "engine/audio/play_command.h"
 #include "engine/audio/sound_threads.h"
 #include "engine/engine.h"
 #include "engine/scene/backgrounds.h"
@@ -83,7 +86,8 @@ SaveSlot collectSaveSlot(Engine& engine) {
   return slot;
 }
 
-int saveGame(Engine& engine, uint16_t slot) {
+int saveGame(Engine& engine, uint16_t slot, bool* systemValuesWritten) {
+  if (systemValuesWritten) *systemValuesWritten = false;
   std::vector<uint8_t> file;
   if (!writeSlot(collectSaveSlot(engine), file)) {
     // Only a failed compression gets here in practice: the counts of a running game fit.
@@ -95,7 +99,8 @@ int saveGame(Engine& engine, uint16_t slot) {
     reportError(errorCode::DiskWriteFailed, kDiskWriteFailedText);
     return 0;
   }
-  saveSystemValues();
+  bool written = saveSystemValues() == 1;
+  if (systemValuesWritten) *systemValuesWritten = written;
   return 1;
 }
 
@@ -158,7 +163,14 @@ void restoreSaveSlot(Engine& engine, const SaveSlot& slot) {
   if (engine.messageWindow) engine.textWindow->setOpen((slot.windowOpen & 1) != 0);
 
   for (const SavedSound& sound : slot.sounds) {
-    if (sound.channel.rfind("TALK", 0) == 0 || sound.channel == "sequencer") continue;
+    if (sound.channel.rfind("TALK", 0) == 0) continue;  // voices are not restored
+    if (sound.channel == "sequencer") {
+      stopMidi();
+      engine.sound.cdMidiLoop = (sound.flags & savedSoundFlag::Loop) != 0;
+      playMidi(sound.name, engine.sound.cdMidiLoop);
+      noteMediaStart();
+      continue;
+    }
     bool music = sound.channel == kMusicAlias;
     if (music) engine.sound.musicFile = sound.name;
     int volume = music ? getMusicVolume() : getEffectVolume();
@@ -166,10 +178,38 @@ void restoreSaveSlot(Engine& engine, const SaveSlot& slot) {
     startWave(sound.name.c_str(), sound.channel.c_str(), (sound.flags & savedSoundFlag::Loop) != 0, volume, 3);
     noteMediaStart();
   }
+
+  const SavedHistoryEntry* last = slot.history.empty() ? nullptr : &slot.history.back();
+  if (engine.messageWindow && last && !last->voice.empty()) {
+    engine.messageWindow->setVoiceName(last->voice.c_str());
+    if (getVoiceVolume() != 0)
+      engine.soundControl->playVoice(last->voice.c_str(), engine.messageWindow->playId().c_str());
+  }
+  // "ロード" and the scenario now running, for the debug tools.
+  trace(TraceLevel::Info, "%s", std::string(30, '-').c_str());
+  trace(TraceLevel::Info, "%s", "\x83\x8d\x81[\x83h");
+  trace(TraceLevel::Info, "%s", state.openFileName.data());
+
   setState(code::Next, kScriptMode);
+  state.redrawRequest = 1;
+  if (engine.messageWindow) {
+    if (engine.messageWindow->isOpen()) {
+      engine.textWindow->redrawText();
+    } else {
+      engine.textWindow->resetPageText();
+    }
+  }
+  engine.input.clear();
+  // Posted: the UI thread that loads handles the CD message after this returns.
+  if (engine.sound.cdTrack != 0) startCdTrack(false);
 }
 
 void loadGame(Engine& engine, uint16_t slot) {
+  if (engine.sound.cdPlaying) {
+    // Handled here: this is the main window's thread.
+    cdControl(cdop::Stop, 0);
+    engine.sound.cdPlaying = false;
+  }
   engine.soundControl->stopAllSounds();
   saveSystemValues();
   eraseAllVariables();

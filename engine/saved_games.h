@@ -20,8 +20,9 @@ std::string slotFileName(uint16_t slot);
 // What the engine holds now, as a slot file keeps it.
 SaveSlot collectSaveSlot(Engine& engine);
 // Writes the slot file (through "NVQSAVE.TMP", renamed into place), then the system values.
-// 1 on success; 0 after the disk-write message (the previous slot file stays as it was).
-int saveGame(Engine& engine, uint16_t slot);
+// 1 on success; 0 after the disk-write message (the previous slot file stays as it was). The
+// user settings belong to the shell: its caller writes them when `systemValuesWritten` is set.
+int saveGame(Engine& engine, uint16_t slot, bool* systemValuesWritten = nullptr);
 // Reads the slot file and, when it belongs to this game, puts its state back. A missing or
 // damaged file, or one of another game, shows the broken-save message; the variables are then
 // erased and the system values reloaded, as the load began with that. The caller has stopped

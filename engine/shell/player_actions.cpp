@@ -105,7 +105,9 @@ void PlayerActionRunner::perform(const PlayerAction& action) {
       pauseGameThread(1000);
       uint16_t slot = static_cast<uint16_t>(action.amount);
       if (action.kind == PlayerAction::Save) {
-        saveGame(engine(), slot);
+        bool systemValuesWritten = false;
+        if (saveGame(engine(), slot, &systemValuesWritten) && systemValuesWritten)
+          engine().userSettings.save(engine().extension.registryKey, engine().config.installFolder);
       } else {
         loadGame(engine(), slot);
       }
