@@ -132,6 +132,38 @@ TEST_F(SavedGames, ABrokenOrForeignSlotShowsTheMessageAndRestoresNothing) {
   }
 }
 
+TEST_F(SavedGames, AFullHistoryIsSavedWholeAndTheLoadIsReported) {
+  fillGame();
+  for (int i = 0; i < 150; ++i) appendHistory(0, 0, 640, 100, 1, ("page " + std::to_string(i)).c_str(), "");
+  ASSERT_EQ(historyCount(), 99u);
+  ASSERT_EQ(saveGame(engine(), 8), 1);
+  std::vector<std::string> traces;
+  engine().reports.sinks.traceLine = [&](TraceLevel, const std::string& line) { traces.push_back(line); };
+  loadGame(engine(), 8);
+  engine().reports.sinks.traceLine = nullptr;
+  ASSERT_EQ(historyCount(), 99u);
+  EXPECT_EQ(historyEntry(0)->text, "page 51");
+  EXPECT_EQ(historyEntry(98)->text, "page 149");
+  std::vector<std::string> expected = {std::string(30, '-'), sjis("ロード"), "abcdefghijklmnopqrstuvwxyz01"};
+  ASSERT_GE(traces.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(traces.end() - 3, traces.end()), expected);
+}
+
+TEST_F(SavedGames, AFailedWriteShowsTheDiskMessageAndKeepsTheOldSlot) {
+  fillGame();
+  ASSERT_EQ(saveGame(engine(), 1), 1);
+  std::vector<uint8_t> before;
+  ASSERT_TRUE(platform::readWholeFile(game.path("SAVE01.DAT"), before));
+  engine().config.installFolder = game.path("no/such/folder");
+  setNumericVariable("LOCAL", 99);
+  EXPECT_EQ(saveGame(engine(), 1), 0);
+  ASSERT_FALSE(errors.empty());
+  EXPECT_EQ(errors.back().first, 13);
+  std::vector<uint8_t> after;
+  ASSERT_TRUE(platform::readWholeFile(game.path("SAVE01.DAT"), after));
+  EXPECT_EQ(after, before);
+}
+
 TEST_F(SavedGames, TheSlotMenuLabelsSavedAndEmptySlots) {
   fillGame();
   ASSERT_EQ(saveGame(engine(), 2), 1);
