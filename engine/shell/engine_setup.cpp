@@ -78,6 +78,10 @@ class MainWindowHost : public NullWindowHost {
     platform::MainWindow* window = mainWindow();
     return window && window->fullScreen();
   }
+  void setFullScreen(bool on) override {
+    if (platform::MainWindow* window = mainWindow()) window->setFullScreen(on);
+  }
+  void captionChanged() override { engine().mainWindowQueue.post({wm::CaptionChanged, 0, 0}); }
   // The window procedure turns the pointer's clicks into input; a glide moves the window's pointer,
   // which only the UI thread may do: other threads post the move.
   void warpPointer(int32_t x, int32_t y) override {
