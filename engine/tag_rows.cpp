@@ -70,7 +70,7 @@ constexpr TagRow kRows[] = {
     {"BUTTON",     code::Button,        Ends, Message, nullptr},
     {"VALCHGDLG",  code::ValChgDlg,     Ends, Message, tagValChgDlg},
     {"FILECHK",    code::FileChk,       Ends, Script,  tagFileChk},
-    {"TALK",       code::Talk,          Ends, Script,  nullptr},
+    {"TALK",       code::Talk,          Ends, Message, tagTalk},
     {"CONST",      code::Const,         Goes, Script,  tagConst},
     {"CHARALIAS",  code::CharAlias,     Goes, Scene,   charAliasTag},
     {"RETURN",     code::Return,        Ends, Script,  tagReturn},

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "engine/engine.h"
 #include "engine/script/registration.h"
@@ -259,6 +260,27 @@ TEST_F(SystemTags, DebugAppendsLinesOnlyInDebugMode) {
     content << in.rdbuf();
     EXPECT_EQ(content.str(), "first\r\nsecond\r\n");
   }
+}
+
+// A program of the game starts from the install folder with its arguments, and the script does
+// not wait for it; one that cannot start is traced and the script goes on.
+TEST_F(SystemTags, CmdStartsAProgramOfTheGameWithoutWaiting) {
+  Game game("<SYSTEM CMD=\"tools\\mark.sh a;b $HOME\"><SYSTEM CMD=\"no-such-program-here\"><SET A=1><TEST>");
+  game.files.file("tools/mark.sh", bytesOf("#!/bin/sh\nprintf '%s|' \"$@\" > marker.tmp\nmv marker.tmp marker\n"));
+  std::filesystem::permissions(game.files.path("tools/mark.sh"), std::filesystem::perms::owner_all);
+  ScriptHarness script(game.files, registerScriptTags);
+  script.start("START.TXT");
+  ASSERT_TRUE(script.runUntilParked());
+  EXPECT_EQ(number("A"), 1);
+  std::vector<std::string> warnings = script.tracesAt(TraceLevel::Warning);
+  EXPECT_EQ(warnings, std::vector<std::string>{"CMD: no-such-program-here"});
+  // The program runs on its own: wait for its file on the real clock (it takes milliseconds).
+  std::filesystem::path marker = game.files.path("marker");
+  for (int i = 0; i < 500 && !std::filesystem::exists(marker); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::ifstream in(marker);
+  std::stringstream content;
+  content << in.rdbuf();
+  EXPECT_EQ(content.str(), "a;b|$HOME|") << "the arguments reach it as they were quoted, no shell reads them";
 }
 
 TEST(CommandLine, SplitsAtSpacesAndKeepsQuotedParts) {
