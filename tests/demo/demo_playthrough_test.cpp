@@ -50,10 +50,14 @@ void copyGame(const fs::path& from, GameFixture& to) {
   }
 }
 
-ProgramRun play(GameFixture& game, const std::string& input) {
+// `exitOnStop` false: only the script's own end request (SYSTEM GMPH=7 after the farewell) ends
+// the run; the time-out turns a run that stops instead into exit code 3.
+ProgramRun play(GameFixture& game, const std::string& input, bool exitOnStop = true) {
   game.file("walkthrough.txt", bytesOf(input));  // the player's actions are read as UTF-8
-  return runGame(game.dir(), {"--autoclick", "--speed", "20", "--exit-on-stop", "--input",
-                              game.path("walkthrough.txt").string()});
+  std::vector<std::string> args{"--autoclick", "--speed", "20", "--input", game.path("walkthrough.txt").string()};
+  if (exitOnStop) args.push_back("--exit-on-stop");
+  else args.insert(args.end(), {"--timeout", "20000"});
+  return runGame(game.dir(), args);
 }
 
 // The run ended by itself, and nothing went wrong on the way.
@@ -115,7 +119,7 @@ TEST(DemoGame, ThePackedGameFindsEverythingInItsPackage) {
   // row from wherever the window puts them (the first Down takes the pointer to the first row).
   std::string leave;
   for (int i = 0; i < 4; ++i) leave += "key Down\n";
-  ProgramRun run = play(game, pages(1) + leave + "key Return\n" + pages(1));
+  ProgramRun run = play(game, pages(1) + leave + "key Return\n" + pages(1), false);
   expectCleanEnd(run);
   EXPECT_TRUE(typed(run, "ようこそ、nvq のデモへ。"));
   EXPECT_EQ(varValue(run, "VISITS"), "num\t0");
