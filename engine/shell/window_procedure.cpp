@@ -68,8 +68,11 @@ bool handleMainWindowMessage(const platform::Message& message, intptr_t& reply) 
         w->warpPointer(static_cast<int32_t>(message.wparam), static_cast<int32_t>(message.lparam));
       return false;
     case wm::CaptionChanged:
-      if (platform::MainWindow* w = binding.window.load())
-        w->setTitle(platform::sjisToUtf8(engine().system.caption(engine().config.gameTitle)));
+      if (platform::MainWindow* w = binding.window.load()) {
+        std::string caption = engine().system.caption(engine().config.gameTitle);
+        w->setTitle(platform::sjisToUtf8(caption));
+        engine().runLog.write("C", caption);
+      }
       return false;
     case wm::CdControl:
       reply = cdControl(message.wparam, message.lparam);

@@ -103,6 +103,15 @@ TEST(DemoGame, EveryChapterPlaysThroughAndTheTitleMenuLeavesTheGame) {
   EXPECT_EQ(varValue(run, "S"), "str\tnvqのデモ");
   EXPECT_EQ(varValue(run, "COUNT"), "num\t3");
   EXPECT_FALSE(typed(run, "この文は出ません。"));
+  // The caption follows each scenario's title: the game title, an ideographic space, the scene.
+  std::vector<std::string> captions = logLines(run, "C");
+  ASSERT_FALSE(captions.empty());
+  const std::string gameTitle = "nvq デモ";
+  std::vector<std::string> expected;
+  for (const char* scene : {"タイトル", "第一章　背景と切り替え", "タイトル", "第二章　立ち絵と演出", "タイトル",
+                            "第三章　文章と選択", "タイトル"})
+    expected.push_back(gameTitle + "　" + scene);
+  EXPECT_EQ(captions, expected);
   // Both subroutines came back, and the interrupt jumped over its page.
   EXPECT_TRUE(typed(run, "同じファイルのサブルーチンに来ました。"));
   EXPECT_TRUE(typed(run, "別のファイルのサブルーチンです。今日は晴れ。"));
@@ -123,6 +132,7 @@ TEST(DemoGame, ThePackedGameFindsEverythingInItsPackage) {
   expectCleanEnd(run);
   EXPECT_TRUE(typed(run, "ようこそ、nvq のデモへ。"));
   EXPECT_EQ(varValue(run, "VISITS"), "num\t0");
+  EXPECT_EQ(logLines(run, "C"), std::vector<std::string>{"nvq デモ　タイトル"}) << "the game title, then the scene's";
 }
 
 }  // namespace
