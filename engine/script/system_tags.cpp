@@ -145,6 +145,7 @@ int32_t tagSystem(Engine& engine, char* t) {
   if (findKey(t, "FULLSCREENMODE") && !host().fullScreen()) host().setFullScreen(true);
   if (findKey(t, "WINDOWMODE") && host().fullScreen()) {
     host().setFullScreen(false);
+    platform::sleepMs(500);  // the desktop settles before the window procedure lays the window out
     host().post(kMsgWindowModeEntered, 0, 0);
   }
   if (const char* p = findKey(t, "MENUMODE=")) {

@@ -187,6 +187,29 @@ TEST_F(SystemTags, ChgModeFourGoesOnAndUnknownModesAreHarmless) {
   EXPECT_EQ(number("C"), 1) << "a menu mode without a module screen returns to the script";
 }
 
+// The load screen is the module's mode 9: the tag hands over to it, and when it closes the script
+// goes on after the tag.
+TEST_F(SystemTags, LoadMenuAndChgModeNineOpenTheLoadScreenAndResumeAfterTheTag) {
+  for (const char* tag : {"<SYSTEM LOADMENU>", "<CHGMODE NO=9>"}) {
+    Game game(std::string(tag) + "<SET A=1><TEST>");
+    ScriptHarness script(game.files, registerScriptTags);
+    eraseAllVariables();
+    static int screenTurns;
+    screenTurns = 0;
+    engine().state.screenHandlers[2] = [](int32_t) -> int32_t {
+      EXPECT_FALSE(hasNumber("A")) << "the script waits while the screen shows";
+      if (++screenTurns == 3) setMode(mode::Script);
+      return 1;
+    };
+    script.start("START.TXT");
+    bool parked = script.runUntilParked();
+    engine().state.screenHandlers[2] = nullptr;
+    ASSERT_TRUE(parked) << tag;
+    EXPECT_EQ(screenTurns, 3) << tag;
+    EXPECT_EQ(number("A"), 1) << tag;
+  }
+}
+
 TEST_F(SystemTags, FileChkAsksTheSeenResources) {
   markResourceRead("BG01.JPG");
   Game game("<FILECHK FILE=\"bg01.jpg\" RES=SEEN><FILECHK FILE=\"bg02.jpg\" RES=NOTSEEN><FILECHK RES=NONE><TEST>");
