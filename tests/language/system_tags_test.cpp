@@ -121,6 +121,26 @@ TEST_F(SystemTags, InterpreterAndPresentationAttributes) {
   engine().history.viewEnabled = 1;
 }
 
+TEST_F(SystemTags, ViewRectLetsOnlyItsPartReachTheWindow) {
+  struct Presented : NullSceneControl {
+    void present(int32_t left, int32_t top, int32_t right, int32_t bottom) override { boxes.push_back({left, top, right, bottom}); }
+    std::vector<CornerRect> boxes;
+  } scene;
+  ScopedInstall installed(engine().sceneControl, scene);
+  Game game("<SYSTEM VIEWRECT=0,0,400,300 ><WAIT CLICK>");
+  ScriptHarness script(game.files, registerScriptTags);
+  script.start("START.TXT");
+  markDirty(nullptr);  // the whole screen changed; the step of SYSTEM presents it
+  ASSERT_TRUE(runUntilWaiting(script));
+  ASSERT_FALSE(scene.boxes.empty());
+  for (const CornerRect& box : scene.boxes) {
+    EXPECT_EQ(box.left, 0);
+    EXPECT_EQ(box.top, 0);
+    EXPECT_EQ(box.right, 400);
+    EXPECT_EQ(box.bottom, 300);
+  }
+}
+
 TEST_F(SystemTags, ShowMouseOnlyActsOnAChange) {
   Game game("<SYSTEM SHOWMOUSE=1><SYSTEM SHOWMOUSE=0><SYSTEM SHOWMOUSE=0><SET A=1><TEST>");
   ScriptHarness script(game.files, registerScriptTags);
