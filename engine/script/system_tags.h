@@ -2,6 +2,7 @@
 // interpreter), CHGMODE, FILECHK, the stopwatch (SETTIMER, GETTIMER), TALK and DEBUG. The state
 // they keep for the shell and the other subsystems lives in SystemSettings (`engine().system`).
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -23,10 +24,11 @@ struct SystemSettings {
   // The main window's caption: the game title, an ideographic space, the scene title.
   std::string caption(const std::string& gameTitle) const;
 
-  int32_t menuMode = 1;          // 0 menus off, 1 normal, 2 save and load greyed
-  bool cursorShown = true;
+  // Set by the game thread, read by the shell's window procedure.
+  std::atomic<int32_t> menuMode{1};  // 0 menus off, 1 normal, 2 save and load greyed
   // Requests that the shell serves once it has a menu (SYSMENU): counted, never lost.
-  uint32_t systemMenuRequests = 0;
+  std::atomic<uint32_t> systemMenuRequests{0};
+  bool cursorShown = true;
   Stopwatch stopwatch;
 
  private:

@@ -166,7 +166,7 @@ TEST_F(SystemTags, MenuModeSetsTheMenuItems) {
     ScriptHarness script(game.files, registerScriptTags);
     script.start("START.TXT");
     ASSERT_TRUE(script.runUntilParked()) << c.tag;
-    EXPECT_EQ(engine().system.menuMode, c.mode) << c.tag;
+    EXPECT_EQ(engine().system.menuMode.load(), c.mode) << c.tag;
     EXPECT_EQ(host.mode, c.mode) << c.tag;
     EXPECT_EQ(host.menuItems, c.items) << c.tag;
   }
@@ -181,7 +181,7 @@ TEST_F(SystemTags, DisplaySwitchesGoThroughTheWindow) {
   EXPECT_EQ(host.fullScreenSwitches, 2) << "full screen once, since the second request finds it on, then back";
   EXPECT_FALSE(host.full);
   EXPECT_EQ(host.posts, (std::vector<uint32_t>{32776u, 32771u}));
-  EXPECT_EQ(engine().system.systemMenuRequests, 1u);
+  EXPECT_EQ(engine().system.systemMenuRequests.load(), 1u);
 }
 
 TEST_F(SystemTags, GmplSetsTheCodeTheNewModeRunsWithAndModeFourResetsIt) {
