@@ -30,6 +30,7 @@
 #include "engine/script/random.h"
 #include "engine/script/scene_control.h"
 #include "engine/script/sound_control.h"
+#include "engine/script/system_tags.h"
 #include "engine/script/tag_table.h"
 #include "engine/script/text_input.h"
 #include "engine/script/text_window.h"
@@ -88,6 +89,7 @@ class Engine {
   Choice choice;
   TextInput textInput;
   ControlFlowState controlFlow;
+  SystemSettings system;  // the scene title, the menu mode, the pointer switch, the stopwatch
   // Threads that click for the player; ~Engine stops them before any member goes, since a click
   // reaches the input record, the interpreter and the message window.
   AutoClicks autoClicks;

@@ -17,6 +17,7 @@
 #include "engine/script/conditions.h"
 #include "engine/script/control_flow.h"
 #include "engine/script/engine_state.h"
+#include "engine/script/system_tags.h"
 #include "engine/script/text_input.h"
 #include "engine/script/variables.h"
 #include "engine/script/waits.h"
@@ -27,7 +28,7 @@ constexpr bool Ends = true, Goes = false;  // whether the step ends, or the next
 constexpr TagGroup Script = TagGroup::Script, Scene = TagGroup::Scene, Message = TagGroup::Message,
                    Audio = TagGroup::Audio;
 
-// Rows without a handler: the dispatcher does the work (ELSE, ENDIF, DEBUG, TEST, the comment),
+// Rows without a handler: the dispatcher does the work (ELSE, ENDIF, TEST, the comment),
 // or the tag goes on with the next piece until it has one.
 constexpr TagRow kRows[] = {
     // name        code                 step  group    handler
@@ -57,7 +58,7 @@ constexpr TagRow kRows[] = {
     {"BGLOAD",     code::BgLoad,        Goes, Scene,   bgLoadTag},
     {"FONT",       code::Font,          Ends, Message, tagFont},
     {"/FONT",      code::FontEnd,       Ends, Message, tagFontEnd},
-    {"SYSTEM",     code::System,        Ends, Script,  nullptr},
+    {"SYSTEM",     code::System,        Ends, Script,  tagSystem},
     {"LOCATE",     code::Locate,        Goes, Message, tagLocate},
     {"CHAR",       code::Char,          Ends, Scene,   charTag},
     {"FLASH",      code::Flash,         Ends, Scene,   flashTag},
@@ -68,15 +69,15 @@ constexpr TagRow kRows[] = {
     {"MOUSE",      code::Mouse,         Ends, Script,  tagMouse},
     {"BUTTON",     code::Button,        Ends, Message, nullptr},
     {"VALCHGDLG",  code::ValChgDlg,     Ends, Message, tagValChgDlg},
-    {"FILECHK",    code::FileChk,       Ends, Script,  nullptr},
-    {"TALK",       code::Talk,          Ends, Script,  nullptr},
+    {"FILECHK",    code::FileChk,       Ends, Script,  tagFileChk},
+    {"TALK",       code::Talk,          Ends, Message, tagTalk},
     {"CONST",      code::Const,         Goes, Script,  tagConst},
     {"CHARALIAS",  code::CharAlias,     Goes, Scene,   charAliasTag},
     {"RETURN",     code::Return,        Ends, Script,  tagReturn},
-    {"CHGMODE",    code::ChgMode,       Goes, Script,  nullptr},
-    {"SETTIMER",   code::SetTimer,      Goes, Script,  nullptr},
-    {"GETTIMER",   code::GetTimer,      Goes, Script,  nullptr},
-    {"DEBUG",      code::Debug,         Goes, Script,  nullptr},
+    {"CHGMODE",    code::ChgMode,       Goes, Script,  tagChgMode},
+    {"SETTIMER",   code::SetTimer,      Goes, Script,  tagSetTimer},
+    {"GETTIMER",   code::GetTimer,      Goes, Script,  tagGetTimer},
+    {"DEBUG",      code::Debug,         Goes, Script,  tagDebug},
     {"TEST",       code::Test,          Ends, Script,  nullptr},
     {"!--",        code::Comment,       Goes, Script,  nullptr},
     // Codes that only handlers set: the steps of a running choice and of a running input.

@@ -229,6 +229,13 @@ bool writeFileSafely(const fs::path& target, const void* data, size_t size, std:
   return true;
 }
 
+bool appendToFile(const fs::path& path, std::string_view data) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  bool ok = writeAll(fd, reinterpret_cast<const uint8_t*>(data.data()), data.size());
+  return ::close(fd) == 0 && ok;
+}
+
 bool OutputFile::open(const fs::path& path) {
   close();
   fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);

@@ -37,6 +37,10 @@ std::optional<int64_t> lastWriteSeconds(const std::filesystem::path& path);
 bool writeFileSafely(const std::filesystem::path& target, const void* data, size_t size,
                      std::string_view tempName);
 
+// Appends `data` at the end of `path` (created when missing) and closes it again; false when it
+// cannot be opened or written.
+bool appendToFile(const std::filesystem::path& path, std::string_view data);
+
 // A file written piece by piece while a run goes on (logs, dumps). Opening creates it or empties
 // it; each write goes to the system at once, so a crash loses nothing already written. One
 // writer at a time: callers that share one lock it themselves.

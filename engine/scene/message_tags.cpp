@@ -221,3 +221,20 @@ void registerMessageTags() {
   engine().textWindow.install(messageTextWindow);
   listenToHistory();
 }
+
+int32_t tagTalk(Engine& engine, char* t) {
+  if (const char* p = findKey(t, "SRC=")) {
+    char name[256] = {};
+    readValue(p, name);
+    if (engine.messageWindow) {
+      MessageWindow& window = *engine.messageWindow;
+      window.setVoiceName(name);
+      const InputFlags flags = engine.input.flags();
+      bool skipping = engine.state.textSkipFlag.load() != 0 || flags.skipMode != 0 || flags.skipKey != 0;
+      if (!skipping && engine.sound.voiceVolume.load() != 0 && !window.voiceName().empty())
+        engine.soundControl->playVoice(window.voiceName().c_str(), window.playId().c_str());
+    }
+  }
+  setCommandCode(code::Next);
+  return 0;
+}

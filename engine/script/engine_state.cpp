@@ -22,6 +22,7 @@ void EngineState::prepareNewRun() {
   pauseChanged.notify_all();
   redrawRequest.store(0);
   updateRegion.clear();
+  screenRegion = kWholeScreen;
   textSkipFlag.store(0);
   typingOffset = 0;
   lastCharTimeTaken = false;

@@ -56,6 +56,9 @@ struct FontRecord {
   int32_t weight = 0;
 };
 
+// A screen region that clips nothing, for runs that have not set the screen's size.
+inline constexpr CornerRect kWholeScreen{0, 0, INT32_MAX, INT32_MAX};
+
 struct EngineState {
   // Forgets what a run of the game thread left here (the scenario, the reader's positions, the
   // state word, the pause request, the typing), keeping the fonts and the screen handlers: the
@@ -87,7 +90,8 @@ struct EngineState {
   std::atomic<int32_t> redrawRequest{0};
   std::atomic<bool> minimised{false};
   UpdateRegion updateRegion;
-  CornerRect screenRegion;
+  // Presentation is clipped to it (SYSTEM VIEWRECT=); the game thread starts it as the screen.
+  CornerRect screenRegion{kWholeScreen};
   std::atomic<int32_t> textSkipFlag{0};
   uint32_t typingOffset = 0;
   uint32_t lastCharTime = 0;

@@ -1,4 +1,6 @@
 // The game thread's loop: one engine-mode turn, presentation, and the pause check.
+#include <algorithm>
+
 #include "engine/engine.h"
 #include "engine/script/choice.h"
 #include "engine/script/input.h"
@@ -18,9 +20,13 @@ constexpr uint32_t kMsgCdControl = 32773;    // word parameter 3: stop the CD
 
 bool isTransitionCode(uint16_t c) { return c == code::BackgroundFade || c == code::CharFade; }
 
+// Only the part inside the screen region (SYSTEM VIEWRECT=) reaches the window.
 void presentUpdateRegion() {
   const CornerRect& box = engine().state.updateRegion.box;
-  if (!box.empty()) engine().sceneControl->present(box.left, box.top, box.right, box.bottom);
+  const CornerRect& view = engine().state.screenRegion;
+  CornerRect shown{std::max(box.left, view.left), std::max(box.top, view.top), std::min(box.right, view.right),
+                   std::min(box.bottom, view.bottom)};
+  if (!shown.empty()) engine().sceneControl->present(shown.left, shown.top, shown.right, shown.bottom);
   engine().state.updateRegion.clear();
 }
 

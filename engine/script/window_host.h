@@ -23,6 +23,9 @@ class WindowHost {
 
   // --- the display and the menus ---
   virtual bool fullScreen() = 0;
+  virtual void setFullScreen(bool on) = 0;
+  // The scene title changed: the caption is rebuilt (engine().system.caption).
+  virtual void captionChanged() = 0;
   // Enables or greys the save, load and back-to-title items; false when there is no menu.
   virtual bool setMenuItemsEnabled(bool enabled) = 0;
   virtual int menuMode() = 0;  // 1 normal, 2 while the history view shows; 0 without a menu
@@ -55,6 +58,8 @@ class NullWindowHost : public WindowHost {
   std::optional<intptr_t> send(uint32_t, uintptr_t, intptr_t) override { return std::nullopt; }
   void playerWaitBegan() override {}
   bool fullScreen() override { return false; }
+  void setFullScreen(bool) override {}
+  void captionChanged() override {}
   bool setMenuItemsEnabled(bool) override { return false; }
   int menuMode() override { return 0; }
   void setMenuMode(int) override {}

@@ -78,6 +78,14 @@ class MainWindowHost : public NullWindowHost {
     platform::MainWindow* window = mainWindow();
     return window && window->fullScreen();
   }
+  // Either switch leaves the main window focused.
+  void setFullScreen(bool on) override {
+    if (platform::MainWindow* window = mainWindow()) {
+      window->setFullScreen(on);
+      window->raise();
+    }
+  }
+  void captionChanged() override { engine().mainWindowQueue.post({wm::CaptionChanged, 0, 0}); }
   // The window procedure turns the pointer's clicks into input; a glide moves the window's pointer,
   // which only the UI thread may do: other threads post the move.
   void warpPointer(int32_t x, int32_t y) override {

@@ -8,6 +8,7 @@
 #include "engine/script/input.h"
 #include "engine/script/input_events.h"
 #include "engine/engine.h"
+#include "platform/sjis.h"
 
 namespace {
 
@@ -65,6 +66,13 @@ bool handleMainWindowMessage(const platform::Message& message, intptr_t& reply) 
     case wm::PointerWarp:
       if (platform::MainWindow* w = binding.window.load())
         w->warpPointer(static_cast<int32_t>(message.wparam), static_cast<int32_t>(message.lparam));
+      return false;
+    case wm::CaptionChanged:
+      if (platform::MainWindow* w = binding.window.load()) {
+        std::string caption = engine().system.caption(engine().config.gameTitle);
+        w->setTitle(platform::sjisToUtf8(caption));
+        engine().runLog.write("C", caption);
+      }
       return false;
     case wm::CdControl:
       reply = cdControl(message.wparam, message.lparam);

@@ -14,6 +14,8 @@ constexpr uint32_t MciNotify = 0x3B9;
 // The engine's own: a left press and release at the pointer, from the auto-click thread; a move
 // of the real pointer to (word, long parameter) in game-screen coordinates, from the game thread.
 constexpr uint32_t PointerClick = 32800, PointerWarp = 32801;
+// The scene title changed: the caption is rebuilt (only the UI thread touches the window's title).
+constexpr uint32_t CaptionChanged = 32802;
 }
 
 // The main window while a game runs (null before and after); the thread that sets it is the UI

@@ -50,10 +50,14 @@ void copyGame(const fs::path& from, GameFixture& to) {
   }
 }
 
-ProgramRun play(GameFixture& game, const std::string& input) {
+// `exitOnStop` false: only the script's own end request (SYSTEM GMPH=7 after the farewell) ends
+// the run; the time-out turns a run that stops instead into exit code 3.
+ProgramRun play(GameFixture& game, const std::string& input, bool exitOnStop = true) {
   game.file("walkthrough.txt", bytesOf(input));  // the player's actions are read as UTF-8
-  return runGame(game.dir(), {"--autoclick", "--speed", "20", "--exit-on-stop", "--input",
-                              game.path("walkthrough.txt").string()});
+  std::vector<std::string> args{"--autoclick", "--speed", "20", "--input", game.path("walkthrough.txt").string()};
+  if (exitOnStop) args.push_back("--exit-on-stop");
+  else args.insert(args.end(), {"--timeout", "20000"});
+  return runGame(game.dir(), args);
 }
 
 // The run ended by itself, and nothing went wrong on the way.
@@ -99,6 +103,15 @@ TEST(DemoGame, EveryChapterPlaysThroughAndTheTitleMenuLeavesTheGame) {
   EXPECT_EQ(varValue(run, "S"), "str\tnvqのデモ");
   EXPECT_EQ(varValue(run, "COUNT"), "num\t3");
   EXPECT_FALSE(typed(run, "この文は出ません。"));
+  // The caption follows each scenario's title: the game title, an ideographic space, the scene.
+  std::vector<std::string> captions = logLines(run, "C");
+  ASSERT_FALSE(captions.empty());
+  const std::string gameTitle = "nvq デモ";
+  std::vector<std::string> expected;
+  for (const char* scene : {"タイトル", "第一章　背景と切り替え", "タイトル", "第二章　立ち絵と演出", "タイトル",
+                            "第三章　文章と選択", "タイトル"})
+    expected.push_back(gameTitle + "　" + scene);
+  EXPECT_EQ(captions, expected);
   // Both subroutines came back, and the interrupt jumped over its page.
   EXPECT_TRUE(typed(run, "同じファイルのサブルーチンに来ました。"));
   EXPECT_TRUE(typed(run, "別のファイルのサブルーチンです。今日は晴れ。"));
@@ -115,10 +128,11 @@ TEST(DemoGame, ThePackedGameFindsEverythingInItsPackage) {
   // row from wherever the window puts them (the first Down takes the pointer to the first row).
   std::string leave;
   for (int i = 0; i < 4; ++i) leave += "key Down\n";
-  ProgramRun run = play(game, pages(1) + leave + "key Return\n" + pages(1));
+  ProgramRun run = play(game, pages(1) + leave + "key Return\n" + pages(1), false);
   expectCleanEnd(run);
   EXPECT_TRUE(typed(run, "ようこそ、nvq のデモへ。"));
   EXPECT_EQ(varValue(run, "VISITS"), "num\t0");
+  EXPECT_EQ(logLines(run, "C"), std::vector<std::string>{"nvq デモ　タイトル"}) << "the game title, then the scene's";
 }
 
 }  // namespace

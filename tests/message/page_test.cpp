@@ -67,6 +67,52 @@ TEST_F(PageTest, AClickEndsThePageAndLeavesHistoryReadMarkAndAnEmptyWindow) {
   EXPECT_EQ(left.advance, 0) << "so the next page is typed at its pace";
 }
 
+// The voice of a page: stored always, played unless the player skips or the voice is silent,
+// stopped when the page ends.
+TEST_F(PageTest, TalkStoresThePagesVoiceAndPlaysItUnlessSkippingOrSilent) {
+  struct Voices : NullSoundControl {
+    void playVoice(const char* name, const char* playId) override { played.push_back(std::string(name) + "|" + playId); }
+    void stopVoice(const char* playId) override { stopped.push_back(playId); }
+    std::vector<std::string> played, stopped;
+  } voices;
+  ScopedInstall installed(engine().soundControl, voices);
+  struct Case {
+    const char* label;
+    void (*set)();
+    bool plays;
+  } cases[] = {
+      {"plain", [] {}, true},
+      {"Ctrl held", [] { raise([](InputFlags& f) { f.skipKey = 1; }); }, false},
+      {"skip mode", [] { raise([](InputFlags& f) { f.skipMode = 1; }); }, false},
+      {"text skip", [] { engine().state.textSkipFlag = 1; }, false},
+      {"voice off", [] { engine().sound.voiceVolume = 0; }, false},
+  };
+  tag("MSGOPEN");
+  for (const Case& c : cases) {
+    voices.played.clear();
+    c.set();
+    tag("TALK SRC=\"V001.WAV\"");
+    engine().state.textSkipFlag = 0;
+    engine().sound.voiceVolume = 100;
+    raise([](InputFlags& f) {
+      f.skipKey = 0;
+      f.skipMode = 0;
+    });
+    EXPECT_EQ(getCommandCode(), code::Next) << c.label;
+    EXPECT_EQ(engine().messageWindow->voiceName(), "V001.WAV") << c.label;
+    std::vector<std::string> expected;
+    if (c.plays) expected.push_back("V001.WAV|" + engine().messageWindow->playId());
+    EXPECT_EQ(voices.played, expected) << c.label;
+  }
+  std::string lastId = engine().messageWindow->playId();
+  voices.stopped.clear();
+  tag("P");
+  raise([](InputFlags& f) { f.click = 1; });
+  runWhile(code::P);
+  EXPECT_EQ(voices.stopped, std::vector<std::string>{lastId}) << "the page end stops its voice";
+  EXPECT_EQ(engine().messageWindow->voiceName(), "");
+}
+
 TEST_F(PageTest, SkipModePassesOnlyPagesAlreadyRead) {
   engine().waits.msgSkip = 0;
   tag("MSGOPEN");
