@@ -50,7 +50,7 @@ std::string slotFileName(uint16_t slot) {
 SaveSlot collectSaveSlot(Engine& engine) {
   SaveSlot slot;
   EngineState& state = engine.state;
-  slot.title = state.sceneTitle;
+  slot.title = engine.system.sceneTitle();
   slot.identity = engine.config.packageNotes[0];
   slot.scenarioName = fixedText(state.openFileName.data(), state.openFileName.size());
   slot.backgroundName = engine.backgrounds.currentName;
@@ -108,7 +108,8 @@ void restoreSaveSlot(Engine& engine, const SaveSlot& slot) {
   EngineState& state = engine.state;
   std::snprintf(state.openFileName.data(), state.openFileName.size(), "%s", slot.scenarioName.c_str());
   std::snprintf(state.scenarioRef.data(), state.scenarioRef.size(), "%s", slot.scenarioName.c_str());
-  state.sceneTitle = slot.title;
+  engine.system.setSceneTitle(slot.title);
+  engine.windowHost->captionChanged();
   if (engine.messageWindow) {
     engine.textWindow->setOpen(false);
     engine.messageWindow->setFontRecord(state.messageFont);

@@ -77,7 +77,6 @@ struct EngineState {
   std::array<char, 1024> commandBuffer{};
   std::map<std::string, uint32_t> labelIndex;
 
-  std::string sceneTitle;  // CP932; the window caption's scene part, kept by saved games
 
   // Conditional-block state: 0 none, 1 running a true branch, 2 skipping, 3 after a true branch.
   int32_t conditionState = 0;

@@ -30,7 +30,7 @@ class SavedGames : public LanguageTest {
     setNumericVariable("_X", 5);
     setNumericVariable("LOCAL", 1);
     setStringVariable("NAME", "Taro");
-    engine().state.sceneTitle = "Chapter";
+    engine().system.setSceneTitle("Chapter");
     std::snprintf(engine().state.openFileName.data(), engine().state.openFileName.size(), "%s",
                   "abcdefghijklmnopqrstuvwxyz01");
     auto text = std::make_unique<ResourceBlock>();
@@ -74,14 +74,14 @@ TEST_F(SavedGames, ASavedSlotHoldsTheGameAndLoadsItBack) {
   setNumericVariable("LATER", 1);
   clearHistory();
   engine().sprites.removeCharacter(nullptr);
-  engine().state.sceneTitle = "Elsewhere";
+  engine().system.setSceneTitle("Elsewhere");
   loadGame(engine(), 3);
   EXPECT_TRUE(errors.empty());
   EXPECT_EQ(number("LOCAL"), 1);
   EXPECT_EQ(text("NAME"), "Taro");
   EXPECT_FALSE(hasNumber("LATER"));
   EXPECT_EQ(number("_X"), 9) << "system variables come from the system values, not from the slot";
-  EXPECT_EQ(engine().state.sceneTitle, "Chapter");
+  EXPECT_EQ(engine().system.sceneTitle(), "Chapter");
   EXPECT_EQ(std::string(engine().state.openFileName.data()), "abcdefghijklmnopqrstuvwxyz01");
   EXPECT_EQ(std::string(engine().state.scenarioText->text()), "<P>first page<P>second page");
   EXPECT_EQ(engine().state.readPos, 15u);
@@ -120,7 +120,7 @@ TEST_F(SavedGames, ABrokenOrForeignSlotShowsTheMessageAndRestoresNothing) {
     engine().config.packageNotes[0] = c.notes;
     errors.clear();
     engine().sprites.removeCharacter(nullptr);
-    engine().state.sceneTitle = "Now";
+    engine().system.setSceneTitle("Now");
     setNumericVariable("LOCAL", 7);
     loadGame(engine(), c.slot);
     ASSERT_EQ(errors.size(), 1u) << c.what;
@@ -128,7 +128,7 @@ TEST_F(SavedGames, ABrokenOrForeignSlotShowsTheMessageAndRestoresNothing) {
     EXPECT_FALSE(hasNumber("LOCAL")) << c.what << ": the variables stay erased";
     EXPECT_EQ(number("_X"), 5) << c.what << ": the system values are reloaded";
     EXPECT_EQ(engine().sprites.characterCount(), 0) << c.what;
-    EXPECT_EQ(engine().state.sceneTitle, "Now") << c.what;
+    EXPECT_EQ(engine().system.sceneTitle(), "Now") << c.what;
   }
 }
 
@@ -167,7 +167,7 @@ TEST_F(SavedGames, AFailedWriteShowsTheDiskMessageAndKeepsTheOldSlot) {
 TEST_F(SavedGames, TheSlotMenuLabelsSavedAndEmptySlots) {
   fillGame();
   ASSERT_EQ(saveGame(engine(), 2), 1);
-  engine().state.sceneTitle = "";
+  engine().system.setSceneTitle("");
   ASSERT_EQ(saveGame(engine(), 4), 1);
   // A slot whose notice was edited is labelled empty, though it would still load.
   std::vector<uint8_t> bytes;
