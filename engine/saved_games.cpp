@@ -206,6 +206,18 @@ void restoreSaveSlot(Engine& engine, const SaveSlot& slot) {
 }
 
 void loadGame(Engine& engine, uint16_t slot) {
+  // The file is read and checked before anything is given up: a broken slot leaves the game as
+  // it was, its variables and sounds included.
+  SaveSlot saved;
+  std::vector<uint8_t> bytes;
+  auto path = platform::resolveGamePath(engine.config.installFolder, slotFileName(slot));
+  bool good = path && platform::readWholeFile(*path, bytes) && readSlot(bytes.data(), bytes.size(), saved) &&
+              saved.identity == engine.config.packageNotes[0].substr(0, 79);
+  if (!good) {
+    reportError(errorCode::Notice, kBrokenSaveText);
+    return;
+  }
+
   if (engine.sound.cdPlaying) {
     // Handled here: this is the main window's thread.
     cdControl(cdop::Stop, 0);
@@ -218,16 +230,6 @@ void loadGame(Engine& engine, uint16_t slot) {
   loadSystemValues();
   clearHistory();
   engine.history.viewEnabled = 1;
-
-  SaveSlot saved;
-  std::vector<uint8_t> bytes;
-  auto path = platform::resolveGamePath(engine.config.installFolder, slotFileName(slot));
-  bool good = path && platform::readWholeFile(*path, bytes) && readSlot(bytes.data(), bytes.size(), saved) &&
-              saved.identity == engine.config.packageNotes[0].substr(0, 79);
-  if (!good) {
-    reportError(errorCode::Notice, kBrokenSaveText);
-    return;
-  }
   restoreSaveSlot(engine, saved);
 }
 

@@ -24,9 +24,8 @@ SaveSlot collectSaveSlot(Engine& engine);
 // user settings belong to the shell: its caller writes them when `systemValuesWritten` is set.
 int saveGame(Engine& engine, uint16_t slot, bool* systemValuesWritten = nullptr);
 // Reads the slot file and, when it belongs to this game, puts its state back. A missing or
-// damaged file, or one of another game, shows the broken-save message; the variables are then
-// erased and the system values reloaded, as the load began with that. The caller has stopped
-// the game thread.
+// damaged file, or one of another game, shows the broken-save message and changes nothing: the
+// game goes on as it was. The caller has stopped the game thread.
 void loadGame(Engine& engine, uint16_t slot);
 // Puts a read slot back into the engine (the part of loadGame after the checks).
 void restoreSaveSlot(Engine& engine, const SaveSlot& slot);

@@ -125,8 +125,7 @@ TEST_F(SavedGames, ABrokenOrForeignSlotShowsTheMessageAndRestoresNothing) {
     loadGame(engine(), c.slot);
     ASSERT_EQ(errors.size(), 1u) << c.what;
     EXPECT_EQ(utf8(errors[0].second), "セーブファイルが壊れています") << c.what;
-    EXPECT_FALSE(hasNumber("LOCAL")) << c.what << ": the variables stay erased";
-    EXPECT_EQ(number("_X"), 5) << c.what << ": the system values are reloaded";
+    EXPECT_EQ(number("LOCAL"), 7) << c.what << ": the game's variables are kept";
     EXPECT_EQ(engine().sprites.characterCount(), 0) << c.what;
     EXPECT_EQ(engine().system.sceneTitle(), "Now") << c.what;
   }
