@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/storage/little_endian.h"
 #include "engine/storage/system_values.h"
 #include "engine/storage/zlib_blocks.h"
 
@@ -17,18 +18,6 @@ constexpr size_t kAliasField = 261;
 constexpr uint64_t kInflateRatioLimit = 1032;
 constexpr uint64_t kPayloadLimit = 256u << 20;
 
-void putU16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void putU32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint16_t getU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t getU32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
 // Copies at most `limit` bytes of `text` into a zeroed field.
 void putText(uint8_t* p, size_t limit, const std::string& text) {
   std::memcpy(p, text.data(), std::min(limit, text.size()));

@@ -7,6 +7,7 @@
 
 #include "engine/engine.h"
 #include "engine/core/report.h"
+#include "engine/storage/little_endian.h"
 #include "engine/storage/read_text_registry.h"
 #include "engine/storage/resources.h"
 #include "engine/storage/zlib_blocks.h"
@@ -44,18 +45,6 @@ constexpr size_t kFieldSize = 256;
 constexpr size_t kSeenNameSize = 28;
 // A payload larger than this is a damaged size field, not a real file.
 constexpr uint32_t kPayloadLimit = 64u << 20;
-
-void putU32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-void putU16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-uint32_t getU32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
 
 // Copies at most `field - 1` bytes of `text` (never half a two-byte character) and leaves the
 // rest of the field zero.
