@@ -1,4 +1,5 @@
 #include "platform/main_window.h"
+#include "platform/window_overlay.h"
 
 #include <SDL.h>
 #include <png.h>
@@ -164,6 +165,7 @@ struct MainWindow::Impl {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
+  WindowOverlay* overlay = nullptr;
   std::atomic<bool> fullScreen{false};  // the game thread asks for it (DISPLAYFULL)
   bool needsRender = true;
   FrameBox view;
@@ -204,6 +206,10 @@ struct MainWindow::Impl {
   }
 
   void dispatch(const SDL_Event& ev, const std::function<void(const WindowEvent&)>& handler) {
+    if (overlay && overlay->handleEvent(ev)) {
+      needsRender = true;
+      return;
+    }
     WindowEvent out;
     switch (ev.type) {
       case SDL_MOUSEMOTION:
@@ -278,7 +284,9 @@ struct MainWindow::Impl {
   void render() {
     int ow = 0, oh = 0;
     if (SDL_GetRendererOutputSize(renderer, &ow, &oh) != 0) return;
-    view = fitFrame(ow, oh, gameW(), gameH(), options.integerScaling);
+    int strip = overlay ? overlay->topStripHeight() : 0;
+    view = fitFrame(ow, oh - strip, gameW(), gameH(), options.integerScaling);
+    view.y += strip;
     bool whole = view.w % gameW() == 0 && view.h % gameH() == 0;
     SDL_SetTextureScaleMode(texture, whole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
     {
@@ -300,6 +308,7 @@ struct MainWindow::Impl {
     SDL_RenderClear(renderer);
     SDL_Rect dst{view.x, view.y, view.w, view.h};
     SDL_RenderCopy(renderer, texture, nullptr, &dst);
+    if (overlay) overlay->draw(renderer);
     SDL_RenderPresent(renderer);
     needsRender = false;
   }
@@ -466,12 +475,17 @@ void MainWindow::pumpEvents(uint32_t ms, const std::function<void(const WindowEv
   if (im.options.headless) {
     std::lock_guard guard(im.frameLock);
     im.dirty = false;
-  } else if (dirty || im.needsRender) {
+  } else if (dirty || im.needsRender || (im.overlay && im.overlay->needsRedraw())) {
     im.render();
   }
 }
 
 void MainWindow::wake() { wakeUiThread(); }
+
+void MainWindow::setOverlay(WindowOverlay* overlay) {
+  impl_->overlay = overlay;
+  impl_->needsRender = true;
+}
 
 void MainWindow::feedEvent(const WindowEvent& event) {
   {

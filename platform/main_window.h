@@ -10,6 +10,8 @@
 
 namespace platform {
 
+class WindowOverlay;
+
 // Key codes are the Windows virtual-key numbers the engine's tables are written against.
 namespace vk {
 constexpr int Back = 0x08, Tab = 0x09, Return = 0x0D, Shift = 0x10, Control = 0x11, Menu = 0x12,
@@ -112,6 +114,10 @@ class MainWindow {
   // moves).
   void warpPointer(int x, int y);
   void pointerPosition(int& x, int& y) const;
+
+  // UI thread: draws `overlay` (not owned; null removes it) with the window's renderer and lets
+  // it take events first.
+  void setOverlay(WindowOverlay* overlay);
 
   // The last presented frame as packed BGR rows (width × 3 bytes each). Any thread.
   void presentedFrame(std::vector<uint8_t>& bgr, int& width, int& height) const;

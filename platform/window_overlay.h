@@ -1,0 +1,27 @@
+// What the shell draws with the main window's renderer over and around the game picture: the menu
+// bar in a strip above it, the full-screen menu strip, modal dialogs. The main window owns the
+// renderer and the event loop; the overlay sees every window-system event first and draws last,
+// both on the UI thread.
+#pragma once
+
+struct SDL_Renderer;
+union SDL_Event;
+
+namespace platform {
+
+class WindowOverlay {
+ public:
+  virtual ~WindowOverlay() = default;
+  // True when the overlay used the event (a click on the menu bar, keys typed into a dialog), so
+  // that the game does not see it.
+  virtual bool handleEvent(const SDL_Event& event) = 0;
+  // Output rows kept free above the game picture (the menu bar); 0 when none is shown.
+  virtual int topStripHeight() const = 0;
+  // True while the overlay needs drawing again although the game frame did not change (an open
+  // menu, a dialog, a hover highlight).
+  virtual bool needsRedraw() const = 0;
+  // Draws onto the renderer after the game picture, before the frame is shown.
+  virtual void draw(SDL_Renderer* renderer) = 0;
+};
+
+}  // namespace platform
