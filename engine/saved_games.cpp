@@ -31,6 +31,19 @@ constexpr const char kCancelLabel[] = "\x83L\x83\x83\x83\x93\x83Z\x83\x8b";
 constexpr uint16_t kScriptMode = 4;
 constexpr size_t kLabelReadBytes = 256;
 
+// The tags at the front of a saved page (its font and position), without the page's text: the
+// script types the page again from its first text run, which is where the slot resumes, so
+// keeping the text would show it twice.
+std::string leadingMarkup(const std::string& page) {
+  size_t at = 0;
+  while (at < page.size() && page[at] == '<') {
+    size_t end = page.find('>', at);
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return page.substr(0, at);
+}
+
 std::string fixedText(const char* data, size_t capacity) { return std::string(data, strnlen(data, capacity)); }
 
 void runTagText(Engine& engine, int32_t (*handler)(Engine&, char*), const std::string& text) {
@@ -139,7 +152,7 @@ void restoreSaveSlot(Engine& engine, const SaveSlot& slot) {
     if (!isSystemVariableName(name)) engine.variables.numbers[name] = value;
   for (const auto& [name, value] : slot.strings)
     if (!isSystemVariableName(name)) engine.variables.strings[name] = value;
-  if (engine.messageWindow) engine.messageWindow->setPageText(slot.pageText);
+  if (engine.messageWindow) engine.messageWindow->setPageText(leadingMarkup(slot.pageText));
   buildLabelIndex();
 
   for (const SavedHistoryEntry& saved : slot.history) {
@@ -157,7 +170,15 @@ void restoreSaveSlot(Engine& engine, const SaveSlot& slot) {
   engine.sprites.removeCharacter(nullptr);
   for (const SavedCharacter& saved : slot.characters)
     engine.sprites.addCharacter({saved.alias, saved.x, saved.width, saved.image}, 0);
+  // The background and the characters are shown at once, not by the transition the tag started,
+  // pixel for pixel as the saved page showed them.
+  engine.transitions.cancel();
+  ScreenPictures& pictures = engine.pictures;
+  copyPixels(pictures.BackLayer, pictures.ScenePicture);
   recomposeScene();
+  copyPixels(pictures.ScreenPicture, pictures.ScenePicture);
+  copyPixels(pictures.SnapshotPicture, pictures.ScreenPicture);
+  markAll();
 
   state.readPos = slot.resumeOffset <= state.blockSize ? slot.resumeOffset : state.blockSize;
   state.resumeOffset = 0;

@@ -4,7 +4,10 @@
 // and with the variables that the chapters' choices, input, loops and subroutines leave behind.
 #include <gtest/gtest.h>
 
+#include <png.h>
+
 #include <algorithm>
+#include <cstring>
 #include <set>
 
 #include "tests/support/game_fixture.h"
@@ -133,6 +136,53 @@ TEST(DemoGame, ThePackedGameFindsEverythingInItsPackage) {
   EXPECT_TRUE(typed(run, "ようこそ、nvq のデモへ。"));
   EXPECT_EQ(varValue(run, "VISITS"), "num\t0");
   EXPECT_EQ(logLines(run, "C"), std::vector<std::string>{"nvq デモ　タイトル"}) << "the game title, then the scene's";
+}
+
+}  // namespace
+
+namespace {
+
+// The RGB rows of a PNG file the engine wrote; empty when it cannot be read.
+std::vector<uint8_t> pngPixels(const std::string& path, int& width, int& height) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  std::vector<uint8_t> rgb;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return rgb;
+  image.format = PNG_FORMAT_RGB;
+  rgb.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) rgb.clear();
+  width = static_cast<int>(image.width);
+  height = static_cast<int>(image.height);
+  return rgb;
+}
+
+// A save in the middle of a chapter, pages played on, then the load: the screen shows the saved
+// page again as it was when the slot was written, background, window and text, pixel for pixel;
+// only the click mark's animation in the window's corner may stand at another phase.
+TEST(DemoGame, ALoadShowsTheSavedPageAsItWasSaved) {
+  GameFixture game;
+  copyGame(fs::path(NVQ_BINARY_DIR) / "demo" / "game", game);
+  const std::string saved = game.path("saved.png").string(), loaded = game.path("loaded.png").string();
+  std::string walk = pages(1) + choose(0, kMenuLine) + pages(4) + "wait 3000\nshot " + saved + "\nsave 5\n";
+  walk += pages(3) + "load 5\nwait 3000\nshot " + loaded + "\nquit\n";
+  game.file("walk.txt", bytesOf(walk));
+  ProgramRun run = runGame(game.dir(), {"--speed", "20", "--input", game.path("walk.txt").string()});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(logLines(run, "E"), std::vector<std::string>{});
+  EXPECT_EQ(logLines(run, "2"), std::vector<std::string>{}) << "the loaded page must fit its window as before";
+  int w = 0, h = 0, w2 = 0, h2 = 0;
+  std::vector<uint8_t> before = pngPixels(saved, w, h), after = pngPixels(loaded, w2, h2);
+  ASSERT_FALSE(before.empty());
+  ASSERT_EQ(after.size(), before.size());
+  constexpr int kClickMarkCorner = 64;
+  int differing = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      if (x >= w - kClickMarkCorner && y >= h - kClickMarkCorner) continue;
+      size_t at = (static_cast<size_t>(y) * w + x) * 3;
+      if (std::memcmp(&before[at], &after[at], 3) != 0) ++differing;
+    }
+  EXPECT_EQ(differing, 0) << "pixels of the loaded page differ from the saved one";
 }
 
 }  // namespace

@@ -1,12 +1,22 @@
 // Saving and loading a game through the slot files: what is kept, what a load puts back, what a
 // broken slot leaves, and the slot menu's labels.
 #include "engine/saved_games.h"
+#include "engine/screen_capture.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <random>
+#include <thread>
 
 #include "engine/engine.h"
+#include "engine/graphics/image_loader.h"
+#include "engine/storage/little_endian.h"
 #include "engine/script/registration.h"
 #include "engine/storage/message_history.h"
 #include "platform/clock.h"
@@ -47,6 +57,16 @@ class SavedGames : public LanguageTest {
     engine().sprites.addCharacter({"front", 20, 50, "FRONT.BMP"}, 0);
   }
 
+  // Slots of changing sizes, so that a kill can fall into a longer or a shorter write.
+  void saveRound(int round) {
+    setNumericVariable("ROUND", round);
+    setStringVariable("PAD", std::string(static_cast<size_t>(round % 7) * 30 + 1, static_cast<char>('a' + round % 26)).c_str());
+    if (round % 5 == 0) clearHistory();
+    appendHistory(1, 2, 3, 4, 0, std::string(static_cast<size_t>(round % 11) * 90 + 1, 'x').c_str(), "");
+    saveGame(engine(), static_cast<uint16_t>(1 + round % kSlots));
+  }
+
+  static constexpr int kSlots = 3;
   GameFixture game;
   std::vector<std::pair<int, std::string>> errors;
 };
@@ -199,6 +219,82 @@ TEST_F(SavedGames, TheSlotMenuLabelsSavedAndEmptySlots) {
   ASSERT_EQ(save.size(), 24u);
   EXPECT_EQ(save[0].id, 40193u);
   EXPECT_TRUE(save[0].enabled) << "an empty slot can be saved into";
+}
+
+}  // namespace
+
+// The capture is a plain bottom-up 24-bit bitmap of the displayed frame; the engine's own BMP
+// reader, written for the game's images, reads it back pixel for pixel.
+TEST_F(SavedGames, TheScreenCaptureIsABitmapOfTheDisplayedFrame) {
+  Picture& screen = engine().pictures.ScreenPicture;
+  ASSERT_GT(screen.create(5, 3, 0), 0) << "an odd width shows the row padding";
+  for (int32_t y = 0; y < 3; ++y)
+    for (int32_t x = 0; x < 5; ++x) {
+      uint8_t* p = screen.pixelAt(x, y);
+      p[0] = static_cast<uint8_t>(x * 40);
+      p[1] = static_cast<uint8_t>(y * 80);
+      p[2] = static_cast<uint8_t>(x + y);
+    }
+  ASSERT_EQ(captureScreen(engine(), game.path("shot.bmp")), 1);
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(platform::readWholeFile(game.path("shot.bmp"), bytes));
+  ASSERT_EQ(bytes.size(), 54u + 16u * 3u);
+  EXPECT_EQ(bytes[0], 'B');
+  EXPECT_EQ(bytes[1], 'M');
+  EXPECT_EQ(getU32(bytes.data() + 2), bytes.size());
+  EXPECT_EQ(getU32(bytes.data() + 10), 54u);
+  EXPECT_EQ(getU32(bytes.data() + 14), 40u);
+  EXPECT_EQ(getU16(bytes.data() + 28), 24u);
+  EXPECT_EQ(getU32(bytes.data() + 34), 48u);
+  EXPECT_EQ(bytes[54 + 2 * 16 + 3 * 4], screen.pixelAt(4, 0)[0]) << "the top row comes last";
+
+  Picture back;
+  ASSERT_EQ(decodeBmp(back, bytes.data(), bytes.size()), 1);
+  int32_t w = 0, h = 0;
+  back.getSize(w, h);
+  ASSERT_EQ(w, 5);
+  ASSERT_EQ(h, 3);
+  for (int32_t y = 0; y < 3; ++y)
+    for (int32_t x = 0; x < 5; ++x)
+      EXPECT_EQ(std::memcmp(back.pixelAt(x, y), screen.pixelAt(x, y), 3), 0) << x << "," << y;
+
+  EXPECT_EQ(captureScreen(engine(), game.path("no/such/folder/shot.bmp")), 0);
+  ASSERT_FALSE(errors.empty());
+  EXPECT_EQ(errors.back().first, 13);
+  EXPECT_FALSE(std::filesystem::exists(game.path("no/such/folder")));
+}
+
+namespace {
+
+// A save killed at any moment: the process doing it is killed outright while it writes slot
+// after slot, and every slot on disk must still be a whole slot file that loads.
+TEST_F(SavedGames, EverySlotStillLoadsAfterTheSaverIsKilledMidWrite) {
+  for (int round = 0; round < kSlots; ++round) saveRound(round);
+  std::mt19937 random(12345);
+  for (int kill = 0; kill < 30; ++kill) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int round = 0;; ++round) saveRound(round);
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(200, 15000)(random)));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    for (int slot = 1; slot <= kSlots; ++slot) {
+      std::vector<uint8_t> bytes;
+      ASSERT_TRUE(platform::readWholeFile(game.path(slotFileName(static_cast<uint16_t>(slot))), bytes))
+          << "kill " << kill << " lost slot " << slot;
+      SaveSlot read;
+      ASSERT_TRUE(readSlot(bytes.data(), bytes.size(), read)) << "kill " << kill << " broke slot " << slot;
+      errors.clear();
+      loadGame(engine(), static_cast<uint16_t>(slot));
+      EXPECT_TRUE(errors.empty()) << "kill " << kill << ", slot " << slot;
+      EXPECT_EQ(number("ROUND") % kSlots, slot - 1);
+    }
+  }
 }
 
 }  // namespace
