@@ -1,4 +1,5 @@
 #include "platform/instance_lock.h"
+#include "platform/local_socket.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -51,28 +52,6 @@ std::string safeLockName(const std::string& name) {
   return out;
 }
 
-// A folder only this user can use: $XDG_RUNTIME_DIR, or /tmp/nvq-<uid> made private. Empty when
-// neither is safe (someone else owns it, or it is not a real folder).
-std::string runtimeFolder(const std::string& overrideDir) {
-  if (!overrideDir.empty()) return overrideDir;
-  const char* xdg = std::getenv("XDG_RUNTIME_DIR");
-  struct stat info {};
-  if (xdg && xdg[0] == '/' && ::stat(xdg, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid())
-    return xdg;
-  std::string dir = "/tmp/nvq-" + std::to_string(::getuid());
-  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return "";
-  if (::lstat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) return "";
-  if ((info.st_mode & 077) != 0 && ::chmod(dir.c_str(), 0700) != 0) return "";
-  return dir;
-}
-
-bool fillAddress(const std::string& path, sockaddr_un& address) {
-  std::memset(&address, 0, sizeof address);
-  address.sun_family = AF_UNIX;
-  if (path.size() >= sizeof address.sun_path) return false;
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  return true;
-}
 
 // Reads until `expected` has arrived or `ms` pass; true when the bytes match.
 bool expectBytes(int fd, const char* expected, int ms) {
@@ -155,7 +134,7 @@ struct InstanceLock::Impl {
 };
 
 InstanceLock::InstanceLock(const std::string& name, const std::string& runtimeDir) : impl_(std::make_unique<Impl>()) {
-  std::string folder = runtimeFolder(runtimeDir);
+  std::string folder = privateRuntimeFolder(runtimeDir);
   if (folder.empty()) {
     // Without a private folder there is no safe lock: run as the only instance.
     impl_->acquired = true;
@@ -185,7 +164,7 @@ bool InstanceLock::acquired() const { return impl_->acquired; }
 
 bool InstanceLock::askFirstToRaise() {
   sockaddr_un address{};
-  if (impl_->socketPath.empty() || !fillAddress(impl_->socketPath, address)) return false;
+  if (impl_->socketPath.empty() || !fillUnixAddress(impl_->socketPath, address)) return false;
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
   bool answered = false;
@@ -201,7 +180,7 @@ void InstanceLock::listen(std::function<void()> onRaise) {
   Impl& im = *impl_;
   if (!im.acquired || im.socketPath.empty() || im.listener.joinable()) return;
   sockaddr_un address{};
-  if (!fillAddress(im.socketPath, address)) return;
+  if (!fillUnixAddress(im.socketPath, address)) return;
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return;
   // We hold the lock, so a socket left at this path belongs to an instance that has ended.

@@ -23,6 +23,7 @@ void showEntry(MessageWindow& window, size_t index) {
   const HistoryEntry* entry = historyEntry(index);
   if (!entry) return;
   window.setPageText(entry->text);
+  engine().observer->historyPageShown(entry->text);
   window.setTextRect({entry->x, entry->y, entry->w, entry->h});
   window.setOpen(entry->windowOpen != 0);
   markDirty(nullptr);

@@ -84,6 +84,7 @@ int32_t tagPage(Engine& engine, char* tagText) {
   // pending it would type the next page at once, shorten a following timed wait and fire a click
   // interrupt on the same click.
   clearPendingInput();
+  engine.observer->pageEnded();
   w.clearText();
   w.clearVoice();
   engine.state.textSkipFlag.store(0);

@@ -119,6 +119,7 @@ int32_t tagSelect(Engine& engine, char* tagText) {
   setCommandCode(code::Choosing);
   engine.input.clear();
   choice.count = static_cast<int32_t>(choice.texts.size());
+  engine.observer->choiceOffered(choice.texts);
   return 1;
 }
 
@@ -201,6 +202,7 @@ int32_t choiceStep(Engine& engine, char*) {
   }
 
   int32_t n = choice.selectedRow + 1;
+  engine.observer->choiceMade(n, choice.texts[static_cast<size_t>(choice.selectedRow)]);
   if (!choice.resultName.empty()) {
     setNumericVariable(choice.resultName.c_str(), n);
     engine.observer->variableChanged(choice.resultName.c_str());

@@ -3,6 +3,8 @@
 // on the game thread. Nobody watching is the usual case, and the null observer drops everything.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class EngineObserver {
  public:
@@ -21,6 +23,14 @@ class EngineObserver {
   virtual void variablesRefreshed() = 0;
   // The sprite list or the scene has changed.
   virtual void characterListChanged() = 0;
+
+  // What the player is shown besides typed text, for readers of the shown text; most watchers
+  // want none of it. Texts are CP932.
+  virtual void choiceOffered(const std::vector<std::string>& rows) {}
+  virtual void choiceMade(int32_t row, const std::string& text) {}  // row from 1
+  virtual void inputPrompted(const std::string& text) {}            // the field's first text
+  virtual void pageEnded() {}
+  virtual void historyPageShown(const std::string& pageText) {}    // the page's tagged text
 };
 
 class NullEngineObserver : public EngineObserver {

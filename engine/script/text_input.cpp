@@ -111,6 +111,7 @@ int32_t tagInput(Engine& engine, char* tagText) {
     trace(TraceLevel::Info, kInputLength, s.maxLength);
   }
   cutToLength(s.text, s.maxLength);
+  engine.observer->inputPrompted(s.text);
 
   // The field goes where the text had got to before the window was cleared.
   int32_t px = 0, py = 0;

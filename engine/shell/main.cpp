@@ -29,6 +29,9 @@ constexpr char kUsage[] =
     "  --exit-on-stop    end with exit code 0 when the script stops\n"
     "  --timeout MS      end with exit code 3 after MS milliseconds of wall time\n"
     "  --speed N         run the engine's clock N times faster\n"
+    "  --text-socket PATH  serve the shown text as JSON lines on a local socket (PATH \"default\":\n"
+    "                    in the user's runtime folder)\n"
+    "  --text-log FILE   write the same JSON lines to FILE\n"
     "  --seed N          seed the random generator with N (default: the time), so that runs repeat\n"
     "  --help            this text\n"
     "\n"
@@ -71,6 +74,10 @@ int main(int argc, char** argv) {
       if (!value(options.shotFile)) return usageError("--shot needs a file");
     } else if (arg == "--audio-out") {
       if (!value(options.audioOut)) return usageError("--audio-out needs a file");
+    } else if (arg == "--text-socket") {
+      if (!value(options.textSocket)) return usageError("--text-socket needs a path");
+    } else if (arg == "--text-log") {
+      if (!value(options.textLog)) return usageError("--text-log needs a file");
     } else if (arg == "--timeout") {
       char* end = nullptr;
       if (!value(v) || (options.timeoutMs = std::strtoll(v.c_str(), &end, 10), *end != 0) || options.timeoutMs < 0)

@@ -1,6 +1,7 @@
 #include "engine/shell/startup.h"
 
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -66,7 +67,17 @@ void installReportSinks(Engine& owner) {
 class RunLogObserver : public NullEngineObserver {
  public:
   explicit RunLogObserver(Engine& owner) : owner_(owner) {}
-  void typedRun(const char* run) override { owner_.runLog.write("T", run); }
+  void typedRun(const char* run) override {
+    owner_.runLog.write("T", run);
+    owner_.textStream.typedRun(run);
+  }
+  void openedScenario(const char* name, const char* text) override { owner_.textStream.openedScenario(name, text); }
+  void span(uint32_t offset, uint32_t) override { owner_.textStream.span(offset); }
+  void choiceOffered(const std::vector<std::string>& rows) override { owner_.textStream.choiceOffered(rows); }
+  void choiceMade(int32_t row, const std::string& text) override { owner_.textStream.choiceMade(row, text); }
+  void inputPrompted(const std::string& text) override { owner_.textStream.inputPrompted(text); }
+  void pageEnded() override { owner_.textStream.pageEnded(); }
+  void historyPageShown(const std::string& page) override { owner_.textStream.historyPageShown(page); }
 
  private:
   Engine& owner_;
@@ -115,6 +126,15 @@ bool endGameThread(platform::EngineThread& thread, platform::MessageQueue& queue
   return thread.waitEnd(0);
 }
 
+// The game folder's name with only letters, digits, '-' and '_' kept: the default text socket's
+// name, so that a reading tool finds the game it was started for.
+std::string socketNameFor(const std::filesystem::path& gameDir) {
+  std::string name;
+  for (char c : gameDir.filename().string())
+    if (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_') name += c;
+  return name.empty() ? "game" : name;
+}
+
 // The run on `owner`, from the configuration to the orderly end.
 int runGame(Engine& owner, const RunOptions& options) {
   platform::setSpeedFactor(options.speed);
@@ -123,6 +143,16 @@ int runGame(Engine& owner, const RunOptions& options) {
   if (!options.logFile.empty() && !owner.runLog.open(options.logFile)) {
     std::fprintf(stderr, "nvq: cannot write the log %s\n", options.logFile.c_str());
     return exitcode::StartFailed;
+  }
+  if (!options.textSocket.empty() || !options.textLog.empty()) {
+    std::string socketPath = options.textSocket;
+    if (socketPath == "default") socketPath = platform::defaultTextSocketPath(socketNameFor(options.gameDir));
+    std::string error;
+    if (!owner.textStream.open(socketPath, options.textLog, error)) {
+      std::fprintf(stderr, "nvq: %s\n", error.c_str());
+      return exitcode::StartFailed;
+    }
+    if (!socketPath.empty()) std::fprintf(stderr, "nvq: the shown text is served on %s\n", socketPath.c_str());
   }
   installReportSinks(owner);
   RunLogObserver observer(owner);
@@ -225,6 +255,7 @@ int runGame(Engine& owner, const RunOptions& options) {
     std::fprintf(stderr, "nvq: no frame to write to %s\n", options.shotFile.c_str());
   if (!options.varsFile.empty()) writeVariables(options.varsFile);
   owner.runLog.close();
+  owner.textStream.close();
   setMainWindow(nullptr);
   window.close();
   if (!ended) {

@@ -19,6 +19,8 @@ struct RunOptions {
   std::string varsFile;   // every variable at the end
   std::string shotFile;   // the last presented frame at the end
   std::string audioOut;   // the mixed sound output as a WAVE file
+  std::string textSocket;  // the text stream's socket ("default": the private runtime folder)
+  std::string textLog;     // the text stream written to a file
   bool exitOnStop = false;
   int64_t timeoutMs = -1;  // wall time; -1 none
   double speed = 1.0;

@@ -1,0 +1,108 @@
+// The shown-text stream: a reading tool connected to the socket gets what the player is shown, in
+// order, with the scenario line each text came from, and the same lines go to --text-log.
+#include "engine/shell/text_stream.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+#include "platform/files.h"
+#include "tests/support/game_fixture.h"
+#include "tests/support/run_program.h"
+
+namespace {
+
+TEST(TextStream, ASpeakerIsTakenFromBeforeTheTalkBracket) {
+  struct Case {
+    const char* run;
+    const char* speaker;
+    const char* text;
+  } cases[] = {
+      {"ななみ「おはよう」", "ななみ", "「おはよう」"},
+      {"【太郎】こんにちは", "太郎", "こんにちは"},
+      {"ななみ『夢みたい』", "ななみ", "『夢みたい』"},
+      {"「名前のない声」", "", "「名前のない声」"},
+      {"朝になった。彼は「行こう」と言った。", "", "朝になった。彼は「行こう」と言った。"},
+      {"地の文です。", "", "地の文です。"},
+  };
+  for (const Case& c : cases) {
+    SpokenText spoken = splitSpeaker(c.run);
+    EXPECT_EQ(spoken.speaker, c.speaker) << c.run;
+    EXPECT_EQ(spoken.text, c.text) << c.run;
+  }
+  EXPECT_EQ(jsonString("a\"b\\c\nd\x01"), "\"a\\\"b\\\\c\\nd\\u0001\"");
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+TEST(TextStream, AConnectedClientReadsTheGameAsItIsShown) {
+  GameFixture game;
+  // The first timed wait, which no player action answers, gives the client time to connect (200
+  // engine seconds at --speed 1000 are 200 ms) before anything is shown.
+  GameFixture::simple(game,
+                      "<WAIT SPEED=200000><MSGOPEN>\n"
+                      "ななみ「おはよう」<P>\n"
+                      "【太郎】こんにちは\n"
+                      "<BR>二行目です。<P>\n"
+                      "<SELECT ALT1=\"はい\" ALT2=\"いいえ\" RES=R>\n"
+                      "名前は？<INPUT RES=NAME LEN=8>\n");
+  game.file("input.txt", bytesOf("click\nclick\nkey Down\nkey Down\nkey Return\ntext \"ね\"\nkey Return\nkey Return\n"));
+  const std::string socket = game.path("text.sock").string(), textLog = game.path("text.jsonl").string();
+
+  ProgramRun run;
+  std::thread player([&] {
+    run = runGame(game.dir(), {"--speed", "1000", "--exit-on-stop", "--input", game.path("input.txt").string(),
+                               "--text-socket", socket, "--text-log", textLog});
+  });
+  int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
+  bool connected = false;
+  for (int i = 0; i < 5000 && !connected; ++i) {
+    connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    if (!connected) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  std::string received;
+  if (connected) {
+    char chunk[4096];
+    ssize_t n;
+    while ((n = ::recv(fd, chunk, sizeof chunk, 0)) > 0) received.append(chunk, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  player.join();
+  ASSERT_TRUE(connected);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+
+  const std::vector<std::string> expected{
+      R"({"kind":"text","scenario":"START.TXT","line":2,"page":1,"speaker":"ななみ","text":"「おはよう」"})",
+      R"({"kind":"page","scenario":"START.TXT","page":1})",
+      R"({"kind":"text","scenario":"START.TXT","line":3,"page":2,"speaker":"太郎","text":"こんにちは"})",
+      R"({"kind":"text","scenario":"START.TXT","line":4,"page":2,"text":"二行目です。"})",
+      R"({"kind":"page","scenario":"START.TXT","page":2})",
+      R"({"kind":"choice","scenario":"START.TXT","rows":["はい","いいえ"]})",
+      R"({"kind":"chosen","row":2,"text":"いいえ"})",
+      R"({"kind":"text","scenario":"START.TXT","line":6,"page":3,"text":"名前は？"})",
+      R"({"kind":"input","text":""})",
+  };
+  EXPECT_EQ(lines(received), expected);
+  std::vector<uint8_t> logged;
+  ASSERT_TRUE(platform::readWholeFile(textLog, logged));
+  EXPECT_EQ(lines(std::string(logged.begin(), logged.end())), expected) << "the text log has the same lines";
+  EXPECT_EQ(varValue(run, "NAME"), "str\tね");
+}
+
+}  // namespace
