@@ -99,17 +99,24 @@ TEST(LineServer, AClientThatDoesNotReadLosesLinesAndIsToldHowMany) {
   const std::string payload(1000, 'x');
   for (int i = 0; i < total; ++i) server.broadcast(std::to_string(i) + " " + payload);
 
-  int received = 0, next = 0;
-  std::string line;
-  while ((line = slow.line()).rfind("{\"kind\":\"dropped\"", 0) != 0) {
-    ASSERT_NE(line, "<none>") << "the dropped count never came";
-    EXPECT_EQ(line, std::to_string(next) + " " + payload) << "lines keep their order";
+  // Every line either arrives, in order, or is counted in a dropped notice (there may be several
+  // when the server caught up with the client between broadcasts).
+  int received = 0, dropped = 0, last = -1;
+  while (received + dropped < total) {
+    std::string line = slow.line();
+    ASSERT_NE(line, "<none>") << received << " received and " << dropped << " dropped of " << total;
+    if (line.rfind("{\"kind\":\"dropped\",\"count\":", 0) == 0) {
+      dropped += std::stoi(line.substr(line.rfind(':') + 1));
+      continue;
+    }
+    int number = std::stoi(line);
+    EXPECT_GT(number, last) << "lines keep their order";
+    EXPECT_EQ(line, std::to_string(number) + " " + payload);
+    last = number;
     ++received;
-    ++next;
   }
-  int dropped = std::stoi(line.substr(line.find(':', 10) + 1));
   EXPECT_GT(dropped, 0);
-  EXPECT_EQ(received + dropped, total) << line;
+  EXPECT_EQ(received + dropped, total);
   server.broadcast("after");
   EXPECT_EQ(slow.line(), "after") << "a client that caught up gets lines again";
 }
