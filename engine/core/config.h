@@ -18,4 +18,7 @@ struct Config {
   std::string gameTitle;                    // CP932; the caption of message boxes
   std::atomic<bool> debugMode{false};
   bool headless = false;
+  // Photosensitivity-safe effects: FLASH a soft change of at most 30 %, at most three a second,
+  // and KICK shakes of at most 4 pixels. Off by default: games then look as they were made.
+  bool safeFlashes = false;
 };

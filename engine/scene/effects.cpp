@@ -43,6 +43,29 @@ void endFlash(Effects& effects) {
   effects.flashStep = 0;
 }
 
+// The safe mode's FLASH: the screen moves at most kSafeFlashPercent of the way to the flash
+// picture, with no black frame before it, and only when fewer than kSafeFlashesPerSecond
+// flashes were shown in the last second.
+bool safeFlashAllowed(Effects& effects) {
+  const uint32_t now = platform::nowMs();
+  int recent = 0;
+  for (int i = 0; i < std::min(effects.safeFlashCount, kSafeFlashesPerSecond); ++i)
+    if (now - effects.safeFlashTimes[static_cast<size_t>(i)] < 1000) ++recent;
+  if (recent >= kSafeFlashesPerSecond) return false;
+  effects.safeFlashTimes[static_cast<size_t>(effects.safeFlashCount % kSafeFlashesPerSecond)] = now;
+  ++effects.safeFlashCount;
+  return true;
+}
+
+void blendTowards(Picture& screen, const Picture& flash, int32_t percent) {
+  const int32_t w = std::min(screen.width(), flash.width()), h = std::min(screen.height(), flash.height());
+  for (int32_t y = 0; y < h; ++y) {
+    uint8_t* d = screen.pixelAt(0, y);
+    const uint8_t* s = flash.pixelAt(0, y);
+    for (int32_t i = 0; i < 3 * w; ++i) d[i] = static_cast<uint8_t>(d[i] + (s[i] - d[i]) * percent / 100);
+  }
+}
+
 // --- KICK ----------------------------------------------------------------------------------
 
 void showSceneWhole() {
@@ -126,7 +149,7 @@ int32_t flashTag(Engine& engine, char* tagText) {
     return finish(code::Next);
   }
   if (effects.flashStep == 0) {
-    pictures.ScreenPicture.clear();
+    if (!engine.config.safeFlashes) pictures.ScreenPicture.clear();
     markAll();
     effects.flashStep = 1;
     return 1;
@@ -147,7 +170,11 @@ int32_t flashTag(Engine& engine, char* tagText) {
       effects.flashStep = 0;
       return finish(code::Stopped);
     }
-    copyPixels(pictures.ScreenPicture, pictures.ScenePicture);
+    if (!engine.config.safeFlashes) {
+      copyPixels(pictures.ScreenPicture, pictures.ScenePicture);
+    } else if (safeFlashAllowed(effects)) {
+      blendTowards(pictures.ScreenPicture, pictures.ScenePicture, kSafeFlashPercent);
+    }
     markAll();
     effects.flashStep = 2;
     return 1;
@@ -169,6 +196,10 @@ int32_t kickTag(Engine& engine, char* tagText) {
     case 0:
       kick.dx = readNumberOr(tagText, "WIDTH=", 0);
       kick.dy = readNumberOr(tagText, "HEIGHT=", 0);
+      if (engine.config.safeFlashes) {
+        kick.dx = std::clamp(kick.dx, -kSafeKickPixels, kSafeKickPixels);
+        kick.dy = std::clamp(kick.dy, -kSafeKickPixels, kSafeKickPixels);
+      }
       // A count below 1 would never reach the last return and shake for ever.
       kick.loops = std::max(readNumberOr(tagText, "LOOP=", 1), 1);
       kick.sweet = findKey(tagText, "SWEET") != nullptr;

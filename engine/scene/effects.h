@@ -48,8 +48,15 @@ struct EffectOverlay {
 };
 
 // The effects in progress.
+// The safe mode's limits.
+constexpr int32_t kSafeFlashPercent = 30;     // the most a FLASH changes the screen
+constexpr int32_t kSafeFlashesPerSecond = 3;  // FLASHes past this within a second are not shown
+constexpr int32_t kSafeKickPixels = 4;
+
 struct Effects {
   int flashStep = 0;  // FLASH: 0 none, 1 the screen is black, 2 the flash picture is shown
+  std::array<uint32_t, kSafeFlashesPerSecond> safeFlashTimes{};  // the safe mode's last flashes
+  int safeFlashCount = 0;
   Kick kick;
   EffectOverlay overlay;
 

@@ -32,6 +32,7 @@ constexpr char kUsage[] =
     "  --text-socket PATH  serve the shown text as JSON lines on a local socket (PATH \"default\":\n"
     "                    in the user's runtime folder)\n"
     "  --text-log FILE   write the same JSON lines to FILE\n"
+    "  --safe-flashes    soft, rare flashes and small shakes, for players sensitive to flashing\n"
     "  --seed N          seed the random generator with N (default: the time), so that runs repeat\n"
     "  --help            this text\n"
     "\n"
@@ -60,6 +61,8 @@ int main(int argc, char** argv) {
       return 0;
     } else if (arg == "--headless") {
       options.headless = true;
+    } else if (arg == "--safe-flashes") {
+      options.safeFlashes = true;
     } else if (arg == "--autoclick") {
       options.autoclick = true;
     } else if (arg == "--exit-on-stop") {

@@ -140,6 +140,7 @@ int runGame(Engine& owner, const RunOptions& options) {
   platform::setSpeedFactor(options.speed);
   owner.config.installFolder = options.gameDir;
   owner.config.headless = options.headless;
+  owner.config.safeFlashes = options.safeFlashes;
   if (!options.logFile.empty() && !owner.runLog.open(options.logFile)) {
     std::fprintf(stderr, "nvq: cannot write the log %s\n", options.logFile.c_str());
     return exitcode::StartFailed;

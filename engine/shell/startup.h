@@ -21,6 +21,7 @@ struct RunOptions {
   std::string audioOut;   // the mixed sound output as a WAVE file
   std::string textSocket;  // the text stream's socket ("default": the private runtime folder)
   std::string textLog;     // the text stream written to a file
+  bool safeFlashes = false;  // photosensitivity-safe effects
   bool exitOnStop = false;
   int64_t timeoutMs = -1;  // wall time; -1 none
   double speed = 1.0;
