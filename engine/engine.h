@@ -39,6 +39,7 @@
 #include "engine/script/window_host.h"
 #include "engine/shell/extension_settings.h"
 #include "engine/shell/run_log.h"
+#include "engine/shell/page_reader.h"
 #include "engine/shell/text_stream.h"
 #include "engine/shell/startup.h"
 #include "engine/shell/user_settings.h"
@@ -128,6 +129,7 @@ class Engine {
   UserSettings userSettings;
   RunLog runLog;
   TextStream textStream;  // the shown text for reading tools (--text-socket, --text-log)
+  PageReader pageReader;  // pages read aloud (--read-aloud)
   // The main window's queue: what the game thread, the sound threads and the module post or send
   // to the window procedure waits here for the UI thread.
   platform::MessageQueue mainWindowQueue;

@@ -22,7 +22,7 @@ bash "$top/tools/run-shuffled.sh" "$build"
 if [ "${NVQ_CI_NOMEDIA:-0}" = 1 ]; then
   nomedia=${NVQ_NOMEDIA_BUILD_DIR:-$top/build-nomedia}
   cmake -S "$top" -B "$nomedia" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNVQ_WERROR=ON \
-    -DNVQ_WITH_FFMPEG=OFF -DNVQ_WITH_FLUIDSYNTH=OFF -DNVQ_WITH_CDIO=OFF -DNVQ_BUILD_BENCH=OFF
+    -DNVQ_WITH_FFMPEG=OFF -DNVQ_WITH_FLUIDSYNTH=OFF -DNVQ_WITH_CDIO=OFF -DNVQ_WITH_SPEECHD=OFF -DNVQ_BUILD_BENCH=OFF
   cmake --build "$nomedia" -j "$jobs"
   (cd "$nomedia" && ctest --output-on-failure -j "$jobs" --timeout 300)
 fi

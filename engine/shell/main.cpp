@@ -33,6 +33,7 @@ constexpr char kUsage[] =
     "                    in the user's runtime folder)\n"
     "  --text-log FILE   write the same JSON lines to FILE\n"
     "  --safe-flashes    soft, rare flashes and small shakes, for players sensitive to flashing\n"
+    "  --read-aloud      read each page aloud through speech-dispatcher when it has no voice\n"
     "  --seed N          seed the random generator with N (default: the time), so that runs repeat\n"
     "  --help            this text\n"
     "\n"
@@ -61,6 +62,8 @@ int main(int argc, char** argv) {
       return 0;
     } else if (arg == "--headless") {
       options.headless = true;
+    } else if (arg == "--read-aloud") {
+      options.readAloud = true;
     } else if (arg == "--safe-flashes") {
       options.safeFlashes = true;
     } else if (arg == "--autoclick") {

@@ -28,6 +28,7 @@
 #include "engine/storage/system_values.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/speech.h"
 #include "platform/sjis.h"
 #include "platform/threads.h"
 
@@ -63,6 +64,17 @@ void installReportSinks(Engine& owner) {
   setReportSinks(std::move(sinks));
 }
 
+// The pages read aloud through the desktop's speech service.
+class ServiceSpeaker : public Speaker {
+ public:
+  bool open(std::string& why) { return speech_.open(why); }
+  void say(const std::string& utf8) override { speech_.say(utf8); }
+  void cancel() override { speech_.cancel(); }
+
+ private:
+  platform::Speech speech_;
+};
+
 // Typed text runs go to the log too, so that a run shows what the player would have read.
 class RunLogObserver : public NullEngineObserver {
  public:
@@ -70,13 +82,23 @@ class RunLogObserver : public NullEngineObserver {
   void typedRun(const char* run) override {
     owner_.runLog.write("T", run);
     owner_.textStream.typedRun(run);
+    owner_.pageReader.typedRun(run, owner_.messageWindow && !owner_.messageWindow->voiceName().empty());
   }
   void openedScenario(const char* name, const char* text) override { owner_.textStream.openedScenario(name, text); }
   void span(uint32_t offset, uint32_t) override { owner_.textStream.span(offset); }
-  void choiceOffered(const std::vector<std::string>& rows) override { owner_.textStream.choiceOffered(rows); }
-  void choiceMade(int32_t row, const std::string& text) override { owner_.textStream.choiceMade(row, text); }
+  void choiceOffered(const std::vector<std::string>& rows) override {
+    owner_.textStream.choiceOffered(rows);
+    owner_.pageReader.choiceOffered(rows);
+  }
+  void choiceMade(int32_t row, const std::string& text) override {
+    owner_.textStream.choiceMade(row, text);
+    owner_.pageReader.choiceMade();
+  }
   void inputPrompted(const std::string& text) override { owner_.textStream.inputPrompted(text); }
-  void pageEnded() override { owner_.textStream.pageEnded(); }
+  void pageEnded() override {
+    owner_.textStream.pageEnded();
+    owner_.pageReader.pageEnded();
+  }
   void historyPageShown(const std::string& page) override { owner_.textStream.historyPageShown(page); }
 
  private:
@@ -154,6 +176,16 @@ int runGame(Engine& owner, const RunOptions& options) {
       return exitcode::StartFailed;
     }
     if (!socketPath.empty()) std::fprintf(stderr, "nvq: the shown text is served on %s\n", socketPath.c_str());
+  }
+  ServiceSpeaker speaker;
+  if (options.readAloud && !options.headless) {
+    std::string why;
+    if (speaker.open(why)) {
+      owner.pageReader.setSpeaker(&speaker);
+      owner.pageReader.setOn(true);
+    } else {
+      std::fprintf(stderr, "nvq: pages are not read aloud: %s\n", why.c_str());
+    }
   }
   installReportSinks(owner);
   RunLogObserver observer(owner);
@@ -257,6 +289,7 @@ int runGame(Engine& owner, const RunOptions& options) {
   if (!options.varsFile.empty()) writeVariables(options.varsFile);
   owner.runLog.close();
   owner.textStream.close();
+  owner.pageReader.setSpeaker(nullptr);
   setMainWindow(nullptr);
   window.close();
   if (!ended) {

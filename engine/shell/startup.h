@@ -22,6 +22,7 @@ struct RunOptions {
   std::string textSocket;  // the text stream's socket ("default": the private runtime folder)
   std::string textLog;     // the text stream written to a file
   bool safeFlashes = false;  // photosensitivity-safe effects
+  bool readAloud = false;    // pages read aloud through the speech service
   bool exitOnStop = false;
   int64_t timeoutMs = -1;  // wall time; -1 none
   double speed = 1.0;

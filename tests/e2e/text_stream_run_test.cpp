@@ -1,5 +1,6 @@
 // The shown-text stream: a reading tool connected to the socket gets what the player is shown, in
 // order, with the scenario line each text came from, and the same lines go to --text-log.
+#include "engine/shell/page_reader.h"
 #include "engine/shell/text_stream.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <thread>
 
 #include "platform/files.h"
+#include "platform/sjis.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/run_program.h"
 
@@ -103,6 +105,33 @@ TEST(TextStream, AConnectedClientReadsTheGameAsItIsShown) {
   ASSERT_TRUE(platform::readWholeFile(textLog, logged));
   EXPECT_EQ(lines(std::string(logged.begin(), logged.end())), expected) << "the text log has the same lines";
   EXPECT_EQ(varValue(run, "NAME"), "str\tね");
+}
+
+class RecordingSpeaker : public Speaker {
+ public:
+  void say(const std::string& utf8) override { calls.push_back("say " + utf8); }
+  void cancel() override { calls.push_back("cancel"); }
+  std::vector<std::string> calls;
+};
+
+// Pages are read as they are typed unless they have a voice of their own, choices with their
+// numbers, and the click that turns the page or makes the choice stops the reading.
+TEST(PageReader, ReadsPagesWithoutAVoiceAndStopsAtTheClick) {
+  RecordingSpeaker speaker;
+  PageReader reader;
+  reader.typedRun(platform::utf8ToSjis("読まれない").c_str(), false);
+  reader.setSpeaker(&speaker);
+  reader.typedRun(platform::utf8ToSjis("まだ切れている").c_str(), false);
+  EXPECT_TRUE(speaker.calls.empty()) << "off until the player turns it on";
+  reader.setOn(true);
+  reader.typedRun(platform::utf8ToSjis("一行目").c_str(), false);
+  reader.typedRun(platform::utf8ToSjis("声のある行").c_str(), true);
+  reader.pageEnded();
+  reader.choiceOffered({platform::utf8ToSjis("はい"), platform::utf8ToSjis("いいえ")});
+  reader.choiceMade();
+  reader.setOn(false);
+  reader.typedRun(platform::utf8ToSjis("もう読まない").c_str(), false);
+  EXPECT_EQ(speaker.calls, (std::vector<std::string>{"say 一行目", "cancel", "say 1、はい。2、いいえ。", "cancel", "cancel"}));
 }
 
 }  // namespace
