@@ -26,7 +26,8 @@ size_t utf8SequenceLength(const char* p, size_t left) {
   return k;
 }
 
-std::string convert(Converter& conv, std::string_view in, const char* badOutput, size_t badInputStep) {
+std::string convert(Converter& conv, std::string_view in, const char* badOutput, size_t badInputStep,
+                    size_t* firstBad = nullptr) {
   std::string out;
   if (conv.cd == reinterpret_cast<iconv_t>(-1)) return std::string(in);
   std::lock_guard guard(conv.lock);
@@ -42,6 +43,7 @@ std::string convert(Converter& conv, std::string_view in, const char* badOutput,
     if (r == static_cast<size_t>(-1)) {
       if (errno == E2BIG) continue;
       // Invalid or truncated input: emit a replacement and skip the offending bytes.
+      if (firstBad && *firstBad == std::string_view::npos) *firstBad = static_cast<size_t>(src - in.data());
       out += badOutput;
       size_t step = badInputStep;
       if (badInputStep == 0) {
@@ -69,9 +71,10 @@ std::string sjisToUtf8(std::string_view sjis) {
   return convert(conv, sjis, "\xEF\xBF\xBD", 1);
 }
 
-std::string utf8ToSjis(std::string_view utf8) {
+std::string utf8ToSjis(std::string_view utf8, size_t* firstBad) {
   static Converter conv("CP932", "UTF-8");
-  return convert(conv, utf8, "?", 0);
+  if (firstBad) *firstBad = std::string_view::npos;
+  return convert(conv, utf8, "?", 0, firstBad);
 }
 
 std::string upperSjis(std::string_view sjis) {

@@ -17,8 +17,9 @@ inline bool isTrailByte(uint8_t byte) { return (byte >= 0x40 && byte <= 0x7E) ||
 // Converts CP932 text to UTF-8. Bytes that do not decode become U+FFFD; never fails.
 std::string sjisToUtf8(std::string_view sjis);
 
-// Converts UTF-8 text to CP932. Characters CP932 lacks become "?"; never fails.
-std::string utf8ToSjis(std::string_view utf8);
+// Converts UTF-8 text to CP932. Characters CP932 lacks become "?"; never fails. With `firstBad`,
+// it is set to the input offset of the first such character (npos when there is none).
+std::string utf8ToSjis(std::string_view utf8, size_t* firstBad = nullptr);
 
 // Upper-cases single-byte ASCII letters and leaves two-byte characters whole.
 std::string upperSjis(std::string_view sjis);

@@ -1,5 +1,6 @@
 #include "engine/storage/scenario_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -19,6 +20,11 @@ constexpr const char* kUnclosedQuoteFormat =
     "B\n\x89\xF6\x82\xB5\x82\xA2\x8F\x8A\x82\xCD\xCC\xA7\xB2\xD9\x81w%s\x81x\x82\xCC\x88\xC8\x89\xBA\x82\xCC\x95t"
     "\x8B\xDF\n\x81w%.*s\x81x";
 constexpr size_t kExcerptBytes = 128;
+// "ﾌｧｲﾙ[%s]の%d行目に、Shift-JISにない文字があります" (a UTF-8 scenario)
+constexpr const char* kNoSjisFormFormat =
+    "\xCC\xA7\xB2\xD9[%s]\x82\xCC%d\x8Ds\x96\xDA\x82\xC9\x81\x41Shift-JIS\x82\xC9\x82\xC8\x82\xA2\x95\xB6\x8E\x9A"
+    "\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB7";
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
 std::string formatText(const char* format, auto... arguments) {
   int length = std::snprintf(nullptr, 0, format, arguments...);
@@ -45,6 +51,26 @@ int excerptLength(const char* from, const char* end) {
     length += step;
   }
   return static_cast<int>(length);
+}
+
+// A scenario that starts with the UTF-8 byte order mark is written in UTF-8: it becomes
+// Shift-JIS, as the rest of the engine reads it. A character Shift-JIS lacks is an error naming
+// its line; the file is then refused.
+bool convertUtf8Scenario(ResourceBlock& block, std::string_view name) {
+  std::string_view text(reinterpret_cast<const char*>(block.bytes.data()), block.size);
+  if (text.substr(0, kUtf8Mark.size()) != kUtf8Mark) return true;
+  text.remove_prefix(kUtf8Mark.size());
+  size_t bad = std::string_view::npos;
+  std::string sjis = platform::utf8ToSjis(text, &bad);
+  if (bad != std::string_view::npos) {
+    int line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(bad), '\n'));
+    reportError(errorCode::Notice, formatText(kNoSjisFormFormat, std::string(name).c_str(), line));
+    return false;
+  }
+  block.bytes.assign(sjis.begin(), sjis.end());
+  block.size = sjis.size();
+  block.bytes.push_back(0);
+  return true;
 }
 
 }  // namespace
@@ -109,6 +135,7 @@ std::unique_ptr<ResourceBlock> loadScenarioFile(std::string_view name, std::stri
     reportError(errorCode::MissingResource, formatText(kMissingScenarioFormat, previous.c_str(), requested.c_str()));
     return nullptr;
   }
+  if (!convertUtf8Scenario(*block, name)) return nullptr;
   if (!foldScenarioCase(reinterpret_cast<char*>(block->bytes.data()), block->size, name)) return nullptr;
   return block;
 }

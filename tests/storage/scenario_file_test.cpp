@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "tests/storage/storage_test_support.h"
 
 namespace {
@@ -120,6 +122,30 @@ TEST_F(LoadScenarioFile, UnclosedQuoteGivesNothing) {
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].code, errorCode::UnclosedQuote);
   EXPECT_TRUE(closeRequestedByError());
+}
+
+// A scenario kept in UTF-8 with its byte order mark is read as the Shift-JIS it stands for; one
+// with a character Shift-JIS lacks is refused with an error naming the file and the line. Without
+// the mark the bytes are taken as Shift-JIS, as they always were.
+TEST_F(LoadScenarioFile, AUtf8ScenarioWithItsMarkBecomesShiftJis) {
+  put("MES/UTF8.TXT", "\xEF\xBB\xBF<msgopen>\xE3\x81\x93\xE3\x82\x93\xE3\x81\xAB\xE3\x81\xA1\xE3\x81\xAF<p>");
+  auto text = loadScenarioFile("UTF8.TXT", "");
+  ASSERT_NE(text, nullptr);
+  EXPECT_STREQ(text->text(), "<MSGOPEN>\x82\xB1\x82\xF1\x82\xC9\x82\xBF\x82\xCD<P>");
+  EXPECT_EQ(text->size, std::strlen(text->text()));
+
+  put("MES/EMOJI.TXT", "\xEF\xBB\xBFone\ntwo\nthree \xF0\x9F\x98\x80\n");
+  EXPECT_EQ(loadScenarioFile("EMOJI.TXT", ""), nullptr);
+  ASSERT_EQ(errors.size(), 1u);
+  // "ﾌｧｲﾙ[EMOJI.TXT]の3行目に、Shift-JISにない文字があります"
+  EXPECT_EQ(errors[0].text,
+            "\xCC\xA7\xB2\xD9[EMOJI.TXT]\x82\xCC" "3\x8Ds\x96\xDA\x82\xC9\x81\x41Shift-JIS\x82\xC9\x82\xC8\x82\xA2"
+            "\x95\xB6\x8E\x9A\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB7");
+
+  put("MES/PLAIN.TXT", "\x82\xB1<p>");
+  auto plain = loadScenarioFile("PLAIN.TXT", "");
+  ASSERT_NE(plain, nullptr);
+  EXPECT_STREQ(plain->text(), "\x82\xB1<P>");
 }
 
 }  // namespace
