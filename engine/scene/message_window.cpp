@@ -123,7 +123,7 @@ bool MessageWindow::drawRun(const char* run, int length) {
   // font's arithmetic stays far from the int32 limits. No run is wider or taller than 4096.
   constexpr int32_t kFarOff = -4096;
   bool onScreen = screen_ && x > kFarOff && y > kFarOff && x < screen_->width() && y < screen_->height();
-  if (screen_ && screen_->valid() && font_ && onScreen) {
+  if (onScreen && screen_->valid() && font_) {
     std::string_view text(run, static_cast<size_t>(length));
     uint8_t* pixels = screen_->pixels();
     int stride = screen_->stride(), w = screen_->width(), h = screen_->height();
