@@ -37,7 +37,8 @@ inline int32_t runWidth(int length, int32_t fontSize) { return length * (fontSiz
 // The right limit: the text rectangle's width when the window is open, else the screen width,
 // less four margins.
 inline int32_t rightLimit(bool open, int32_t rectWidth, int32_t screenWidth, int32_t margin) {
-  return (open ? rectWidth : screenWidth) - 4 * margin;
+  int64_t limit = int64_t{open ? rectWidth : screenWidth} - 4 * int64_t{margin};  // BORDER= may be any number
+  return static_cast<int32_t>(limit < INT32_MIN ? INT32_MIN : limit > INT32_MAX ? INT32_MAX : limit);
 }
 
 struct RunPlace {

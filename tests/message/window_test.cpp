@@ -160,6 +160,13 @@ TEST_F(WindowTest, SizesAndPositionsBeyondWhatTheFontDrawsAreHeldInRange) {
   type("a");
   EXPECT_EQ(engine().messageWindow->cursor().y, INT32_MAX);
   EXPECT_EQ(engine().messageWindow->cursor().x, runWidth(1, 1024));
+
+  // A margin so wide that nothing fits: every run goes to a line of its own.
+  tag("/FONT");
+  tag("MSGOPEN BORDER=2147483647");
+  tag("LOCATE GX=0 GY=0");
+  type("ab");
+  EXPECT_EQ(engine().messageWindow->cursor().y, 2 * 26);
 }
 
 TEST_F(WindowTest, ThePageRedrawReplaysTextBreaksLocatesAndFonts) {
