@@ -137,8 +137,7 @@ void restoreSaveSlot(Engine& engine, const SaveSlot& slot) {
   text->bytes.assign(slot.scenarioText.begin(), slot.scenarioText.end());
   text->bytes.push_back(0);
   text->size = slot.scenarioText.size();
-  state.scenarioText = std::move(text);
-  state.blockSize = static_cast<uint32_t>(slot.scenarioText.size());
+  setScenarioText(std::move(text));
 
   engine.effects.overlay.type = slot.effectType;
   engine.effects.overlay.power = slot.effectPower;
@@ -181,8 +180,11 @@ void restoreSaveSlot(Engine& engine, const SaveSlot& slot) {
   copyPixels(pictures.SnapshotPicture, pictures.ScreenPicture);
   markAll();
 
-  state.readPos = slot.resumeOffset <= state.blockSize ? slot.resumeOffset : state.blockSize;
+  state.readPos = slot.resumeOffset <= state.textLength ? slot.resumeOffset : state.textLength;
   state.resumeOffset = 0;
+  // The page read again from here is a new page: its first run gives the resume offset anew
+  // (a flag left set by the page shown before the load would keep the offset at 0).
+  state.firstTextFlag = 0;
   if (engine.messageWindow) engine.textWindow->setOpen((slot.windowOpen & 1) != 0);
 
   for (const SavedSound& sound : slot.sounds) {

@@ -26,8 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   block->bytes.push_back(0);
   block->size = size;
   foldScenarioCase(reinterpret_cast<char*>(block->bytes.data()), size, "FUZZ.TXT");
-  engine().state.scenarioText = std::move(block);
-  engine().state.blockSize = static_cast<uint32_t>(engine().state.scenarioText->bytes.size());
+  setScenarioText(std::move(block));
   buildLabelIndex();
   setState(code::Next, mode::Script);
   for (int step = 0; step < 20000 && getCommandCode() != code::Stopped; ++step) {

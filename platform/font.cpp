@@ -143,7 +143,7 @@ Font::Font(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Font::~Font() = default;
 
 std::shared_ptr<Font> Font::open(std::string_view faceSjis, int pixelHeight, int weight) {
-  if (pixelHeight < 4 || pixelHeight > 1024) return nullptr;
+  if (pixelHeight < kMinPixelHeight || pixelHeight > kMaxPixelHeight) return nullptr;
   Match match;
   if (!findFace(sjisToUtf8(faceSjis), weight, match)) return nullptr;
   auto impl = std::make_unique<Impl>();

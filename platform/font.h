@@ -12,10 +12,13 @@ namespace platform {
 
 class Font {
  public:
+  // The pixel heights a font can be opened at.
+  static constexpr int kMinPixelHeight = 4, kMaxPixelHeight = 1024;
+
   // The installed face that best matches `faceSjis` for Japanese text, at `pixelHeight` (cell
   // height) and `weight` (100-900, 400 normal, 700 bold; bold is synthesised when the face has no
   // bold form). A name that no installed font carries falls back to IPAGothic, then to any font
-  // with Japanese glyphs. Null when no usable font is installed or pixelHeight is outside 4-1024.
+  // with Japanese glyphs. Null when no usable font is installed or pixelHeight is outside the heights above.
   static std::shared_ptr<Font> open(std::string_view faceSjis, int pixelHeight, int weight);
   ~Font();
   Font(const Font&) = delete;

@@ -73,7 +73,7 @@ void MessageWindow::setFontRecord(const FontRecord& record) {
 }
 
 void MessageWindow::setFontSize(int32_t size) {
-  if (size > 0) current_.fontSize = size;
+  if (size > 0) current_.fontSize = renderableFontSize(size);
 }
 
 void MessageWindow::resetFont() {
@@ -116,10 +116,14 @@ bool MessageWindow::drawRun(const char* run, int length) {
   RunPlace place = placeRun(cursor_, run, length, lineFrame(), lists_);
   int32_t x = place.x, y = place.y;
   if (open_) {
-    x += current_.textRect.x + 2 * current_.margin;
-    y += current_.textRect.y + current_.margin;
+    x = addClamped(x, addClamped(current_.textRect.x, addClamped(current_.margin, current_.margin)));
+    y = addClamped(y, addClamped(current_.textRect.y, current_.margin));
   }
-  if (screen_ && screen_->valid() && font_) {
+  // A run far off the screen (LOCATE can put it anywhere) shows nothing and is not drawn, so the
+  // font's arithmetic stays far from the int32 limits. No run is wider or taller than 4096.
+  constexpr int32_t kFarOff = -4096;
+  bool onScreen = screen_ && x > kFarOff && y > kFarOff && x < screen_->width() && y < screen_->height();
+  if (onScreen && screen_->valid() && font_) {
     std::string_view text(run, static_cast<size_t>(length));
     uint8_t* pixels = screen_->pixels();
     int stride = screen_->stride(), w = screen_->width(), h = screen_->height();

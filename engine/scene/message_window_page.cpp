@@ -40,7 +40,8 @@ void beginPage(PageWait& page, const char* tagText) {
   BlitRect r = w.textRect();
   appendHistory(r.x, r.y, r.w, r.h, w.isOpen() ? 1 : 0, w.pageText().c_str(), w.voiceName().c_str());
   page.started = true;
-  page.wasRead = engine().waits.positionWasRead(engine().state.readPos);
+  // A page is known by the offset at which its text began, as the registry has always kept it.
+  page.wasRead = engine().waits.positionWasRead(engine().state.resumeOffset);
   page.ctrlAtStart = engine().input.flags().skipKey != 0;
   clearPendingInput();
   page.autoAdvanceMs = 0;
@@ -79,7 +80,7 @@ int32_t tagPage(Engine& engine, char* tagText) {
     engine.input.waitForPlayer(std::max<uint32_t>(ms, 1));
     return 1;
   }
-  engine.waits.markPositionRead(engine.state.readPos);
+  engine.waits.markPositionRead(engine.state.resumeOffset);
   // The click or key that ended the page is used up here, so that one click is used once: left
   // pending it would type the next page at once, shorten a following timed wait and fire a click
   // interrupt on the same click.

@@ -26,14 +26,15 @@ RunPlace placeRun(TextCursor& cursor, const char* run, int length, const LineFra
     cursor.nearlyFull = false;
     if (listHolds(lists.noLineFuta, run, characterLength(run))) newLine(cursor, frame.fontSize);
   }
-  if (cursor.x + width > frame.rightLimit) {
+  // Sums in 64 bits: a position set by LOCATE can be anywhere in the int32 range.
+  if (int64_t{cursor.x} + width > frame.rightLimit) {
     newLine(cursor, frame.fontSize);
-    place.overflow = frame.areaHeight < cursor.y + 2 * frame.fontSize;
+    place.overflow = frame.areaHeight < int64_t{cursor.y} + 2 * int64_t{frame.fontSize};
   }
   place.x = cursor.x;
   place.y = cursor.y;
-  cursor.x += width;
-  if (place.x + 3 * width > frame.rightLimit) cursor.nearlyFull = true;
+  cursor.x = addClamped(cursor.x, width);
+  if (int64_t{place.x} + 3 * int64_t{width} > frame.rightLimit) cursor.nearlyFull = true;
   if (listHolds(lists.talkStart, run, length)) cursor.indent = cursor.x;
   return place;
 }

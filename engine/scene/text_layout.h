@@ -37,7 +37,8 @@ inline int32_t runWidth(int length, int32_t fontSize) { return length * (fontSiz
 // The right limit: the text rectangle's width when the window is open, else the screen width,
 // less four margins.
 inline int32_t rightLimit(bool open, int32_t rectWidth, int32_t screenWidth, int32_t margin) {
-  return (open ? rectWidth : screenWidth) - 4 * margin;
+  int64_t limit = int64_t{open ? rectWidth : screenWidth} - 4 * int64_t{margin};  // BORDER= may be any number
+  return static_cast<int32_t>(limit < INT32_MIN ? INT32_MIN : limit > INT32_MAX ? INT32_MAX : limit);
 }
 
 struct RunPlace {
@@ -55,10 +56,16 @@ RunPlace placeRun(TextCursor& cursor, const char* run, int length, const LineFra
 bool breakBeforeCharacter(TextCursor& cursor, const char* ch, int length, const LineFrame& frame,
                           const BreakLists& lists);
 
+// a + b held to the int32 range: LOCATE may put the cursor anywhere, and no position may wrap.
+inline int32_t addClamped(int32_t a, int32_t b) {
+  int64_t sum = static_cast<int64_t>(a) + b;
+  return static_cast<int32_t>(sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : sum);
+}
+
 // A line break: back to the indent, one font size down.
 inline void newLine(TextCursor& cursor, int32_t fontSize) {
   cursor.x = cursor.indent;
-  cursor.y += fontSize;
+  cursor.y = addClamped(cursor.y, fontSize);
 }
 
 // One piece of a page text, as a page redraw replays it.

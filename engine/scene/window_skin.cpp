@@ -6,6 +6,16 @@
 #include <cstring>
 #include <string_view>
 
+#include "engine/core/report.h"
+#include "engine/scene/message_window_texts.h"
+#include "platform/font.h"
+
+int32_t renderableFontSize(int32_t size) {
+  int32_t drawn = std::clamp<int32_t>(size, platform::Font::kMinPixelHeight, platform::Font::kMaxPixelHeight);
+  if (drawn != size) trace(TraceLevel::Warning, msgwin::FontSizeClamped, static_cast<int>(size), static_cast<int>(drawn));
+  return drawn;
+}
+
 WindowType builtinWindowType(int32_t screenWidth, int32_t screenHeight, uint32_t colour,
                              int32_t markFrames, int32_t markSpeed, int32_t mouseFrames) {
   WindowType type;
@@ -85,7 +95,7 @@ void setKey(Pending& p, std::string_view upper, std::string_view line) {
   } else if (has("PUT=")) {
     if (readNumbers(valueOf("PUT="), v, 2) == 2) t.putX = v[0], t.putY = v[1];
   } else if (has("FONTSIZE=")) {
-    if (readNumbers(valueOf("FONTSIZE="), v, 1) == 1 && v[0] > 0) t.fontSize = v[0];
+    if (readNumbers(valueOf("FONTSIZE="), v, 1) == 1 && v[0] > 0) t.fontSize = renderableFontSize(v[0]);
   } else if (has("MSGRECT=")) {
     if (readNumbers(valueOf("MSGRECT="), v, 4) == 4) p.rect = {v[0], v[1], v[2], v[3]};
   } else if (has("BACKTRANS=")) {

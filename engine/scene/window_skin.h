@@ -31,6 +31,10 @@ struct WindowType {
   uint32_t secondColour = 0xFFA0A0;                // text colour while the history view shows
 };
 
+// A font size the font layer can draw: a size outside its heights is clamped into them, with a
+// warning (a huge size would also overflow the line layout).
+int32_t renderableFontSize(int32_t size);
+
 // The built-in window's one record for a screen of the given size.
 WindowType builtinWindowType(int32_t screenWidth, int32_t screenHeight, uint32_t colour,
                              int32_t markFrames, int32_t markSpeed, int32_t mouseFrames);

@@ -77,8 +77,10 @@ std::string readVariableName(const char* tagText, const char* key) {
     end = p;
     while (*end && *end != '"' && *end != ' ') ++end;
   } else {
+    // A key found inside a quoted value (RES= in ALT1="PRES=X") ends at that value's quote: a
+    // name never holds one.
     end = p;
-    while (*end && *end != ' ' && *end != '>') ++end;
+    while (*end && *end != ' ' && *end != '>' && *end != '"') ++end;
   }
   return std::string(p, std::min<size_t>(static_cast<size_t>(end - p), 255));
 }

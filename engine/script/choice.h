@@ -41,5 +41,5 @@ void markChoiceInterrupted();
 void resetChoiceHighlight();    // shown −1, selected 0: the next step draws the highlight afresh
 
 // Reads a variable name after `key`: quoted (case kept, up to the next quote or space) or bare
-// (up to the next space). Empty when the key is missing.
+// (up to the next space or quote). Empty when the key is missing.
 std::string readVariableName(const char* tagText, const char* key);

@@ -48,6 +48,12 @@ bool holds(Op op, int32_t l, int32_t r) {
 // The variable name a left side starts with (the rule readValue uses).
 std::string leadingName(const std::string& left) { return left.substr(0, std::strcspn(left.c_str(), " +-*/%>")); }
 
+// True when the left side is a variable alone (spaces before the operator aside), not an
+// expression that begins with one: "A-3" is an expression.
+bool isVariableAlone(const std::string& left, const std::string& name) {
+  return isVariable(name) && left.find_first_not_of(' ', name.size()) == std::string::npos;
+}
+
 }  // namespace
 
 int compareScenarioText(const char* a, const char* b) {
@@ -89,8 +95,10 @@ int32_t tagIf(Engine& engine, char* t) {
   int32_t l = readValue(left.c_str(), leftText);
   std::string name = leadingName(left);
   int32_t& state = engine.state.conditionState;
-  if (!isVariable(name) && l == 0) {
-    state = 2;  // an unknown variable (or a plain 0) on the left makes every condition false
+  if (!isVariableAlone(left, name) && l == 0) {
+    // A left side that is no variable (an unknown name, a number, an expression) and is 0 makes
+    // every condition false.
+    state = 2;
   } else if (!textOperand) {
     state = holds(op.op, l, r) ? 1 : 2;
   } else if (op.op == Op::Equal || op.op == Op::NotEqual) {

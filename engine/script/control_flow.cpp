@@ -79,8 +79,13 @@ int32_t tagA(Engine& engine, char* t) {
     } else {
       std::string target = readTarget(sub);
       std::string from = std::string(engine.state.openFileName.data()) + "#" + label;
-      // The return must fit the scenario reference as well as the target.
-      if (!refuseLongTarget(target) && !refuseLongTarget(from)) {
+      if (engine.controlFlow.subroutines.size() >= ControlFlowState::kMaxSubroutineDepth) {
+        trace(TraceLevel::Error, langmsg::SubroutinesTooDeep, static_cast<unsigned>(ControlFlowState::kMaxSubroutineDepth));
+        // The runaway calls are given up, so that a game started afresh can call again.
+        engine.controlFlow.subroutines.clear();
+        setCommandCode(code::Stopped);
+      } else if (!refuseLongTarget(target) && !refuseLongTarget(from)) {
+        // (The return must fit the scenario reference as well as the target.)
         engine.controlFlow.subroutines.push_back({engine.state.openFileName.data(), label});
         trace(TraceLevel::Info, "%s%s", langmsg::Subroutine, target.c_str());
         engine.observer->jump(target.c_str());

@@ -16,7 +16,10 @@ struct ReturnRecord {
 };
 
 struct ControlFlowState {
-  std::vector<ReturnRecord> subroutines;  // pushed and popped at the back; no depth limit
+  // Deeper than any real game calls: a call beyond it is a script that recurses without end,
+  // which is stopped before it takes all memory.
+  static constexpr size_t kMaxSubroutineDepth = 10000;
+  std::vector<ReturnRecord> subroutines;  // pushed and popped at the back
   // Interrupt targets; a target whose first byte is a double quote is disarmed.
   std::array<char, 256> leftTarget{'"'};
   std::array<char, 256> rightTarget{'"'};

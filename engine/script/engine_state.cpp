@@ -5,6 +5,8 @@
 void EngineState::prepareNewRun() {
   scenarioText.reset();
   blockSize = 0;
+  textLength = 0;
+  noCommentEndFrom = UINT32_MAX;
   readPos = 0;
   scenarioRef.fill(0);
   previousScenarioName.fill(0);

@@ -68,6 +68,9 @@ struct EngineState {
   // Reader fields.
   std::unique_ptr<ResourceBlock> scenarioText;  // the current file, NUL-terminated
   uint32_t blockSize = 0;
+  uint32_t textLength = 0;  // bytes before the NUL that ends the text, measured once per text
+  // No " -->" starts at or after this offset: a comment search that failed is not run again.
+  uint32_t noCommentEndFrom = UINT32_MAX;
   uint32_t readPos = 0;                          // offset into the scenario text
   std::array<char, 32> scenarioRef{};            // "FILE" or "FILE#LABEL", at most 31 bytes
   std::array<char, 32> previousScenarioName{};

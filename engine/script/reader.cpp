@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/engine.h"
 #include "engine/script/engine_state.h"
@@ -21,8 +22,9 @@ constexpr size_t kTagNameLimit = 255;
 constexpr size_t kLabelLimit = 255;
 
 const char* text() { return engine().state.scenarioText ? engine().state.scenarioText->text() : ""; }
-// Offset of the NUL that ends the text (an embedded NUL ends it early, as in a C string).
-uint32_t textEnd() { return engine().state.scenarioText ? static_cast<uint32_t>(std::strlen(text())) : 0; }
+// Offset of the NUL that ends the text (an embedded NUL ends it early, as in a C string),
+// measured when the text was put in place.
+uint32_t textEnd() { return engine().state.scenarioText ? engine().state.textLength : 0; }
 
 bool lead(char c) { return platform::isLeadByte(static_cast<uint8_t>(c)); }
 
@@ -55,10 +57,24 @@ void copyName(std::array<char, N>& to, const char* from) {
 
 }  // namespace
 
+void setScenarioText(std::unique_ptr<ResourceBlock> block) {
+  EngineState& state = engine().state;
+  state.scenarioText = std::move(block);
+  state.noCommentEndFrom = UINT32_MAX;
+  if (!state.scenarioText) {
+    state.blockSize = state.textLength = 0;
+    return;
+  }
+  // Every scan relies on a NUL at the end of the block.
+  std::vector<uint8_t>& bytes = state.scenarioText->bytes;
+  if (bytes.empty() || bytes.back() != 0) bytes.push_back(0);
+  state.blockSize = static_cast<uint32_t>(bytes.size());
+  state.textLength = static_cast<uint32_t>(std::strlen(state.scenarioText->text()));
+}
+
 uint32_t readerOpen() {
   engine().state.resumeOffset = 0;
-  engine().state.scenarioText.reset();
-  engine().state.blockSize = 0;
+  setScenarioText(nullptr);
   engine().state.labelIndex.clear();
 
   std::string ref(engine().state.scenarioRef.data());
@@ -73,12 +89,11 @@ uint32_t readerOpen() {
 
   copyName(engine().state.previousScenarioName, engine().state.openFileName.data());
   copyName(engine().state.openFileName, ref.c_str());
-  engine().state.scenarioText = loadScenarioFile(ref, engine().state.previousScenarioName.data());
+  setScenarioText(loadScenarioFile(ref, engine().state.previousScenarioName.data()));
   if (!engine().state.scenarioText) {
     setCommandCode(code::Stopped);
     return 0;
   }
-  engine().state.blockSize = static_cast<uint32_t>(engine().state.scenarioText->bytes.size());
   engine().observer->openedScenario(ref.c_str(), text());
   buildLabelIndex();
   engine().state.readPos = hasLabel ? findLabel(label) : 0;
@@ -155,9 +170,18 @@ int readerReadTag() {
 }
 
 void readerSkipComment() {
+  EngineState& state = engine().state;
   const char* t = text();
-  uint32_t from = engine().state.readPos >= 4 ? engine().state.readPos - 4 : 0;
-  if (const char* close = std::strstr(t + from, " -->")) engine().state.readPos = static_cast<uint32_t>(close - t) + 4;
+  uint32_t from = state.readPos >= 4 ? state.readPos - 4 : 0;
+  // A search that found no end once finds none from any later offset: many unclosed comments
+  // cost one scan of the file, not one each.
+  if (from < state.noCommentEndFrom) {
+    if (const char* close = std::strstr(t + from, " -->")) {
+      state.readPos = static_cast<uint32_t>(close - t) + 4;
+    } else {
+      state.noCommentEndFrom = from;
+    }
+  }
   setCommandCode(code::Next);
 }
 

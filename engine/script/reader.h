@@ -2,7 +2,14 @@
 // index, and offers the attribute operations every tag handler uses. Game thread.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string_view>
+
+struct ResourceBlock;
+
+// Puts `text` in place as the current scenario text (null: none) and measures it once, so that
+// no step depends on the size of the file.
+void setScenarioText(std::unique_ptr<ResourceBlock> text);
 
 // Steps of the interpreter loop (command codes 0, 1, 2, 4 and the comment tag).
 uint32_t readerOpen();       // returns the block size, 0 when the file could not be opened

@@ -26,10 +26,11 @@ WindowHost& host() { return *engine().windowHost; }
 // The decimal digits at `p` (none: 0).
 int32_t decimalAt(const char* p) { return static_cast<int32_t>(std::strtol(p, nullptr, 10)); }
 
-// The raw text at `p` up to the next space or '>': a variable name.
+// The raw text at `p` up to the next space, '>' or double quote: a variable name.
 std::string rawWord(const char* p) {
   std::string word;
-  while (*p && *p != ' ' && *p != '>') word += *p++;
+  // (A key found inside a quoted value, RES= in FILE="PRES=X", ends at that value's quote.)
+  while (*p && *p != ' ' && *p != '>' && *p != '"') word += *p++;
   return word;
 }
 

@@ -53,6 +53,16 @@ TEST_F(Conditions, ALeftSideThatIsNoVariableAndZeroIsAlwaysFalse) {
   EXPECT_GE(traces.count(TraceLevel::Warning, "定義されていない変数(Q)を参照しました"), 2);
   setNumericVariable("Z", 0);
   EXPECT_EQ(runIf("IF Z==0"), 1) << "a variable holding 0 compares normally";
+  EXPECT_EQ(runIf("IF Z ==0"), 1) << "spaces before the operator leave it a variable";
+}
+
+TEST_F(Conditions, AnExpressionOnTheLeftIsNoVariableSoItsZeroIsFalse) {
+  setNumericVariable("A", 3);
+  const IfCase cases[] = {
+      {"IF A-3==0", 2}, {"IF A-3<1", 2}, {"IF A-3!=7", 2}, {"IF A*0]=0", 2},
+      {"IF A-2==1", 1}, {"IF A+0==3", 1}, {"IF A-4<0", 1},
+  };
+  for (const IfCase& c : cases) EXPECT_EQ(runIf(c.tag), c.state) << c.tag;
 }
 
 TEST_F(Conditions, QuotedRightSidesCompareText) {

@@ -41,6 +41,16 @@ TEST_F(ControlFlow, NestedCallsReturnInReverseOrder) {
   EXPECT_EQ(number("L"), 1239);
 }
 
+TEST_F(ControlFlow, EndlessRecursionStopsTheScriptAtTheDepthLimit) {
+  Game game("<SET N=0><A NAME=\"LOOP\"><SET N=N+1><A SUB=\"#LOOP\" NAME=\"CALL\">");
+  ScriptHarness script(game.files, registerScriptTags);
+  script.start("START.TXT");
+  ASSERT_TRUE(script.runUntilParked(200000));
+  EXPECT_EQ(number("N"), 10001) << "10,000 calls are made; the next one stops the script";
+  EXPECT_EQ(script.tracesAt(TraceLevel::Error), (std::vector<std::string>{"ｻﾌﾞﾙｰﾁﾝの呼び出しが深すぎます(10000段)", "停止します"}));
+  EXPECT_TRUE(engine().controlFlow.subroutines.empty()) << "the runaway calls are given up";
+}
+
 TEST_F(ControlFlow, ReturnWithAnEmptyStackIsTracedAndTheScriptGoesOn) {
   Game game("<RETURN><SET A=1><TEST>");
   ScriptHarness script(game.files, registerScriptTags);

@@ -16,6 +16,7 @@
 
 #include "engine/engine.h"
 #include "engine/graphics/image_loader.h"
+#include "engine/script/reader.h"
 #include "engine/storage/little_endian.h"
 #include "engine/script/registration.h"
 #include "engine/storage/message_history.h"
@@ -48,8 +49,9 @@ class SavedGames : public LanguageTest {
     text->bytes.assign(script.begin(), script.end());
     text->bytes.push_back(0);
     text->size = script.size();
-    engine().state.scenarioText = std::move(text);
+    setScenarioText(std::move(text));
     engine().state.resumeOffset = 15;
+    engine().state.firstTextFlag = 1;  // saved while a page shows
     engine().state.conditionState = 3;
     appendHistory(1, 2, 3, 4, 1, "old page", "V1.WAV");
     appendHistory(5, 6, 7, 8, 0, "new page", "");
@@ -116,6 +118,11 @@ TEST_F(SavedGames, ASavedSlotHoldsTheGameAndLoadsItBack) {
   EXPECT_EQ(engine().sprites.characterAt(0)->alias, "front") << "the order on screen is restored";
   EXPECT_EQ(engine().sprites.characterAt(1)->imageName, "BACK.BMP");
   EXPECT_EQ(engine().history.viewEnabled.load(), 1);
+
+  // The page shown is read again from the resume offset, and a save from it resumes there too.
+  readerNext();
+  readerReadText();
+  EXPECT_EQ(engine().state.resumeOffset, 15u);
 }
 
 TEST_F(SavedGames, ABrokenOrForeignSlotShowsTheMessageAndRestoresNothing) {

@@ -243,6 +243,15 @@ TEST_F(SystemTags, FileChkAsksTheSeenResources) {
   EXPECT_TRUE(script.traced(TraceLevel::Info, "ﾌｧｲﾙ読み込みﾁｪｯｸ:BG02.JPG->X"));
 }
 
+TEST_F(SystemTags, AResultNameFoundInsideAQuotedFileNameEndsAtItsQuote) {
+  Game game("<FILECHK FILE=\"PRES=X\" RES=R><TEST>");
+  ScriptHarness script(game.files, registerScriptTags);
+  script.start("START.TXT");
+  ASSERT_TRUE(script.runUntilParked());
+  EXPECT_EQ(number("X"), 0);
+  EXPECT_FALSE(isVariable("X\""));
+}
+
 TEST_F(SystemTags, TheStopwatchCountsScaledPeriodsWithA50MillisecondFloor) {
   struct Case {
     const char* set;

@@ -134,4 +134,17 @@ TEST_F(ChoiceTest, AQuotedResultNameKeepsItsCase) {
   EXPECT_EQ(engine().choice.resultName, "Mixed");
 }
 
+TEST_F(ChoiceTest, AResultNameFoundInsideAQuotedChoiceEndsAtItsQuote) {
+  // The first RES= is the one inside ALT1's text; the name it gives stops at the closing quote.
+  tag("SELECT ALT1=\"PRES=X\" ALT2=\"b\" RES=R");
+  EXPECT_EQ(engine().choice.resultName, "X");
+  engine().input.setPointerPosition(300, kRowTop + 5);
+  steps(1);
+  raise([](InputFlags& f) { f.click = 1; });
+  steps(1);
+  ASSERT_EQ(getCommandCode(), code::Next);
+  EXPECT_EQ(result("X"), 1);
+  EXPECT_FALSE(isVariable("X\""));
+}
+
 }  // namespace

@@ -43,7 +43,7 @@ TEST_F(PageTest, AClickEndsThePageAndLeavesHistoryReadMarkAndAnEmptyWindow) {
   tag("MSGOPEN");
   type("こんにちは");
   std::string page = engine().messageWindow->pageText();
-  engine().state.readPos = 1234;
+  engine().state.resumeOffset = 1234;
   EXPECT_FALSE(engine().waits.positionWasRead(1234));
   raise([](InputFlags& f) { f.click = 1; });  // a click from before the page wait is not for it
   tag("P");
@@ -116,7 +116,7 @@ TEST_F(PageTest, TalkStoresThePagesVoiceAndPlaysItUnlessSkippingOrSilent) {
 TEST_F(PageTest, SkipModePassesOnlyPagesAlreadyRead) {
   engine().waits.msgSkip = 0;
   tag("MSGOPEN");
-  engine().state.readPos = 77;
+  engine().state.resumeOffset = 77;
   raise([](InputFlags& f) { f.skipMode = 1; });
   tag("P");
   runWhile(code::P, 5);
@@ -150,6 +150,46 @@ TEST_F(PageTest, TheClickMarkAnimatesWhileThePageWaits) {
   }
   EXPECT_GE(seen.size(), 3u) << "several different frames were drawn";
   EXPECT_EQ(getCommandCode(), code::P);
+}
+
+// The read-text registry knows a page by the offset at which its text began, the first text run
+// after the last page end, as the system-values files of earlier installations hold it.
+class PageRegistryTest : public PageTest {
+ protected:
+  // "<MSGOPEN>" and CR LF take 11 bytes; the first page's text "first page", its "<P>" and CR LF
+  // 15 more.
+  static constexpr uint32_t kFirstPage = 11, kSecondPage = 26;
+
+  void SetUp() override {
+    PageTest::SetUp();
+    game.scenario("READ.TXT", "<MSGOPEN>\nfirst page<P>\nsecond<BR>page<P>\n");
+    script->start("READ.TXT");
+  }
+  // Runs loop turns until the script waits for the player or stops; true when it waits.
+  static bool runToWait() {
+    for (int i = 0; i < 10000; ++i) {
+      if (engine().input.playerIsWaiting()) return true;
+      if (gameThreadTurn() != TurnResult::Continue) return false;
+    }
+    return false;
+  }
+};
+
+TEST_F(PageRegistryTest, APageIsRecordedAtTheStartOfItsText) {
+  while (runToWait()) raise([](InputFlags& f) { f.click = 1; });
+  auto entries = engine().readTexts.entries();
+  EXPECT_EQ(entries["READ.TXT"], (std::set<uint32_t>{kFirstPage, kSecondPage}));
+  EXPECT_EQ(entries.size(), 1u);
+}
+
+TEST_F(PageRegistryTest, SkipModePassesThePagesThatAnEarlierRegistryHolds) {
+  engine().waits.msgSkip = 0;
+  engine().readTexts.markRead("READ.TXT", kFirstPage);
+  raise([](InputFlags& f) { f.skipMode = 1; });
+  ASSERT_TRUE(runToWait());
+  EXPECT_EQ(getCommandCode(), code::P);
+  EXPECT_EQ(historyCount(), 2u) << "the first page passed by itself; the second, unread, waits";
+  EXPECT_NE(engine().messageWindow->pageText().find("second<BR>page"), std::string::npos);
 }
 
 }  // namespace

@@ -68,6 +68,15 @@ TEST(SkinFile, ValuesThatDoNotFitTheirKeyAreIgnored) {
   EXPECT_EQ(types[0].markLastFrame, 0) << "at least one frame";
 }
 
+TEST(SkinFile, AFontSizeBeyondWhatTheFontDrawsIsClamped) {
+  const char bytes[] = "[0]\nFONTSIZE=2147483647\n[1]\nFONTSIZE=3\n[2]\nFONTSIZE=30\n";
+  std::vector<WindowType> types = parseSkinFile(bytes, sizeof bytes - 1);
+  ASSERT_EQ(types.size(), 3u);
+  EXPECT_EQ(types[0].fontSize, 1024);
+  EXPECT_EQ(types[1].fontSize, 4);
+  EXPECT_EQ(types[2].fontSize, 30);
+}
+
 // A 64 × 32 skin: upper half invisible (alpha 0), lower half the mask: 255 in columns 0-31,
 // 100 in 32-47 (enough for the solid window, not for the translucent one), 0 in 48-63; alpha of
 // the lower half in bands of 16: 0, 20 (HISTMSGR), 70 (SKIPMSG), 99.

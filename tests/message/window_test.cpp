@@ -132,6 +132,43 @@ TEST_F(WindowTest, FontChangesColourAndDelayAndTheDefaultFontUndoesThem) {
   EXPECT_EQ(engine().messageWindow->defaultMarkup(), "<FONT SIZE=26 COLOR=\"#FFFFFF\">");
 }
 
+TEST_F(WindowTest, SizesAndPositionsBeyondWhatTheFontDrawsAreHeldInRange) {
+  tag("MSGOPEN");
+  struct Case {
+    const char* tag;
+    int32_t size;
+    const char* warning;  // null: none
+  } cases[] = {
+      {"FONT SIZE=2147483647", 1024, "ﾌｫﾝﾄｻｲｽﾞ2147483647は描画できないので1024にします"},
+      {"FONT SIZE=2", 4, "ﾌｫﾝﾄｻｲｽﾞ2は描画できないので4にします"},
+      {"FONT SIZE=40", 40, nullptr},
+  };
+  for (const Case& c : cases) {
+    script->traces.clear();
+    tag(c.tag);
+    EXPECT_EQ(engine().messageWindow->fontSize(), c.size) << c.tag;
+    EXPECT_NE(engine().messageWindow->font(), nullptr) << c.tag << ": the font can draw the size";
+    EXPECT_EQ(script->tracesAt(TraceLevel::Warning), c.warning ? std::vector<std::string>{c.warning} : std::vector<std::string>{}) << c.tag;
+    tag("LOCATE GX=0 GY=0");
+    type("ab");
+    EXPECT_GE(engine().messageWindow->cursor().x, 0) << c.tag;
+    EXPECT_GE(engine().messageWindow->cursor().y, 0) << c.tag;
+  }
+  // A line break below the largest position stays there instead of wrapping to the top.
+  tag("FONT SIZE=2147483647");
+  tag("LOCATE GX=2147483647 GY=2147483647");
+  type("a");
+  EXPECT_EQ(engine().messageWindow->cursor().y, INT32_MAX);
+  EXPECT_EQ(engine().messageWindow->cursor().x, runWidth(1, 1024));
+
+  // A margin so wide that nothing fits: every run goes to a line of its own.
+  tag("/FONT");
+  tag("MSGOPEN BORDER=2147483647");
+  tag("LOCATE GX=0 GY=0");
+  type("ab");
+  EXPECT_EQ(engine().messageWindow->cursor().y, 2 * 26);
+}
+
 TEST_F(WindowTest, ThePageRedrawReplaysTextBreaksLocatesAndFonts) {
   paintScene(0x204060);
   tag("MSGOPEN");

@@ -45,8 +45,9 @@ TEST(Reader, CommentsEndAtTheFirstSpaceDashDashGreaterThan) {
       {"<!-- a > b -->after", {"after"}},
       // Without the space the comment runs on to the next " -->".
       {"<!-- x-->lost<!-- y -->kept", {"kept"}},
-      // With no " -->" at all it ends at its own ">".
+      // With no " -->" at all it ends at its own ">", and so does every later one.
       {"<!-- x-->kept", {"kept"}},
+      {"<!-- x>a<!-- y>b<!-- z>c", {"a", "b", "c"}},
   };
   for (const Case& c : cases) {
     GameFixture game;
@@ -110,6 +111,28 @@ TEST(Reader, AnUnknownStartLabelEndsTheFile) {
   ASSERT_TRUE(script.runUntilParked());
   EXPECT_TRUE(script.typedRuns.empty());
   EXPECT_TRUE(script.traced(TraceLevel::Error, kEndOfFile));
+}
+
+TEST(Reader, ATextPutInPlaceEndsAtItsOwnFirstNul) {
+  GameFixture game;
+  GameFixture::simple(game, "a first text, longer than the next one");
+  ScriptHarness script(game);
+  script.start("START.TXT");
+  ASSERT_TRUE(script.runUntilParked());
+  // As a loaded game does: another text replaces the one that was measured.
+  auto block = std::make_unique<ResourceBlock>();
+  block->bytes = {'a', 'b', 0, 'c', 'd'};  // an embedded NUL, and no NUL at the end
+  block->size = block->bytes.size();
+  setScenarioText(std::move(block));
+  engine().state.readPos = 0;
+  script.typedRuns.clear();
+  script.traces.clear();
+  setPauseRequest(0);
+  setState(code::Next, mode::Script);
+  ASSERT_TRUE(script.runUntilParked());
+  EXPECT_EQ(script.typedRuns, std::vector<std::string>{"ab"});
+  EXPECT_TRUE(script.traced(TraceLevel::Error, kEndOfFile));
+  EXPECT_EQ(engine().state.scenarioText->bytes.back(), 0) << "a NUL ends every block";
 }
 
 TEST(Reader, OverlongRunsAndTagsNeverOverrunTheCommandBuffer) {
