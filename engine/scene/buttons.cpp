@@ -72,8 +72,9 @@ void drawLook(const ButtonRecord& b, const ButtonLook& look, uint32_t mode, cons
   markBox(b.draw.x, b.draw.y, b.draw.w, b.draw.h);
 }
 
+// The far edges in 64 bits: a scenario's position plus size may pass the 32-bit range.
 bool contains(const BlitRect& r, int32_t x, int32_t y) {
-  return x >= r.x && y >= r.y && x < r.x + r.w && y < r.y + r.h;
+  return x >= r.x && y >= r.y && x < int64_t{r.x} + r.w && y < int64_t{r.y} + r.h;
 }
 
 }  // namespace

@@ -122,9 +122,10 @@ TEST_F(Buttons, MovingStraightFromOneButtonToAnotherRedrawsBothInOnePoll) {
 }
 
 TEST_F(Buttons, AClickInAWaitFollowsTheButtonsLink) {
+  game.scenario("OTHER.TXT", "<SET OTHER=1><TEST>");
   const char* waits[] = {"P", "WAIT CLICK"};
   for (const char* wait : waits) {
-    for (const char* link : {"#THERE", ""}) {
+    for (const char* link : {"#THERE", "OTHER.TXT", ""}) {
       SCOPED_TRACE(std::string(wait) + " " + link);
       engine().variables.numbers.clear();
       game.scenario("START.TXT", std::string("<MSGOPEN><BUTTON CLEAR>"
@@ -147,6 +148,10 @@ TEST_F(Buttons, AClickInAWaitFollowsTheButtonsLink) {
         EXPECT_EQ(number("THERE"), 1);
         EXPECT_EQ(number("AFTER"), -1) << "the text after the wait is jumped over";
         EXPECT_TRUE(script->traced(TraceLevel::Info, "割り込み→ﾗﾍﾞﾙ"));
+      } else if (link[0] != 0) {
+        EXPECT_EQ(number("OTHER"), 1) << "the file is opened";
+        EXPECT_EQ(number("AFTER"), -1);
+        EXPECT_TRUE(script->traced(TraceLevel::Info, "割り込み→ﾌｧｲﾙ"));
       } else {
         EXPECT_EQ(number("AFTER"), 1) << "no link: the click ends the wait as any click does";
         EXPECT_EQ(number("THERE"), -1);
