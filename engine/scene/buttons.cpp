@@ -1,7 +1,6 @@
 // BUTTON, the button poll and the buttons' links.
 #include "engine/scene/buttons.h"
 
-#include <cstring>
 #include <string>
 
 #include "engine/engine.h"
