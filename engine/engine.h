@@ -16,6 +16,7 @@
 #include "engine/core/interface_slot.h"
 #include "engine/core/report.h"
 #include "engine/scene/backgrounds.h"
+#include "engine/scene/buttons.h"
 #include "engine/scene/effects.h"
 #include "engine/scene/history_view.h"
 #include "engine/scene/message_window.h"
@@ -112,6 +113,7 @@ class Engine {
   MessageSettings messageSettings;
   std::unique_ptr<MessageWindow> messageWindow;  // null until start-up makes it
   PageWait pageWait;
+  ButtonTable buttons;
   HistoryView historyView;
 
   // --- audio (engine/audio) ---

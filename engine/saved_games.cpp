@@ -8,6 +8,7 @@
 #include "engine/audio/play_command.h"
 #include "engine/audio/sound_threads.h"
 #include "engine/engine.h"
+#include "engine/scene/buttons.h"
 #include "engine/scene/backgrounds.h"
 #include "engine/scene/effects.h"
 #include "engine/scene/sprites.h"
@@ -242,6 +243,7 @@ void loadGame(Engine& engine, uint16_t slot) {
     return;
   }
 
+  clearButtons(engine);
   if (engine.sound.cdPlaying) {
     // Handled here: this is the main window's thread.
     cdControl(cdop::Stop, 0);

@@ -9,6 +9,7 @@
 #include "engine/audio/play_command.h"
 #include "engine/scene/backgrounds.h"
 #include "engine/scene/buffers.h"
+#include "engine/scene/buttons.h"
 #include "engine/scene/effects.h"
 #include "engine/scene/message_tags.h"
 #include "engine/scene/message_window.h"
@@ -67,7 +68,7 @@ constexpr TagRow kRows[] = {
     {"EFFECT",     code::Effect,        Ends, Scene,   effectTag},
     {"INPUT",      code::Input,         Ends, Message, tagInput},
     {"MOUSE",      code::Mouse,         Ends, Script,  tagMouse},
-    {"BUTTON",     code::Button,        Ends, Message, nullptr},
+    {"BUTTON",     code::Button,        Ends, Scene,   tagButton},
     {"VALCHGDLG",  code::ValChgDlg,     Ends, Message, tagValChgDlg},
     {"FILECHK",    code::FileChk,       Ends, Script,  tagFileChk},
     {"TALK",       code::Talk,          Ends, Message, tagTalk},

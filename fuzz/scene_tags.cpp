@@ -1,6 +1,7 @@
 // Feeds arbitrary attribute text to the scene's tags on a small screen and runs each to its end
 // (or a step limit): sizes, rectangles, buffer numbers, transition records and colours from a
-// scenario must never make a blit or copy leave its pictures. The first byte picks the tag.
+// scenario must never make a blit or copy leave its pictures. The first byte picks the tag. A
+// button is then hovered and clicked at its own rectangle, so that all three looks are drawn.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -10,6 +11,7 @@
 #include "engine/graphics/blit.h"
 #include "engine/graphics/image_loader.h"
 #include "engine/graphics/picture_limits.h"
+#include "engine/scene/buttons.h"
 #include "engine/scene/screen_pictures.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/registration.h"
@@ -20,9 +22,10 @@
 
 namespace {
 const char* const kTags[] = {"BACKGROUND", "BGLOAD", "BGCOPY", "MAKEBUF", "ERASEBUF", "CHAR",
-                             "CHARALIAS",  "FLASH",  "KICK",   "EFFECT"};
+                             "CHARALIAS",  "FLASH",  "KICK",   "EFFECT",   "BUTTON"};
 const uint16_t kCodes[] = {code::Background, code::BgLoad, code::BgCopy, code::MakeBuf, code::EraseBuf,
-                           code::Char,       code::CharAlias, code::Flash, code::Kick,  code::Effect};
+                           code::Char,       code::CharAlias, code::Flash, code::Kick,  code::Effect,
+                           code::Button};
 
 // One 9 × 5 BMP under every name that ends in "BMP".
 bool serve(const char* name, void*, int, std::vector<uint8_t>& out) {
@@ -54,6 +57,9 @@ void setUpEngine() {
   quiet.traceLine = [](TraceLevel, const std::string&) {};
   quiet.error = [](int, const std::string&) {};
   setReportSinks(quiet);
+  // Two buffers with pictures: sources for the copies and the buttons' looks.
+  externalBuffer(1)->create(48, 36, 0);
+  externalBuffer(2)->create(16, 8, 0);
   buildTagTable();
   registerSceneTags();
 }
@@ -75,6 +81,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint16_t now = getCommandCode();
     if (now == code::Next || now == code::Stopped) break;
     platform::advanceMs(7);
+  }
+  for (int32_t i = 0; i < engine().buttons.count; ++i) {
+    const BlitRect& r = engine().buttons.records[static_cast<size_t>(i)].draw;
+    engine().input.setPointerPosition(r.x, r.y);
+    pollButtons(engine());
+    pollButtons(engine(), true);
+    engine().input.setPointerPosition(-1, -1);
+    pollButtons(engine());
   }
   setState(code::Next, mode::Script);
   return 0;

@@ -1,7 +1,8 @@
 // Draws the demo game's pictures procedurally and writes them into a folder (the game's GRD\):
 // backgrounds in every format the engine reads, two characters with alpha (GRD and PDT10, one of
-// them in two expressions) and the particle sheet "EFFECT.GRD". The output depends on nothing but
-// this program, so every build writes the same files. Usage: make_demo_art <folder>
+// them in two expressions), the particle sheet "EFFECT.GRD" and the button page with its looks.
+// The output depends on nothing but this program, so every build writes the same files.
+// Usage: make_demo_art <folder>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -383,6 +384,78 @@ Art particleSheet() {
   return art;
 }
 
+// The button page. Two plates, 240 x 100, one with a sun and one with a moon, stand on an evening
+// wall at (120, 200) and (440, 200): that is their normal look, drawn into the page itself.
+// The looks sheet holds, at the same size, the lit look of each plate in its top row and the
+// pressed look in its bottom row; around the rounded plates it is the key colour (its top-left
+// pixel), so that the page shows through the corners.
+constexpr int kPlateW = 240, kPlateH = 100;
+const Rgb kLooksKey{255, 0, 255};
+
+enum class PlateLook { Normal, Lit, Pressed };
+
+// The colour of plate pixel (x, y), or false outside the rounded plate.
+bool platePixel(double x, double y, bool moon, PlateLook look, Rgb& c) {
+  double d = roundedBoxDistance(x, y, 2, 2, kPlateW - 2, kPlateH - 2, 22);
+  if (d > 0) return false;
+  const double sink = look == PlateLook::Pressed ? 3 : 0;  // a pressed plate's face sits lower
+  const Rgb face = look == PlateLook::Normal ? Rgb{58, 66, 118} : look == PlateLook::Lit ? Rgb{96, 110, 196} : Rgb{44, 50, 96};
+  const Rgb rim = look == PlateLook::Lit ? Rgb{255, 236, 170} : Rgb{170, 180, 230};
+  c = mix(face, mix(face, Rgb{255, 255, 255}, 0.25), 1 - (y - sink) / kPlateH);  // light from above
+  if (d > -4) c = mix(c, rim, (d + 4) / 4);
+  // The sign: a sun with its rays, or a crescent moon with a star.
+  const double cx = kPlateW / 2.0, cy = kPlateH / 2.0 + sink;
+  const Rgb sign = look == PlateLook::Normal ? Rgb{190, 170, 110} : moon ? Rgb{240, 244, 255} : Rgb{255, 214, 80};
+  double r = std::hypot(x - cx, y - cy);
+  double cover = 0;
+  if (!moon) {
+    cover = std::clamp(19 - r, 0.0, 1.0);
+    double angle = std::atan2(y - cy, x - cx);
+    if (r > 24 && r < 34) cover = std::max(cover, std::clamp(3.5 * std::cos(angle * 8) - 2.2, 0.0, 1.0));
+  } else {
+    double inner = std::hypot(x - cx - 10, y - cy + 6);
+    cover = std::clamp(22 - r, 0.0, 1.0) * std::clamp(inner - 18, 0.0, 1.0);
+    cover = std::max(cover, std::clamp(3.5 - std::hypot(x - cx - 30, y - cy + 18), 0.0, 1.0));
+  }
+  if (look == PlateLook::Lit) c = mix(c, Rgb{255, 250, 220}, std::clamp(0.35 - r / 200, 0.0, 1.0));  // a glow
+  c = mix(c, sign, cover);
+  return true;
+}
+
+Art buttonPage() {
+  Art art(kW, kH, false);
+  paint(art, [&](int x, int y) {
+    Rgb c = mix(Rgb{48, 40, 92}, Rgb{150, 96, 120}, y / double(kH));
+    if ((x / 40 + y / 40) % 2 == 0) c = mix(c, Rgb{255, 255, 255}, 0.025);  // a faint tiled wall
+    return c;
+  });
+  for (int plate = 0; plate < 2; ++plate) {
+    const int ox = plate == 0 ? 120 : 440, oy = 200;
+    for (int y = 0; y < kPlateH; ++y)
+      for (int x = 0; x < kPlateW; ++x) {
+        // A soft shadow below each plate, then the plate.
+        double d = roundedBoxDistance(x + 0.5, y - 3.5, 2, 2, kPlateW - 2, kPlateH - 2, 22);
+        if (d < 6) put(art, ox + x, oy + y, mix(get(art, ox + x, oy + y), Rgb{20, 16, 40}, std::clamp((6 - d) / 10, 0.0, 0.5)));
+        Rgb c;
+        if (platePixel(x + 0.5, y + 0.5, plate == 1, PlateLook::Normal, c)) put(art, ox + x, oy + y, c);
+      }
+  }
+  return art;
+}
+
+Art buttonLooks() {
+  Art art(2 * kPlateW, 2 * kPlateH, false);
+  for (int row = 0; row < 2; ++row)
+    for (int plate = 0; plate < 2; ++plate)
+      for (int y = 0; y < kPlateH; ++y)
+        for (int x = 0; x < kPlateW; ++x) {
+          Rgb c = kLooksKey;
+          platePixel(x + 0.5, y + 0.5, plate == 1, row == 0 ? PlateLook::Lit : PlateLook::Pressed, c);
+          put(art, plate * kPlateW + x, row * kPlateH + y, c);
+        }
+  return art;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -412,6 +485,8 @@ int main(int argc, char** argv) {
       {"WINSKIN.GRD", encodeGrd(windowSkin(0), 95)},
       {"WINSKIN_O.GRD", encodeGrd(windowSkin(1), 95)},
       {"WINSKIN_C.GRD", encodeGrd(windowSkin(2), 95)},
+      {"BT_PAGE.PDT", encodePdt(buttonPage())},
+      {"BT_LOOKS.PDT", encodePdt(buttonLooks())},
   };
   for (const Output& o : outputs) {
     if (!writeBytes(dir + o.name, o.bytes)) {

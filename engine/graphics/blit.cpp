@@ -246,13 +246,15 @@ void runJob(Op op, const Job& job) {
 void stretchSteps(int32_t sourceSize, int32_t destSize, int32_t count, std::vector<int32_t>& out) {
   out.resize(static_cast<size_t>(count));
   int64_t error = -destSize;
-  int32_t position = 0;
+  int64_t position = 0;  // after the last position, a step may pass the 32-bit range
   for (int32_t k = 0; k < count; ++k) {
-    out[static_cast<size_t>(k)] = position;
+    out[static_cast<size_t>(k)] = static_cast<int32_t>(position);
     error += 2 * static_cast<int64_t>(sourceSize - 1);
-    while (error >= 0) {
-      ++position;
-      error -= 2 * static_cast<int64_t>(destSize);
+    if (error >= 0) {
+      // All the steps at once: a huge source would otherwise take as many turns as pixels.
+      const int64_t steps = error / (2 * static_cast<int64_t>(destSize)) + 1;
+      position += steps;
+      error -= steps * 2 * static_cast<int64_t>(destSize);
     }
   }
 }
@@ -267,23 +269,28 @@ void stretchCopy(Picture& dst, const BlitRect& dr, const Picture& src, const Bli
   const int32_t columns = static_cast<int32_t>(std::min<int64_t>(int64_t{dr.w} + 1, right - dr.x + 1));
   const int32_t rows = static_cast<int32_t>(std::min<int64_t>(int64_t{dr.h} + 1, bottom - dr.y + 1));
 
-  // Gather the source rectangle first (the source may be the destination). Parts of it outside
-  // the source picture stay black instead of being read from outside the buffer.
-  const size_t rowBytes = 3 * static_cast<size_t>(sr.w);
-  std::vector<uint8_t> gathered(rowBytes * static_cast<size_t>(sr.h), 0);
+  // Gather the part of the source rectangle inside the source picture first (the source may be
+  // the destination). The rest reads as black instead of from outside the buffer; it is not
+  // gathered, so a scenario's huge source size costs no memory.
   const int32_t inW = std::max(0, std::min(sr.w, src.width() - sr.x));
   const int32_t inH = std::max(0, std::min(sr.h, src.height() - sr.y));
-  for (int32_t i = 0; i < inH; ++i)
-    std::memcpy(gathered.data() + rowBytes * static_cast<size_t>(i), src.pixelAt(sr.x, sr.y + i),
-                3 * static_cast<size_t>(inW));
+  const size_t rowBytes = 3 * static_cast<size_t>(inW);
+  std::vector<uint8_t> gathered(rowBytes * static_cast<size_t>(inH), 0);
+  for (int32_t i = 0; i < inH && inW > 0; ++i)
+    std::memcpy(gathered.data() + rowBytes * static_cast<size_t>(i), src.pixelAt(sr.x, sr.y + i), rowBytes);
 
   std::vector<int32_t> columnOf, rowOf;
   stretchSteps(sr.w, dr.w, columns, columnOf);
   stretchSteps(sr.h, dr.h, rows, rowOf);
+  const uint8_t black[3] = {0, 0, 0};
   for (int32_t i = 0; i < rows; ++i) {
-    const uint8_t* s = gathered.data() + rowBytes * static_cast<size_t>(rowOf[static_cast<size_t>(i)]);
+    const int32_t row = rowOf[static_cast<size_t>(i)];
+    const uint8_t* s = row < inH && inW > 0 ? gathered.data() + rowBytes * static_cast<size_t>(row) : nullptr;
     uint8_t* d = dst.pixelAt(dr.x, dr.y + i);
-    for (int32_t j = 0; j < columns; ++j, d += 3) copyPixel(d, s + 3 * columnOf[static_cast<size_t>(j)]);
+    for (int32_t j = 0; j < columns; ++j, d += 3) {
+      const int32_t column = columnOf[static_cast<size_t>(j)];
+      copyPixel(d, s != nullptr && column < inW ? s + 3 * column : black);
+    }
   }
 }
 

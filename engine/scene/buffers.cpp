@@ -26,19 +26,6 @@ int32_t finish(uint16_t next) {
   return 1;
 }
 
-// Reads up to `max` comma-separated numbers starting at `p`; returns how many it read.
-int readList(const char* p, int32_t* out, int max) {
-  int count = 0;
-  while (p != nullptr && count < max) {
-    out[count++] = readValue(p, nullptr);
-    while (*p == ' ') ++p;
-    while (*p != 0 && *p != ',' && *p != ' ' && *p != '>') ++p;
-    if (*p != ',') break;
-    ++p;
-  }
-  return count;
-}
-
 // dst becomes a copy of src: size, pixels and alpha plane; dst keeps its keepSize.
 void duplicate(Picture& dst, const Picture& src) {
   dst.create(src.width(), src.height(), dst.keepSize());
@@ -163,13 +150,13 @@ int32_t bgCopyTag(Engine& engine, char* tagText) {
   int32_t v[5] = {};
   if (const char* src = findKey(tagText, "SRC=")) {
     int32_t dst[5] = {};
-    readList(findKey(tagText, "DST="), dst, 5);
-    const int got = readList(src, v, 5);
+    readNumberList(findKey(tagText, "DST="), dst, 5);
+    const int got = readNumberList(src, v, 5);
     // Without its own size after x and y, the source rectangle has the destination's size.
     const BlitRect from{v[1], v[2], got >= 5 ? v[3] : dst[3], got >= 5 ? v[4] : dst[4]};
     copyBuffer(dst[0], {dst[1], dst[2], dst[3], dst[4]}, v[0], from, mode);
   } else if (const char* swap = findKey(tagText, "SWAP=")) {
-    readList(swap, v, 2);
+    readNumberList(swap, v, 2);
     Picture* a = externalBuffer(v[0]);
     Picture* b = externalBuffer(v[1]);
     if (a != nullptr && b != nullptr) exchangeImages(*a, *b);
@@ -177,7 +164,7 @@ int32_t bgCopyTag(Engine& engine, char* tagText) {
     else if (v[1] == 0 && a != nullptr) swapWithBackLayer(*a);
     markAll();
   } else if (const char* copy = findKey(tagText, "COPY=")) {
-    readList(copy, v, 2);
+    readNumberList(copy, v, 2);
     copyBuffer(v[0], screen, v[1], screen, mode);
     markAll();
   }

@@ -63,3 +63,15 @@ int32_t readNumberOr(const char* tagText, const char* key, int32_t fallback) {
   const char* p = findKey(tagText, key);
   return p != nullptr ? readValue(p, nullptr) : fallback;
 }
+
+int readNumberList(const char* p, int32_t* out, int max) {
+  int count = 0;
+  while (p != nullptr && count < max) {
+    out[count++] = readValue(p, nullptr);
+    while (*p == ' ') ++p;
+    while (*p != 0 && *p != ',' && *p != ' ' && *p != '>') ++p;
+    if (*p != ',') break;
+    ++p;
+  }
+  return count;
+}

@@ -28,3 +28,6 @@ SourceValue readSourceValue(const char* tagText, const char* key);
 
 // The number after `key`, or `fallback` when the tag has no such attribute.
 int32_t readNumberOr(const char* tagText, const char* key, int32_t fallback);
+
+// Reads up to `max` comma-separated numbers starting at `p` (null: none); returns how many it read.
+int readNumberList(const char* p, int32_t* out, int max);

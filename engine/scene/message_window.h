@@ -205,6 +205,8 @@ struct PageWait {
   bool ctrlAtStart = false;
   uint32_t start = 0;
   uint32_t autoAdvanceMs = 0;  // 0: only the player ends the page
+  // A click ended the page: the buttons' poll of the same step takes it (the page used it up).
+  bool endedByClick = false;
 
   // Forgets the wait (the page ended, the window closed, a game was loaded).
   void forget() { *this = PageWait{}; }

@@ -90,6 +90,7 @@ int32_t tagPage(Engine& engine, char* tagText) {
   w.clearVoice();
   engine.state.textSkipFlag.store(0);
   page.forget();
+  page.endedByClick = in.click != 0;
   setCommandCode(code::Next);
   return 1;
 }

@@ -1,9 +1,13 @@
 // Start-up registration of the scene: its tag handlers and what it does for the interpreter
 // (SceneControl).
+#include <optional>
+#include <utility>
+
 #include "engine/engine.h"
 #include "engine/graphics/blit.h"
 #include "engine/scene/backgrounds.h"
 #include "engine/scene/buffers.h"
+#include "engine/scene/buttons.h"
 #include "engine/scene/effects.h"
 #include "engine/scene/screen_pictures.h"
 #include "engine/scene/sprites.h"
@@ -34,8 +38,13 @@ class PictureScene : public SceneControl {
   void present(int32_t left, int32_t top, int32_t right, int32_t bottom) override {
     presentRegion(pictures().ScreenPicture, left, top, right, bottom);
   }
-  // No button of the scene takes clicks yet.
-  void runClickedButton() override {}
+  bool runClickedButton(bool afterPageStep) override {
+    std::optional<bool> click;
+    // The click that ended the page is gone from the input, but it is the buttons' too.
+    if (afterPageStep) click = std::exchange(engine().pageWait.endedByClick, false);
+    int32_t clicked = pollButtons(engine(), click);
+    return clicked != 0 && followButtonLink(engine(), clicked - 1);
+  }
 
  private:
   static ScreenPictures& pictures() { return engine().pictures; }

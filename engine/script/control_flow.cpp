@@ -47,8 +47,9 @@ std::string readTarget(const char* value) {
   return target;
 }
 
-void fire(const std::array<char, 256>& armed) {
-  std::string target(armed.data());
+}  // namespace
+
+void interruptJump(const std::string& target) {
   engine().waits.forget();  // a wait in progress is abandoned, so the next WAIT starts afresh
   if (target[0] == '#') {
     trace(TraceLevel::Info, langmsg::InterruptTo, langmsg::LabelWord);
@@ -60,8 +61,6 @@ void fire(const std::array<char, 256>& armed) {
   }
   engine().input.clear();
 }
-
-}  // namespace
 
 int32_t tagA(Engine& engine, char* t) {
   setCommandCode(code::Next);
@@ -142,9 +141,9 @@ bool checkInterrupts() {
   engine().input.read(input);
   const ControlFlowState& flow = engine().controlFlow;
   if (input.click && isArmed(flow.leftTarget)) {
-    fire(flow.leftTarget);
+    interruptJump(flow.leftTarget.data());
   } else if (input.cancel && isArmed(flow.rightTarget)) {
-    fire(flow.rightTarget);
+    interruptJump(flow.rightTarget.data());
   } else {
     return false;
   }

@@ -35,4 +35,7 @@ int32_t tagOn(Engine& engine, char* tagText);
 // Fires an armed interrupt for a pending click (left target) or cancel (right target): the jump
 // is made and the input cleared. True when one fired.
 bool checkInterrupts();
+// Jumps to `target` ("#LABEL" or a file) as a fired interrupt does: the jump is traced, a wait
+// in progress is abandoned and the input is cleared, so that the click is not seen again.
+void interruptJump(const std::string& target);
 void returnToTitle();

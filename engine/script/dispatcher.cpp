@@ -52,7 +52,7 @@ void afterPageStep() {
       window.advanceClickMark();
     }
   }
-  engine().sceneControl->runClickedButton();
+  engine().sceneControl->runClickedButton(true);  // a button clicked: its link has been followed
 }
 
 }  // namespace

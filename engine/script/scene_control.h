@@ -28,8 +28,10 @@ class SceneControl {
   virtual void finishEffectFrame() = 0;
   // Shows the bounding box of the update region (corners) on the window, within the view.
   virtual void present(int32_t left, int32_t top, int32_t right, int32_t bottom) = 0;
-  // After each page step: the action of a button that was clicked.
-  virtual void runClickedButton() = 0;
+  // In the waits for the player: the buttons' looks follow the pointer, and a clicked button's
+  // link is followed (true then: the script goes on elsewhere). After a page step only the click
+  // that ended the page counts: one that came while the page slept is the page's next step's.
+  virtual bool runClickedButton(bool afterPageStep) = 0;
 };
 
 class NullSceneControl : public SceneControl {
@@ -47,5 +49,5 @@ class NullSceneControl : public SceneControl {
   void drawEffectFrame() override {}
   void finishEffectFrame() override {}
   void present(int32_t, int32_t, int32_t, int32_t) override {}
-  void runClickedButton() override {}
+  bool runClickedButton(bool) override { return false; }
 };

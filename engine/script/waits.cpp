@@ -133,6 +133,9 @@ void Waits::continueWait() {
       return;
     }
     case Kind::Click: {
+      // The buttons' looks follow the pointer; a click on a button with a link goes there
+      // instead of passing the wait.
+      if (engine().sceneControl->runClickedButton(false)) return;
       InputSnapshot snapshot;
       input.read(snapshot);
       bool clicked = snapshot.click || (engine().state.textSkipFlag.load() && current_.wasRead);

@@ -35,6 +35,14 @@ std::string choose(int row, int lineHeight) {
 
 constexpr int kMenuLine = 22, kTextLine = 26;
 
+// The two plates of the button page (sun and moon): the pointer rests on one, so that it lights
+// up, then presses it.
+constexpr int kSunPlate = 240;
+std::string pushPlate(int x) {
+  std::string at = std::to_string(x) + " 250";
+  return "move " + at + "\nwait 200\nclick " + at + "\n";
+}
+
 // The name field starts with the scenario's name of three characters: each Backspace takes one
 // two-byte character away. Then the input method's result, a Return that confirms it (it does
 // not end the input yet) and the Return that ends it.
@@ -83,7 +91,8 @@ TEST(DemoGame, EveryChapterPlaysThroughAndTheTitleMenuLeavesTheGame) {
   copyGame(fs::path(NVQ_BINARY_DIR) / "demo" / "game", game);
   // The opening page, then each chapter from the title menu, then the way out.
   std::string walk = pages(1) + choose(0, kMenuLine) + pages(11);  // backgrounds and transitions
-  walk += choose(1, kMenuLine) + pages(12);                        // sprites and effects
+  walk += choose(1, kMenuLine) + pages(12);                        // sprites, effects, the stopwatch
+  walk += "click 20 20\n" + pushPlate(kSunPlate) + pages(1);       // ... a page end outside the plates, then the sun
   // The page that turns by itself gets no click: the automation waits well past its two seconds
   // (on the same engine clock), so that its turn and the next click cannot race.
   walk += choose(2, kMenuLine) + pages(5) + "wait 10000\n" + pages(4);  // text and choices ...
@@ -98,6 +107,14 @@ TEST(DemoGame, EveryChapterPlaysThroughAndTheTitleMenuLeavesTheGame) {
   EXPECT_EQ(varValue(run, "MENU"), "num\t4");
   for (const char* name : {"M1", "M2", "M3"})
     EXPECT_NE(varValue(run, name).find("（済）"), std::string::npos) << name << " was not marked as seen";
+  EXPECT_EQ(varValue(run, "PLATE"), "num\t1") << "the sun button jumps to its label";
+  EXPECT_TRUE(typed(run, "太陽のボタンが押されました。ラベル SUN へ飛んできました。"));
+  EXPECT_FALSE(typed(run, "月のボタンが押されました。ラベル MOON へ飛んできました。"));
+  // The stopwatch counts tenths of a second over the one-second wait, on the engine's clock.
+  std::string tenths = varValue(run, "TENTHS");
+  ASSERT_EQ(tenths.rfind("num\t", 0), 0u) << tenths;
+  EXPECT_GE(std::stoi(tenths.substr(4)), 10);
+  EXPECT_LE(std::stoi(tenths.substr(4)), 13);
   EXPECT_EQ(varValue(run, "DRINK"), "num\t2");
   EXPECT_TRUE(typed(run, "ジュースですね。冷たいのをどうぞ。"));
   EXPECT_FALSE(typed(run, "お茶ですね。温かいのを入れましょう。"));

@@ -164,4 +164,39 @@ TEST(ProgramRun, TheSaveAndLoadActionsGoBackToTheSavedPage) {
   EXPECT_EQ(varValue(run, "N"), "num\t2");
 }
 
+// A 2 x 2 picture in a 24-bit BMP file, of one colour.
+std::vector<uint8_t> tinyBmp() {
+  std::vector<uint8_t> f(54 + 2 * 8, 0);
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) f[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  f[0] = 'B';
+  f[1] = 'M';
+  put32(2, static_cast<uint32_t>(f.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, 2);
+  put32(22, 2);
+  f[26] = 1;
+  f[28] = 24;
+  put32(34, 16);
+  for (size_t row = 0; row < 2; ++row)
+    for (size_t i = 0; i < 6; ++i) f[54 + row * 8 + i] = 0x80;
+  return f;
+}
+
+TEST(ProgramRun, FileChkKnowsAPictureShownInAnEarlierRun) {
+  GameFixture game;
+  GameFixture::simple(game, "<BACKGROUND SRC=\"SEEN.BMP\" FADE=0>");
+  game.file("GRD/SEEN.BMP", tinyBmp());
+  game.file("GRD/UNSEEN.BMP", tinyBmp());
+  ProgramRun first = runGame(game.dir(), {"--exit-on-stop"});
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  game.scenario("START.TXT", "<FILECHK FILE=\"seen.bmp\" RES=SEEN><FILECHK FILE=\"UNSEEN.BMP\" RES=UNSEEN>");
+  ProgramRun second = runGame(game.dir(), {"--exit-on-stop"});
+  EXPECT_EQ(second.exitCode, 0) << second.err;
+  EXPECT_EQ(varValue(second, "SEEN"), "num\t1") << "shown in the first run, remembered with the system values";
+  EXPECT_EQ(varValue(second, "UNSEEN"), "num\t0");
+}
+
 }  // namespace

@@ -342,6 +342,12 @@ TEST_F(BlitTest, StretchOfASourceRectPastThePictureReadsBlack) {
   blit(dst, {0, 0, 6, 6}, src, {2, 2, 4, 4}, blt::Copy, nullptr);
   EXPECT_EQ(pixelOf(dst, 0, 0), pixelOf(src, 2, 2));
   EXPECT_EQ(pixelOf(dst, 6, 6), (Pixel{0, 0, 0})) << "source (5, 5) lies outside the 4 × 4 picture";
+
+  // A source rectangle far larger than any picture: only the picture's part is read, and the
+  // copy takes no memory for the rest.
+  blit(dst, {0, 0, 9, 9}, src, {0, 0, 2000000000, 2000000000}, blt::Copy, nullptr);
+  EXPECT_EQ(pixelOf(dst, 0, 0), pixelOf(src, 0, 0));
+  EXPECT_EQ(pixelOf(dst, 9, 9), (Pixel{0, 0, 0}));
 }
 
 TEST_F(BlitTest, BandBlitsCountFromTheFarEdgeWithBitZero) {

@@ -97,8 +97,12 @@ TEST_F(SavedGames, ASavedSlotHoldsTheGameAndLoadsItBack) {
   clearHistory();
   engine().sprites.removeCharacter(nullptr);
   engine().system.setSceneTitle("Elsewhere");
+  engine().buttons.count = 2;
+  engine().buttons.hover = 1;
   loadGame(engine(), 3);
   EXPECT_TRUE(errors.empty());
+  EXPECT_EQ(engine().buttons.count, 0) << "the buttons of the game left behind are gone";
+  EXPECT_EQ(engine().buttons.hover, -1);
   EXPECT_EQ(number("LOCAL"), 1);
   EXPECT_EQ(text("NAME"), "Taro");
   EXPECT_FALSE(hasNumber("LATER"));
@@ -149,12 +153,14 @@ TEST_F(SavedGames, ABrokenOrForeignSlotShowsTheMessageAndRestoresNothing) {
     engine().sprites.removeCharacter(nullptr);
     engine().system.setSceneTitle("Now");
     setNumericVariable("LOCAL", 7);
+    engine().buttons.count = 1;
     loadGame(engine(), c.slot);
     ASSERT_EQ(errors.size(), 1u) << c.what;
     EXPECT_EQ(utf8(errors[0].second), "セーブファイルが壊れています") << c.what;
     EXPECT_EQ(number("LOCAL"), 7) << c.what << ": the game's variables are kept";
     EXPECT_EQ(engine().sprites.characterCount(), 0) << c.what;
     EXPECT_EQ(engine().system.sceneTitle(), "Now") << c.what;
+    EXPECT_EQ(engine().buttons.count, 1) << c.what << ": the buttons stay";
   }
 }
 

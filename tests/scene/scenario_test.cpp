@@ -1,6 +1,9 @@
 // Scenarios run by the interpreter loop with the images in the game's GRD folder: the frames that
 // BACKGROUND, CHAR and BGCOPY leave on screen.
 #include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 #include "engine/engine.h"
 #include "engine/graphics/blit.h"
@@ -65,6 +68,41 @@ TEST(SceneScenario, BackgroundCharacterAndBufferFrames) {
   EXPECT_EQ(colourAt(engine().pictures.ScreenPicture, 10, 10), quarter);
   EXPECT_EQ(colourAt(engine().pictures.ScreenPicture, 49, 39), quarter);
   EXPECT_EQ(colourAt(engine().pictures.ScreenPicture, 50, 40), 0x3366CCu);
+}
+
+// The window as a frame: every presented box is copied into it, as the main window does.
+struct WindowFrame : PresentTarget {
+  static constexpr int32_t kW = 640, kH = 480;
+  std::vector<uint8_t> bgr = std::vector<uint8_t>(kW * kH * 3, 0);
+  void present(const uint8_t* pixels, int32_t stride, int32_t, int32_t, int32_t x, int32_t y, int32_t w,
+               int32_t h) override {
+    for (int32_t i = 0; i < h; ++i)
+      std::memcpy(&bgr[(static_cast<size_t>(y + i) * kW + static_cast<size_t>(x)) * 3],
+                  pixels + static_cast<ptrdiff_t>(y + i) * stride + 3 * x, 3 * static_cast<size_t>(w));
+  }
+  void setFullScreen(bool) override {}
+  uint32_t at(int32_t x, int32_t y) const {
+    const uint8_t* p = &bgr[(static_cast<size_t>(y) * kW + static_cast<size_t>(x)) * 3];
+    return p[2] << 16 | p[1] << 8 | p[0];
+  }
+};
+
+TEST(SceneScenario, AViewOfTheTopLeftQuarterLetsOnlyThatQuarterReachTheWindow) {
+  GameFixture game;
+  GameFixture::simple(game, "<SYSTEM VIEWRECT=0,0,320,240><BACKGROUND SRC=\"#FFFFFF\" FADE=0><TEST>");
+  ScriptHarness harness(game, registerAll);
+  ASSERT_EQ(createEnginePictures(), 1);
+  initLibrary(false, engine().config.screenWidth, engine().config.screenHeight);
+  WindowFrame window;
+  setPresentTarget(&window);
+  harness.start("START.TXT");
+  EXPECT_TRUE(harness.runUntilParked());
+  setPresentTarget(nullptr);
+  setViewRect(0, 0, WindowFrame::kW, WindowFrame::kH);
+  EXPECT_TRUE(harness.errors.empty());
+  EXPECT_EQ(colourAt(engine().pictures.ScreenPicture, 639, 479), 0xFFFFFFu) << "the whole screen picture is white";
+  for (auto [x, y] : {std::pair{0, 0}, {319, 239}, {160, 120}}) EXPECT_EQ(window.at(x, y), 0xFFFFFFu) << x << "," << y;
+  for (auto [x, y] : {std::pair{320, 0}, {0, 240}, {320, 240}, {639, 479}}) EXPECT_EQ(window.at(x, y), 0u) << x << "," << y;
 }
 
 }  // namespace
