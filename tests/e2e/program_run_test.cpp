@@ -76,6 +76,25 @@ TEST(ProgramRun, AMissingScenarioIsReportedAndTheScriptStops) {
       << "headless, every error reaches standard error too: " << run.err;
 }
 
+TEST(ProgramRun, ThePictureMemorySettingBoundsAllPicturesAndTheScriptGoesOn) {
+  GameFixture game;
+  GameFixture::simple(game, "<MAKEBUF NO=1 WIDTH=4096 HEIGHT=4096><MAKEBUF NO=2 WIDTH=4096 HEIGHT=4096>after");
+  const std::string noMemory = "ﾒﾓﾘが確保できませんでした";
+  struct Case {
+    const char* setting;
+    size_t refused;
+  };
+  // Each buffer holds 64 MiB; the screen pictures take a little more.
+  for (const Case& c : {Case{"", 0}, Case{"PictureMemoryMB=100", 1}, Case{"PictureMemoryMB=64", 2}}) {
+    SCOPED_TRACE(c.setting);
+    game.ini("START.TXT", false, c.setting);
+    ProgramRun run = runGame(game.dir(), {"--exit-on-stop"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(std::count(run.log.begin(), run.log.end(), "2\t" + noMemory), static_cast<long>(c.refused));
+    EXPECT_EQ(logLines(run, "T"), std::vector<std::string>{"after"}) << "the script goes on";
+  }
+}
+
 TEST(ProgramRun, UserSettingsThatCannotBeWrittenAreReportedLikeOtherFailedWrites) {
   GameFixture game;
   GameFixture::simple(game, "text");
