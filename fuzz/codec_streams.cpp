@@ -1,12 +1,11 @@
 // Feeds arbitrary bytes straight to the codecs' in-memory readers, without the sound file reader
 // in front: plain Ogg Vorbis, MPEG audio (layer 3 and the others) and Ogg Vorbis as WAVE files
 // carry it. The first byte picks the codec. Whatever opens is decoded for a while, rewound as a
-// loop does, and decoded again; every answer must be whole frames inside the buffer given.
+// loop does, and decoded again.
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
-#include <vector>
 
+#include "fuzz/decoder_check.h"
 #include "platform/codecs.h"
 
 namespace {
@@ -29,16 +28,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   auto decoder = open(data[0], data + 1, size - 1);
   if (!decoder) return 0;
-  const uint32_t frame = decoder->format().blockAlign();
-  if (frame == 0) std::abort();
-  std::vector<uint8_t> out(4096);
-  for (int pass = 0; pass < 2; ++pass) {
-    for (int i = 0; i < 64; ++i) {
-      const uint32_t n = decoder->decode(out.data(), static_cast<uint32_t>(out.size()));
-      if (n > out.size() || n % frame != 0) std::abort();
-      if (n < out.size()) break;
-    }
-    if (!decoder->rewind()) break;
-  }
+  decodeTwice(*decoder);
   return 0;
 }

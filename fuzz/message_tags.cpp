@@ -10,6 +10,7 @@
 
 #include "engine/core/report.h"
 #include "engine/engine.h"
+#include "fuzz/quiet_reports.h"
 #include "engine/graphics/blit.h"
 #include "engine/graphics/picture_limits.h"
 #include "engine/scene/screen_pictures.h"
@@ -36,10 +37,7 @@ void setUpEngine() {
   engine().config.screenWidth = 64;
   engine().config.screenHeight = 48;
   engine().config.headless = true;
-  ReportSinks quiet;
-  quiet.traceLine = [](TraceLevel, const std::string&) {};
-  quiet.error = [](int, const std::string&) {};
-  setReportSinks(quiet);
+  silenceReports();
   createEnginePictures();
   buildTagTable();
   registerScriptTags();
@@ -72,6 +70,9 @@ void runTag(uint16_t tagCode, const std::string& text) {
   setState(code::Next, mode::Script);
 }
 }  // namespace
+
+// fontconfig drops a little memory once, when the first font is matched: not the engine's.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = setUpProcess();

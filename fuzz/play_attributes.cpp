@@ -18,6 +18,7 @@
 #include "engine/audio/video_player.h"
 #include "engine/core/report.h"
 #include "engine/engine.h"
+#include "fuzz/quiet_reports.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/registration.h"
 #include "platform/mixer.h"
@@ -67,10 +68,7 @@ void setUpEngine(const Game& game) {
   engine().config.installFolder = game.dir;
   engine().config.packageMode = false;
   engine().config.headless = true;
-  ReportSinks quiet;
-  quiet.traceLine = [](TraceLevel, const std::string&) {};
-  quiet.error = [](int, const std::string&) {};
-  setReportSinks(quiet);
+  silenceReports();
   buildTagTable();
   registerAudioTags();
 }

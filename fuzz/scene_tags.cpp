@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "fuzz/quiet_reports.h"
 #include "engine/graphics/blit.h"
 #include "engine/graphics/image_loader.h"
 #include "engine/graphics/picture_limits.h"
@@ -50,10 +51,7 @@ void setUpEngine() {
   engine().config.screenWidth = 48;
   engine().config.screenHeight = 36;
   createEnginePictures();
-  ReportSinks quiet;
-  quiet.traceLine = [](TraceLevel, const std::string&) {};
-  quiet.error = [](int, const std::string&) {};
-  setReportSinks(quiet);
+  silenceReports();
   buildTagTable();
   registerSceneTags();
 }
