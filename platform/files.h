@@ -14,7 +14,8 @@ namespace platform {
 
 // Resolves `relativeSjis` (a CP932 name such as "GRD\\BG01.JPG") below `base`, comparing each
 // component case-insensitively against the directory entries. Refuses "..", absolute paths,
-// drive letters and empty components. Returns the existing path, or nothing. Any thread.
+// drive letters and empty components, and symbolic links that lead out of `base` (links that
+// stay below it are followed). Returns the existing path, or nothing. Any thread.
 std::optional<std::filesystem::path> resolveGamePath(const std::filesystem::path& base, std::string_view relativeSjis);
 
 // Like resolveGamePath, but the last component need not exist yet (for files the engine writes):
@@ -22,7 +23,17 @@ std::optional<std::filesystem::path> resolveGamePath(const std::filesystem::path
 std::optional<std::filesystem::path> resolveGamePathForWrite(const std::filesystem::path& base,
                                                              std::string_view relativeSjis);
 
-// Reads a whole file. `extra` zero bytes are appended behind the data (for NUL-terminated text).
+// Reads the regular file that `relativeSjis` names below `base` (resolved as resolveGamePath
+// does), opening each component below `base` so that no link can lead out of it while the name
+// is walked. Anything but a regular file (a FIFO, a device, a folder) is refused at once.
+bool readGameFile(const std::filesystem::path& base, std::string_view relativeSjis, std::vector<uint8_t>& out,
+                  size_t extra = 0);
+
+// Tests only: false walks names one component at a time with real-path checks, as on kernels
+// without beneath-resolution; true (the default) lets the kernel keep the walk below the base.
+void useKernelBeneathResolution(bool use);
+
+// Reads a whole regular file; anything else is refused without waiting. `extra` zero bytes are appended behind the data (for NUL-terminated text).
 bool readWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& out, size_t extra = 0);
 
 // Opens a regular file for reading in binary and sets `size` to its size; nothing when `path`

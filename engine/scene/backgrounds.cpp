@@ -5,6 +5,7 @@
 
 #include "engine/engine.h"
 #include "engine/graphics/blit.h"
+#include "engine/graphics/picture_limits.h"
 #include "engine/scene/colour.h"
 #include "engine/scene/screen_pictures.h"
 #include "engine/scene/sprites.h"
@@ -48,9 +49,15 @@ void loadBackground(const std::string& name, int record) {
     if (!parseColour(name, colour)) return;  // the scene stays as it is
     scene.create(sceneWidth(), sceneHeight(), 1);
     scene.fill(nullptr, colour);
-  } else if (loadIntoScreenSized(scene, name.c_str(), record) == 0) {
-    trace(TraceLevel::Warning, sceneMsg::ImageNotFound, currentScenarioName(), name.c_str());
-    scene.create(sceneWidth(), sceneHeight(), 1);
+  } else {
+    takePictureMemoryRefusal();
+    if (loadIntoScreenSized(scene, name.c_str(), record) == 0) {
+      if (takePictureMemoryRefusal())
+        trace(TraceLevel::Error, "%s", sceneMsg::NoMemory);
+      else
+        trace(TraceLevel::Warning, sceneMsg::ImageNotFound, currentScenarioName(), name.c_str());
+      scene.create(sceneWidth(), sceneHeight(), 1);
+    }
   }
   engine().backgrounds.currentName = name;
 }

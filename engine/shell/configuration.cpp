@@ -1,8 +1,10 @@
 #include "engine/shell/configuration.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/engine.h"
+#include "engine/graphics/picture_limits.h"
 #include "engine/scene/message_window.h"
 #include "engine/scene/transitions.h"
 #include "engine/script/control_flow.h"
@@ -39,6 +41,8 @@ bool readInitialisation(IniFile& ini, GameConfiguration& out) {
   engine().messageSettings.clickMarkSpeed = ini.getInt("GameData", "ClickMarkSpeed", engine().messageSettings.clickMarkSpeed.load());
   engine().messageSettings.cursorAnime = ini.getInt("GameData", "CursorAnime", engine().messageSettings.cursorAnime.load());
   out.vectorBlend = ini.getInt("GameData", "MMXCPU", 1) != 0;
+  // All pictures together may hold this many MiB (at least enough for the screen pictures).
+  setPictureMemoryBudget(int64_t{std::max(ini.getInt("GameData", "PictureMemoryMB", 1024), 64)} << 20);
   setMmxAllowed(out.vectorBlend);
   engine().controlFlow.titleScenario = ini.getString("GameData", "Select", "");
   if (engine().controlFlow.titleScenario.size() > 31) engine().controlFlow.titleScenario.clear();

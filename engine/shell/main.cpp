@@ -37,7 +37,8 @@ constexpr char kUsage[] =
     "  --seed N          seed the random generator with N (default: the time), so that runs repeat\n"
     "  --help            this text\n"
     "\n"
-    "Exit codes: 0 normal end, 1 start-up failure, 2 bad usage, 3 time-out.\n";
+    "Exit codes: 0 normal end, 1 start-up failure or an error that ends the program, 2 bad usage,\n"
+    "3 time-out.\n";
 
 int usageError(const std::string& text) {
   std::fprintf(stderr, "nvq: %s\n%s", text.c_str(), kUsage);

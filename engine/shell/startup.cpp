@@ -48,7 +48,9 @@ void installReportSinks(Engine& owner) {
   sinks.error = [&owner](int code, const std::string& text) {
     owner.runLog.write("E", text);
     std::string utf8 = platform::sjisToUtf8(text);
-    if (errorClosesProgram(code)) std::fprintf(stderr, "nvq: error %d: %s\n", code, utf8.c_str());
+    // Without a window nobody sees a box: every error goes to standard error as well.
+    if (owner.config.headless || errorClosesProgram(code))
+      std::fprintf(stderr, "nvq: error %d: %s\n", code, utf8.c_str());
     RunSession& run = owner.run;
     if (owner.config.headless) {
       // Headless, a box never blocks: it takes the next `button` action, or else its default (OK).
@@ -284,6 +286,9 @@ int runGame(Engine& owner, const RunOptions& options) {
   if (!options.headless) owner.userSettings.fullScreen = window.fullScreen() ? 1 : 0;
   shutDownSubsystems();
   owner.userSettings.save(owner.extension.registryKey, owner.config.installFolder);
+  showPendingBoxes(owner);  // the failed writes of the end are shown too
+  // An error that closes the program, reported while it ended, still ends it as an error.
+  if (closeRequestedByError() && result == exitcode::Normal) result = exitcode::StartFailed;
   if (!options.shotFile.empty() && !writeScreenshot(window, options.shotFile))
     std::fprintf(stderr, "nvq: no frame to write to %s\n", options.shotFile.c_str());
   if (!options.varsFile.empty()) writeVariables(options.varsFile);

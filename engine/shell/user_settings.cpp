@@ -1,5 +1,8 @@
 #include "engine/shell/user_settings.h"
 
+#include "engine/core/report.h"
+#include "engine/engine.h"
+#include "engine/storage/system_values.h"
 #include "platform/settings_store.h"
 #include "platform/sjis.h"
 
@@ -53,5 +56,9 @@ bool UserSettings::save(const std::string& registryKey, const std::filesystem::p
                                    static_cast<uint8_t>(s.msgBkColor >> 16), 0});
   store.setNumber("MsgTrans", s.msgTrans);
   store.setString("InstallFolder", platform::utf8ToSjis(installFolder.string()));
-  return store.save();
+  if (store.save()) return true;
+  // A full or read-only disk is told like the other failed writes.
+  trace(TraceLevel::Error, "the user settings could not be written to %s", store.filePath().string().c_str());
+  if (!engine().systemValues.runFromCd) reportError(errorCode::DiskWriteFailed, kDiskWriteFailedText);
+  return false;
 }

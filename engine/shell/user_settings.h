@@ -22,6 +22,7 @@ struct UserSettings {
 
   // Replaces these with the settings of `registryKey` (may be empty: all defaults).
   void load(const std::string& registryKey, uint32_t fullScreenDefault);
-  // Writes them back with the install folder; false when no key was given or the write failed.
+  // Writes them back with the install folder; false when no key was given or the write failed
+  // (reported as error 13, the disk-write message, unless the game runs from a CD).
   bool save(const std::string& registryKey, const std::filesystem::path& installFolder) const;
 };
