@@ -84,7 +84,7 @@ bool ToolWindow::open(const std::string& titleUtf8, int width, int height) {
 }
 
 bool ToolWindow::frame(const std::function<void()>& draw, int waitMs) {
-  if (!impl_->imgui || impl_->closed) return false;
+  if (!impl_->imgui) return false;
   SDL_Event event;
   if (SDL_WaitEventTimeout(&event, waitMs)) {
     do {

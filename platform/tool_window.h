@@ -19,7 +19,8 @@ class ToolWindow {
   // no display or no renderer.
   bool open(const std::string& titleUtf8, int width, int height);
   // Waits up to `waitMs` for an event, handles what has come, then draws one frame: `draw` runs
-  // between ImGui's new frame and its rendering. False once the user has closed the window.
+  // between ImGui's new frame and its rendering. False once the user has asked to close the
+  // window (it stays open and keeps drawing until this object goes).
   bool frame(const std::function<void()>& draw, int waitMs);
   // The next frame drawn is also written to `bmpPath` as a BMP picture (tests, documentation);
   // snapshotWritten() then tells whether that worked.

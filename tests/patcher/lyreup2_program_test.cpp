@@ -126,6 +126,15 @@ TEST(PatchCompanion, ThePatchToolStartsTheUpdaterBesideItAndWaitsForIt) {
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.out.find("アップデート完了"), std::string::npos) << "the updater ran before the tool ended\n" << r.out;
   EXPECT_EQ(readText(install / "lyre.mpg"), "movie");
+
+  // Run again: the package is already updated, and the updater still runs.
+  fs::remove(install / "lyre.mpg");
+  ProgramRun second = runProgram(work / "tool" / "patch", {"--yes", "--install-dir", install.string()},
+                                 {"XDG_RUNTIME_DIR=" + (work / "run").string(),
+                                  "XDG_CONFIG_HOME=" + (work / "config").string()});
+  EXPECT_EQ(second.exitCode, 0) << second.err;
+  EXPECT_NE(second.out.find("既にアップデート済みです"), std::string::npos) << second.out;
+  EXPECT_EQ(readText(install / "lyre.mpg"), "movie");
 }
 
 }  // namespace

@@ -182,6 +182,14 @@ TEST_F(OkraProgram, RefusesBesideTheEngineWithoutAnInstallationAndWithALyingPatc
     EXPECT_NE(r.err.find("修正ファイルはゲームを終了させた状態で適用してください"), std::string::npos) << r.err;
   }
 
+  {
+    platform::InstanceLock anotherCopy("Okra", run.string());
+    ProgramRun r = okra(work / "patch");
+    EXPECT_EQ(r.exitCode, 0) << "a second copy ends silently";
+    EXPECT_EQ(r.out + r.err, "");
+    EXPECT_EQ(patch_test::readBytes(install / "game.dat"), old);
+  }
+
   // The install folder comes from the value the engine writes in the game's settings.
   ProgramRun notInstalled = okra(work / "patch", {"--yes"});
   EXPECT_EQ(notInstalled.exitCode, 1);
