@@ -135,63 +135,39 @@ std::string patchPhaseText(int phase) {
   return phase >= 1 && phase <= 4 ? sjisText(kTexts[phase - 1]) : std::string();
 }
 
-PatchOutcome applyPatch(std::istream& tool, const PatchData& patch, const fs::path& installFolder,
-                        const std::function<void(const PatchProgress&)>& onProgress) {
-  // Every name first: a patch that points anywhere outside changes nothing at all.
-  if (!platform::isSafeGameName(patch.targetName)) return escapingName(patch.targetName);
-  for (const PatchWholeFile& file : patch.wholeFiles)
-    if (!platform::isSafeGameName(file.path)) return escapingName(file.path);
+namespace {
 
-  std::optional<fs::path> target = platform::resolveGamePath(installFolder, patch.targetName);
-  if (target && !staysInside(installFolder, *target)) return escapingName(patch.targetName);
-  PackageDirectory directory;
-  PackageReadStatus status = target ? readPackageDirectory(*target, directory) : PackageReadStatus::cannotOpen;
-  if (status == PackageReadStatus::cannotOpen)
-    return failure(fill("差分対象のファイル(%s)が見つかりません\nインストールされたフォルダで実行してください",
-                        patch.targetName));
-  if (platform::lastWriteNanoseconds(*target) == unixNanosecondsOf(patch.finishTime))
-    return {PatchOutcomeKind::alreadyUpdated, sjisText("既にアップデート済みです")};
-  if (status != PackageReadStatus::ok)
-    return failure(fill("差分対象のファイル(%s)が壊れているため更新できません", patch.targetName));
-
-  std::vector<fs::path> wholeFileTargets;
-  for (const PatchWholeFile& file : patch.wholeFiles) {
-    std::optional<fs::path> path = platform::resolveGamePathForWrite(installFolder, file.path);
-    if (path && !staysInside(installFolder, *path)) return escapingName(file.path);
-    if (!path) return failure(fill("置き換えるファイル(%s)のフォルダがありません", file.path));
-    wholeFileTargets.push_back(*path);
-  }
-  std::string problem;
-  if (!checkPatchStreams(tool, patch, problem))
-    return failure(sjisText("パッチデータが壊れています\n") + problem);
-
-  uint64_t fileSize = 0;
-  auto old = platform::openInputStream(*target, fileSize);
+// The old package opened for the rebuild: its banner and the entries that are carried over.
+struct RebuildSource {
+  std::unique_ptr<std::istream> in;
+  uint64_t size = 0;
   std::vector<uint8_t> banner;
-  if (!old || !readBanner(*old, banner))
-    return failure(fill("差分対象のファイル(%s)が壊れているため更新できません", patch.targetName));
+  std::vector<KeptEntry> kept;  // the old directory by name (first of a name wins), removals left out
+};
 
-  // The kept entries: the old directory by name (first of a name wins) without the removals.
+bool openRebuildSource(const fs::path& target, const PackageDirectory& directory, const PatchData& patch,
+                       RebuildSource& source) {
+  source.in = platform::openInputStream(target, source.size);
+  if (!source.in || !readBanner(*source.in, source.banner)) return false;
   std::map<std::string, uint32_t> byName;
   for (const PackageDirectoryEntry& entry : directory.entries) byName.emplace(entry.name, entry.offset);
   std::set<std::string> removals(patch.removalNames.begin(), patch.removalNames.end());
-  std::vector<KeptEntry> kept;
-  uint64_t total = 0;
   for (const auto& [name, offset] : byName) {
     if (removals.count(name)) continue;
     KeptEntry entry{name, offset};
-    if (!readPackageEntrySizes(*old, fileSize, offset, entry.unpacked, entry.packed))
-      return failure(fill("差分対象のファイル(%s)が壊れているため更新できません", patch.targetName));
-    total += entry.packed;
-    kept.push_back(entry);
+    if (!readPackageEntrySizes(*source.in, source.size, offset, entry.unpacked, entry.packed)) return false;
+    source.kept.push_back(entry);
   }
-  for (const PatchAddedEntry& entry : patch.added) total += entry.packed;
-  for (const PatchWholeFile& file : patch.wholeFiles) total += file.unpacked;
-  ProgressMeter meter(onProgress, total);
+  return true;
+}
 
+// Phases 1 and 2: the new package written to the temporary and renamed over the old one.
+bool rebuildPackage(std::istream& tool, const PatchData& patch, const PackageDirectory& directory,
+                    RebuildSource& source, const fs::path& installFolder, const fs::path& target,
+                    ProgressMeter& meter) {
   // The header: the old banner and note 1, the patch's version and notes 2 to 4.
-  uint32_t count = static_cast<uint32_t>(kept.size() + patch.added.size());
-  std::vector<uint8_t> header = banner;
+  uint32_t count = static_cast<uint32_t>(source.kept.size() + patch.added.size());
+  std::vector<uint8_t> header = source.banner;
   header.push_back(patch.version);
   appendWord(header, count);
   appendWord(header, static_cast<uint32_t>(directory.notes[0].size()));
@@ -204,61 +180,111 @@ PatchOutcome applyPatch(std::istream& tool, const PatchData& patch, const fs::pa
   std::vector<uint8_t> newDirectory(static_cast<size_t>(count) * kPackageDirectoryEntryBytes, 0);
 
   platform::ReplacementFile out;
-  if (!out.create(installFolder / kPatchTempName)) return tempFileFailure();
-  if (!out.write(header.data(), header.size()) || !out.write(newDirectory.data(), newDirectory.size()))
-    return tempFileFailure();
+  if (!out.create(installFolder / kPatchTempName)) return false;
+  if (!out.write(header.data(), header.size()) || !out.write(newDirectory.data(), newDirectory.size())) return false;
 
   size_t slot = 0;
-  auto nextSlot = [&](uint64_t offset) -> uint8_t* {
+  // Appends one entry's sizes and packed bytes and fills its directory slot's offset.
+  auto appendEntry = [&](std::istream& from, uint64_t packedAt, uint32_t unpacked, uint32_t packed) -> uint8_t* {
+    uint64_t offset = out.size();
+    std::vector<uint8_t> sizes;
+    appendWord(sizes, unpacked);
+    appendWord(sizes, packed);
+    if (offset + sizes.size() + packed > UINT32_MAX || !out.write(sizes.data(), sizes.size()) ||
+        !copyBytes(from, packedAt, packed, out, meter))
+      return nullptr;
     uint8_t* at = newDirectory.data() + slot++ * kPackageDirectoryEntryBytes;
     putU32(at + kPackageNameBytes, static_cast<uint32_t>(offset));
     return at;
   };
-  auto entryHeader = [](uint32_t unpacked, uint32_t packed) {
-    std::vector<uint8_t> bytes;
-    appendWord(bytes, unpacked);
-    appendWord(bytes, packed);
-    return bytes;
-  };
 
   meter.phase(1);
   uint32_t running = count;
-  for (const KeptEntry& entry : kept) {
-    uint64_t offset = out.size();
-    std::vector<uint8_t> sizes = entryHeader(entry.unpacked, entry.packed);
-    if (offset + sizes.size() + entry.packed > UINT32_MAX) return tempFileFailure();
-    if (!out.write(sizes.data(), sizes.size()) ||
-        !copyBytes(*old, static_cast<uint64_t>(entry.offset) + kPackageEntryHeaderBytes, entry.packed, out, meter))
-      return tempFileFailure();
-    storeKeptName(entry.name, running, nextSlot(offset));
+  for (const KeptEntry& entry : source.kept) {
+    uint8_t* at = appendEntry(*source.in, static_cast<uint64_t>(entry.offset) + kPackageEntryHeaderBytes,
+                              entry.unpacked, entry.packed);
+    if (!at) return false;
+    storeKeptName(entry.name, running, at);
   }
-
   meter.phase(2);
   for (const PatchAddedEntry& entry : patch.added) {
-    uint64_t offset = out.size();
-    std::vector<uint8_t> sizes = entryHeader(entry.unpacked, entry.packed);
-    if (offset + sizes.size() + entry.packed > UINT32_MAX) return tempFileFailure();
-    if (!out.write(sizes.data(), sizes.size()) || !copyBytes(tool, entry.packedAt, entry.packed, out, meter))
-      return tempFileFailure();
-    std::copy(entry.storedName.begin(), entry.storedName.end(), nextSlot(offset));
+    uint8_t* at = appendEntry(tool, entry.packedAt, entry.unpacked, entry.packed);
+    if (!at) return false;
+    std::copy(entry.storedName.begin(), entry.storedName.end(), at);
   }
-  if (!out.writeAt(directoryStart, newDirectory.data(), newDirectory.size())) return tempFileFailure();
+  if (!out.writeAt(directoryStart, newDirectory.data(), newDirectory.size())) return false;
   out.setTimes(unixNanosecondsOf(patch.finishTime));
-  old.reset();
-  if (!out.commit(*target)) return tempFileFailure();
+  source.in.reset();
+  return out.commit(target);
+}
 
-  for (size_t i = 0; i < patch.wholeFiles.size(); ++i) {
-    const PatchWholeFile& file = patch.wholeFiles[i];
+// Phases 3 and 4: one whole file inflated into the temporary and renamed over its file.
+bool replaceWholeFile(std::istream& tool, const PatchWholeFile& file, const fs::path& installFolder,
+                      const fs::path& target, ProgressMeter& meter) {
+  platform::ReplacementFile whole;
+  if (!whole.create(installFolder / kPatchTempName)) return false;
+  bool ok = inflatePatchStream(tool, file.packedAt, file.packed, file.unpacked, [&](const uint8_t* data, size_t size) {
+    meter.add(size);
+    return whole.write(data, size);
+  });
+  if (!ok) return false;
+  whole.setTimes(unixNanosecondsOf(file.time));
+  return whole.commit(target);
+}
+
+}  // namespace
+
+PatchOutcome applyPatch(std::istream& tool, const PatchData& patch, const fs::path& installFolder,
+                        const std::function<void(const PatchProgress&)>& onProgress) {
+  // Every name first: a patch that points anywhere outside changes nothing at all.
+  if (!platform::isSafeGameName(patch.targetName)) return escapingName(patch.targetName);
+  for (const PatchWholeFile& file : patch.wholeFiles)
+    if (!platform::isSafeGameName(file.path)) return escapingName(file.path);
+
+  std::optional<fs::path> target = platform::resolveGamePath(installFolder, patch.targetName);
+  if (target && !staysInside(installFolder, *target)) return escapingName(patch.targetName);
+  std::vector<fs::path> wholeFileTargets;
+  for (const PatchWholeFile& file : patch.wholeFiles) {
+    std::optional<fs::path> path = platform::resolveGamePathForWrite(installFolder, file.path);
+    if (path && !staysInside(installFolder, *path)) return escapingName(file.path);
+    if (!path) return failure(fill("置き換えるファイル(%s)のフォルダがありません", file.path));
+    wholeFileTargets.push_back(*path);
+  }
+
+  PackageDirectory directory;
+  PackageReadStatus status = target ? readPackageDirectory(*target, directory) : PackageReadStatus::cannotOpen;
+  if (status == PackageReadStatus::cannotOpen)
+    return failure(fill("差分対象のファイル(%s)が見つかりません\nインストールされたフォルダで実行してください",
+                        patch.targetName));
+  // A package with the finish time is updated. An update cut off after its rename has left whole
+  // files without their record's time: those are still written, so that a second run finishes it.
+  bool packageDone = platform::lastWriteNanoseconds(*target) == unixNanosecondsOf(patch.finishTime);
+  std::vector<size_t> pendingFiles;
+  for (size_t i = 0; i < patch.wholeFiles.size(); ++i)
+    if (!packageDone || platform::lastWriteNanoseconds(wholeFileTargets[i]) != unixNanosecondsOf(patch.wholeFiles[i].time))
+      pendingFiles.push_back(i);
+  if (packageDone && pendingFiles.empty()) return {PatchOutcomeKind::alreadyUpdated, sjisText("既にアップデート済みです")};
+  if (!packageDone && status != PackageReadStatus::ok)
+    return failure(fill("差分対象のファイル(%s)が壊れているため更新できません", patch.targetName));
+
+  std::string problem;
+  if (!checkPatchStreams(tool, patch, problem)) return failure(sjisText("パッチデータが壊れています\n") + problem);
+  RebuildSource source;
+  if (!packageDone && !openRebuildSource(*target, directory, patch, source))
+    return failure(fill("差分対象のファイル(%s)が壊れているため更新できません", patch.targetName));
+
+  uint64_t total = 0;
+  for (const KeptEntry& entry : source.kept) total += entry.packed;
+  if (!packageDone)
+    for (const PatchAddedEntry& entry : patch.added) total += entry.packed;
+  for (size_t i : pendingFiles) total += patch.wholeFiles[i].unpacked;
+  ProgressMeter meter(onProgress, total);
+
+  if (!packageDone && !rebuildPackage(tool, patch, directory, source, installFolder, *target, meter))
+    return tempFileFailure();
+  for (size_t i : pendingFiles) {
     meter.phase(3 + static_cast<int>(i));
-    platform::ReplacementFile whole;
-    if (!whole.create(installFolder / kPatchTempName)) return tempFileFailure();
-    bool ok = inflatePatchStream(tool, file.packedAt, file.packed, file.unpacked, [&](const uint8_t* data, size_t size) {
-      meter.add(size);
-      return whole.write(data, size);
-    });
-    if (!ok) return tempFileFailure();
-    whole.setTimes(unixNanosecondsOf(file.time));
-    if (!whole.commit(wholeFileTargets[i])) return tempFileFailure();
+    if (!replaceWholeFile(tool, patch.wholeFiles[i], installFolder, wholeFileTargets[i], meter)) return tempFileFailure();
   }
   return {PatchOutcomeKind::updated, {}};
 }

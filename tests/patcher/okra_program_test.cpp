@@ -156,15 +156,14 @@ TEST_F(OkraProgram, APatchKilledAtAnyMomentLeavesTheOldOrTheNewPackageWhole) {
     } else {
       ++leftNew;
     }
+    // A run after the killed one finishes the update, whatever it left.
+    ASSERT_EQ(okra(work / "patch").exitCode, 0) << "round " << round;
+    ASSERT_EQ(patch_test::readBytes(install / "game.dat"), newPackage) << "round " << round;
+    ASSERT_EQ(patch_test::readBytes(install / "nvq.ini"), newIni) << "round " << round;
   }
   // Which state the kills hit depends on the machine; both are whole either way.
   RecordProperty("left_old", leftOld);
   RecordProperty("left_new", leftNew);
-
-  // A run after a killed one finishes the update.
-  reset();
-  ASSERT_EQ(okra(work / "patch").exitCode, 0);
-  EXPECT_EQ(patch_test::readBytes(install / "game.dat"), newPackage);
 }
 
 TEST_F(OkraProgram, RefusesBesideTheEngineWithoutAnInstallationAndWithALyingPatch) {

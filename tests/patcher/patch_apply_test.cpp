@@ -97,6 +97,15 @@ TEST_F(PatchApply, TheOldPackageBecomesTheNewOneEntryForEntryWithTheOldNoteOne) 
   EXPECT_EQ(std::string(block->text(), block->size), "new b, longer");
   EXPECT_EQ(readResourceBlock("c.txt", resourceKind::Scenario, false), nullptr);
 
+  // A run cut off after the package's rename left the old whole file: a second run writes it.
+  std::vector<uint8_t> rebuilt = patch_test::readBytes(install / "game.dat");
+  patch_test::writeBytes(install / "nvq.ini", bytesOf("old ini"));
+  PatchOutcome finish = apply(input);
+  EXPECT_EQ(finish.kind, PatchOutcomeKind::updated) << utf8(finish.message);
+  EXPECT_EQ(phases, (std::vector<int>{3})) << "only the whole file is written again";
+  EXPECT_EQ(readText(install / "nvq.ini"), "new ini");
+  EXPECT_EQ(patch_test::readBytes(install / "game.dat"), rebuilt);
+
   // A second run finds the finish time and leaves everything as it is.
   auto before = snapshot();
   PatchOutcome again = apply(input);
