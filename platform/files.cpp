@@ -286,6 +286,11 @@ std::optional<fs::path> findEntryNoCase(const fs::path& folder, std::string_view
   return best;
 }
 
+bool isSafeGameName(std::string_view relativeSjis) {
+  std::vector<std::string> parts;
+  return splitGameName(relativeSjis, parts);
+}
+
 std::optional<fs::path> resolveGamePath(const fs::path& base, std::string_view relativeSjis) {
   auto walk = walkGamePath(base, relativeSjis, false);
   if (!walk) return std::nullopt;
@@ -393,6 +398,12 @@ fs::path executableFolder() {
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (ec) return fs::current_path(ec);
   return exe.parent_path();
+}
+
+fs::path executablePath() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? fs::path() : exe;
 }
 
 }  // namespace platform

@@ -18,6 +18,10 @@ namespace platform {
 // stay below it are followed). Returns the existing path, or nothing. Any thread.
 std::optional<std::filesystem::path> resolveGamePath(const std::filesystem::path& base, std::string_view relativeSjis);
 
+// True when `relativeSjis` is a name that stays below any base folder: not absolute, no drive
+// letter, no ".." and no empty component. resolveGamePath refuses every other name.
+bool isSafeGameName(std::string_view relativeSjis);
+
 // Like resolveGamePath, but the last component need not exist yet (for files the engine writes):
 // existing folders are matched case-insensitively, the new name is converted to UTF-8 as given.
 std::optional<std::filesystem::path> resolveGamePathForWrite(const std::filesystem::path& base,
@@ -83,5 +87,7 @@ bool sameNameNoCase(std::string_view a, std::string_view b);
 
 // The folder that holds the running executable.
 std::filesystem::path executableFolder();
+// The running executable itself (for tools that carry data behind their own image).
+std::filesystem::path executablePath();
 
 }  // namespace platform
