@@ -1,5 +1,6 @@
 #include "patcher/patch_apply.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <set>
@@ -46,6 +47,14 @@ bool staysInside(const fs::path& folder, const fs::path& path) {
   for (; b != base.end(); ++b, ++r)
     if (r == real.end() || *b != *r) return false;
   return r != real.end();
+}
+
+// The name as the file system would take it, with its links followed: the resolver refuses a
+// name that leads outside, and this tells that apart from a name that is only missing.
+bool leadsOutside(const fs::path& folder, const std::string& name) {
+  std::string local = name;
+  std::replace(local.begin(), local.end(), '\\', '/');
+  return !staysInside(folder, folder / local);
 }
 
 // The bytes up to and including the first two line feeds in a row.
@@ -242,11 +251,13 @@ PatchOutcome applyPatch(std::istream& tool, const PatchData& patch, const fs::pa
     if (!platform::isSafeGameName(file.path)) return escapingName(file.path);
 
   std::optional<fs::path> target = platform::resolveGamePath(installFolder, patch.targetName);
-  if (target && !staysInside(installFolder, *target)) return escapingName(patch.targetName);
+  if (target ? !staysInside(installFolder, *target) : leadsOutside(installFolder, patch.targetName))
+    return escapingName(patch.targetName);
   std::vector<fs::path> wholeFileTargets;
   for (const PatchWholeFile& file : patch.wholeFiles) {
     std::optional<fs::path> path = platform::resolveGamePathForWrite(installFolder, file.path);
-    if (path && !staysInside(installFolder, *path)) return escapingName(file.path);
+    if (path ? !staysInside(installFolder, *path) : leadsOutside(installFolder, file.path))
+      return escapingName(file.path);
     if (!path) return failure(fill("置き換えるファイル(%s)のフォルダがありません", file.path));
     wholeFileTargets.push_back(*path);
   }
