@@ -62,6 +62,8 @@ class MessageWindow {
   virtual int hitTestSystemButton(int32_t x, int32_t y) const { return (void)x, (void)y, 0; }
   // Where the click mark is drawn on the screen.
   virtual BlitRect clickMarkRect() const = 0;
+  // The part of the screen that the open window draws its frame and background on.
+  virtual BlitRect coveredArea() const = 0;
 
   // The pictures it draws with: the screen, the snapshot it restores from, the parts sheet.
   void attach(Picture* screen, Picture* snapshot, Picture* parts);

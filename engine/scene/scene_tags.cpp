@@ -8,6 +8,7 @@
 #include "engine/scene/screen_pictures.h"
 #include "engine/scene/sprites.h"
 #include "engine/scene/transitions.h"
+#include "engine/scene/window_over_transition.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/registration.h"
 #include "engine/script/scene_control.h"
@@ -25,7 +26,10 @@ class PictureScene : public SceneControl {
   void clearScreen() override { pictures().ScreenPicture.clear(); }
   void rebuildScene() override { ::rebuildScene(); }
   bool transitionStep() override {
+    const bool background = getCommandCode() == code::BackgroundFade;
+    if (background) putBackFrameUnderWindow();
     engine().transitions.step();
+    if (background) keepFrameUnderWindow(engine().transitions.running());
     return true;
   }
   bool effectActive() override { return ::effectActive(); }

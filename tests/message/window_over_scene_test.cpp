@@ -1,0 +1,86 @@
+// The message window over a changing scene, run by the interpreter loop: a background transition
+// of every type under the open window, closing and reopening the window afterwards, and text input
+// in the window. The window must always be drawn exactly once over what lies under it.
+#include <cstring>
+#include <string>
+
+#include "engine/engine.h"
+#include "engine/scene/message_window.h"
+#include "engine/scene/screen_pictures.h"
+#include "engine/script/interpreter.h"
+#include "engine/script/registration.h"
+#include "tests/message/message_test_support.h"
+
+namespace {
+
+bool samePicture(const Picture& a, const Picture& b) {
+  return a.byteSize() == b.byteSize() && std::memcmp(a.pixels(), b.pixels(), static_cast<size_t>(a.byteSize())) == 0;
+}
+
+bool allOneColour(const Picture& p, uint32_t colour) {
+  for (int32_t y = 0; y < p.height(); ++y)
+    for (int32_t x = 0; x < p.width(); ++x)
+      if (MessageTest::pixel(p, x, y) != colour) return false;
+  return true;
+}
+
+// Counts the pixels where two pictures differ, for a readable failure.
+int differingPixels(const Picture& a, const Picture& b) {
+  int n = 0;
+  for (int32_t y = 0; y < a.height(); ++y)
+    for (int32_t x = 0; x < a.width(); ++x) n += MessageTest::pixel(a, x, y) != MessageTest::pixel(b, x, y) ? 1 : 0;
+  return n;
+}
+
+class WindowOverSceneTest : public MessageTest {
+ protected:
+  void SetUp() override {
+    MessageTest::SetUp();
+    registerScriptTags();
+    registerSceneTags();
+  }
+
+  // Runs a scenario (UTF-8) to its TEST tag; false when it never got there.
+  bool run(const std::string& scenario) {
+    game.textFile("MES/RUN.TXT", scenario + "<TEST>");
+    script->start("RUN.TXT");
+    return script->runUntilParked(20000);
+  }
+
+  void keepScreen(Picture& into) {
+    into.create(640, 480, 0);
+    copyPixels(into, engine().pictures.ScreenPicture);
+  }
+
+  const Picture& screen() { return engine().pictures.ScreenPicture; }
+};
+
+TEST_F(WindowOverSceneTest, EveryBackgroundTransitionEndsOnTheNewSceneWithTheWindowDrawnOnce) {
+  Picture blueWithWindow, whiteWithWindow;
+  ASSERT_TRUE(run("<BACKGROUND SRC=#0000FF><MSGOPEN>"));
+  keepScreen(blueWithWindow);
+  ASSERT_TRUE(run("<MSGCLOSE><BACKGROUND SRC=#FFFFFF><MSGOPEN>"));
+  keepScreen(whiteWithWindow);
+  ASSERT_FALSE(samePicture(blueWithWindow, whiteWithWindow));
+
+  for (int type = 0; type < 64; ++type) {
+    SCOPED_TRACE("FADE=" + std::to_string(type));
+    ASSERT_TRUE(run("<MSGCLOSE><BACKGROUND SRC=#FFFFFF><MSGOPEN>"));
+    // Type 5 keeps the screen as it was and only gives the back layer the snapshot.
+    const bool keepsScreen = type == 5;
+    const uint32_t shown = keepsScreen ? 0xFFFFFF : 0x0000FF;
+    const Picture& expected = keepsScreen ? whiteWithWindow : blueWithWindow;
+    EXPECT_TRUE(run("<BACKGROUND SRC=#0000FF FADE=" + std::to_string(type) + ">")) << "the transition never ended";
+    EXPECT_TRUE(samePicture(screen(), expected)) << differingPixels(screen(), expected) << " pixels differ";
+    EXPECT_TRUE(allOneColour(engine().pictures.BackLayer, shown)) << "the back layer holds only the scene";
+    EXPECT_TRUE(allOneColour(engine().pictures.SnapshotPicture, shown)) << "the snapshot holds only the scene";
+
+    ASSERT_TRUE(run("<MSGCLOSE>"));
+    EXPECT_TRUE(allOneColour(screen(), shown)) << "a tinted box stayed after MSGCLOSE";
+    ASSERT_TRUE(run("<MSGOPEN>"));
+    EXPECT_TRUE(samePicture(screen(), expected)) << "the reopened window: " << differingPixels(screen(), expected)
+                                                 << " pixels differ";
+  }
+}
+
+}  // namespace
