@@ -9,7 +9,7 @@
 #include "engine/scene/screen_pictures.h"
 #include "engine/scene/sprites.h"
 #include "engine/scene/transitions.h"
-#include "engine/scene/window_over_transition.h"
+#include "engine/scene/window_underlay.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/reader.h"
 #include "engine/core/report.h"

@@ -8,7 +8,7 @@
 #include "engine/scene/screen_pictures.h"
 #include "engine/scene/sprites.h"
 #include "engine/scene/transitions.h"
-#include "engine/scene/window_over_transition.h"
+#include "engine/scene/window_underlay.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/registration.h"
 #include "engine/script/scene_control.h"
@@ -19,6 +19,7 @@ class PictureScene : public SceneControl {
  public:
   void copyScreenToBackLayer() override { copyPixels(pictures().BackLayer, pictures().ScreenPicture); }
   void copyScreenToSnapshot() override { copyPixels(pictures().SnapshotPicture, pictures().ScreenPicture); }
+  void copyScreenBesideWindowToSnapshot() override { ::copyScreenBesideWindowToSnapshot(); }
   void restoreScreenFromSnapshot() override { ::restoreScreenFromSnapshot(); }
   void saveScreen() override { copyPixels(pictures().SavedScreen, pictures().ScreenPicture); }
   void restoreSavedScreen() override { copyPixels(pictures().ScreenPicture, pictures().SavedScreen); }

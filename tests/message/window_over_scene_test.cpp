@@ -9,6 +9,8 @@
 #include "engine/scene/screen_pictures.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/registration.h"
+#include "engine/script/text_input.h"
+#include "engine/script/variables.h"
 #include "tests/message/message_test_support.h"
 
 namespace {
@@ -81,6 +83,48 @@ TEST_F(WindowOverSceneTest, EveryBackgroundTransitionEndsOnTheNewSceneWithTheWin
     EXPECT_TRUE(samePicture(screen(), expected)) << "the reopened window: " << differingPixels(screen(), expected)
                                                  << " pixels differ";
   }
+}
+
+// The field of INPUT is text in the window, not a box of its own: while the player types, the
+// window differs from the empty one only where the typed text (and its cursor) is drawn, and after
+// the input it is exactly the empty window again, tinted once.
+TEST_F(WindowOverSceneTest, TextInputLeavesTheWindowAsItWas) {
+  Picture emptyWindow;
+  ASSERT_TRUE(run("<BACKGROUND SRC=#FFFFFF><MSGOPEN>"));
+  keepScreen(emptyWindow);
+
+  game.textFile("MES/RUN.TXT", "<INPUT RES=NAME LEN=8><TEST>");
+  script->start("RUN.TXT");
+  ASSERT_FALSE(script->runUntilParked(5));
+  engine().textInput.addResult("ab");
+  ASSERT_FALSE(script->runUntilParked(5));
+  ASSERT_EQ(getCommandCode(), code::Inputting);
+  const BlitRect r = engine().messageWindow->textRect();
+  const int32_t m = engine().messageWindow->margin(), line = engine().messageWindow->fontSize();
+  // The text "ab_" starts two margins in and one down; its shadow reaches one pixel further.
+  const BlitRect text{r.x + 2 * m, r.y + m, 3 * line / 2 + 2, line + 2};
+  int outside = 0, inside = 0;
+  for (int32_t y = 0; y < 480; ++y)
+    for (int32_t x = 0; x < 640; ++x) {
+      if (pixel(screen(), x, y) == pixel(emptyWindow, x, y)) continue;
+      const bool inText = x >= text.x && x < text.x + text.w && y >= text.y && y < text.y + text.h;
+      (inText ? inside : outside) += 1;
+    }
+  EXPECT_EQ(outside, 0) << "pixels changed beside the typed text";
+  EXPECT_GT(inside, 20) << "the typed text shows";
+
+  raise([](InputFlags& f) { f.returnKey = 1; });
+  EXPECT_TRUE(script->runUntilParked(20)) << "typed letters end the input with one Return";
+  char name[256];
+  getVariable("NAME", name);
+  EXPECT_STREQ(name, "ab");
+  EXPECT_TRUE(samePicture(screen(), emptyWindow)) << differingPixels(screen(), emptyWindow) << " pixels differ";
+  EXPECT_TRUE(allOneColour(engine().pictures.SnapshotPicture, 0xFFFFFF)) << "the snapshot holds no window";
+
+  ASSERT_TRUE(run("<MSGOPEN>"));
+  EXPECT_TRUE(samePicture(screen(), emptyWindow)) << "drawn again, the window is tinted once";
+  ASSERT_TRUE(run("<MSGCLOSE>"));
+  EXPECT_TRUE(allOneColour(screen(), 0xFFFFFF));
 }
 
 }  // namespace
