@@ -18,16 +18,28 @@ bool listHolds(std::string_view list, const char* ch, int length) {
   return false;
 }
 
+namespace {
+
+// A new line for a run of `width`: back to the indent, unless the indent (behind an opening mark
+// near the right limit) leaves no room for the run; the line and the ones after it then start at
+// the left, so that no page turns into one character to a line.
+void wrapFor(TextCursor& cursor, int32_t width, const LineFrame& frame) {
+  newLine(cursor, frame.fontSize);
+  if (cursor.indent > 0 && cursor.x + width > frame.rightLimit) cursor.indent = cursor.x = 0;
+}
+
+}  // namespace
+
 RunPlace placeRun(TextCursor& cursor, const char* run, int length, const LineFrame& frame,
                   const BreakLists& lists) {
   RunPlace place;
   int32_t width = runWidth(length, frame.fontSize);
   if (cursor.nearlyFull) {
     cursor.nearlyFull = false;
-    if (listHolds(lists.noLineFuta, run, characterLength(run))) newLine(cursor, frame.fontSize);
+    if (listHolds(lists.noLineFuta, run, characterLength(run))) wrapFor(cursor, width, frame);
   }
   if (cursor.x + width > frame.rightLimit) {
-    newLine(cursor, frame.fontSize);
+    wrapFor(cursor, width, frame);
     place.overflow = frame.areaHeight < cursor.y + 2 * frame.fontSize;
   }
   place.x = cursor.x;
@@ -41,7 +53,7 @@ RunPlace placeRun(TextCursor& cursor, const char* run, int length, const LineFra
 bool breakBeforeCharacter(TextCursor& cursor, const char* ch, int length, const LineFrame& frame,
                           const BreakLists& lists) {
   if (!cursor.nearlyFull || !listHolds(lists.noLineHead, ch, length)) return false;
-  newLine(cursor, frame.fontSize);
+  wrapFor(cursor, runWidth(length, frame.fontSize), frame);
   // The line is fresh now; leaving the flag set would let the next run break a second time.
   cursor.nearlyFull = false;
   return true;

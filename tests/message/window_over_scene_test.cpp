@@ -3,6 +3,7 @@
 // in the window. The window must always be drawn exactly once over what lies under it.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/engine.h"
 #include "engine/scene/message_window.h"
@@ -11,6 +12,8 @@
 #include "engine/script/registration.h"
 #include "engine/script/text_input.h"
 #include "engine/script/variables.h"
+#include "engine/graphics/image_loader.h"
+#include "tools/parts_sheet/parts_sheet.h"
 #include "tests/message/message_test_support.h"
 
 namespace {
@@ -34,12 +37,45 @@ int differingPixels(const Picture& a, const Picture& b) {
   return n;
 }
 
-class WindowOverSceneTest : public MessageTest {
+// A 640 x 260 skin for the window at (0, 350): the upper half a frame four pixels wide, opaque,
+// over a see-through inside; the lower half the mask, marked everywhere but the frame.
+std::vector<uint8_t> skinImage() {
+  Picture skin;
+  skin.create(640, 260, 0);
+  skin.allocAlpha();
+  for (int32_t y = 0; y < 260; ++y)
+    for (int32_t x = 0; x < 640; ++x) {
+      const int32_t row = y % 130;
+      const bool frame = x < 4 || x >= 636 || row < 4 || row >= 126;
+      uint8_t* p = skin.pixelAt(x, y);
+      if (y < 130) {
+        p[0] = 200, p[1] = 160, p[2] = 60;
+        *skin.alphaAt(x, y) = frame ? 255 : 0;
+      } else {
+        p[0] = p[1] = p[2] = frame ? 0 : 255;
+        *skin.alphaAt(x, y) = 0;
+      }
+    }
+  return encodePdt10(skin);
+}
+
+// Runs with the built-in window (false) and the skinned one (true).
+class WindowOverSceneTest : public MessageTest, public testing::WithParamInterface<bool> {
  protected:
   void SetUp() override {
     MessageTest::SetUp();
     registerScriptTags();
     registerSceneTags();
+    if (GetParam()) {
+      game.file("GRD/SKIN.PDT", skinImage());
+      game.textFile("MES/ORGWIN.INI", "[0]\nNORMAL=SKIN.PDT\nPUT=0,350\nMSGRECT=10,10,620,110\nBACKTRANS=160,120,200\n");
+      setImageLookup(lookUpGameImage, nullptr, game.dir().string());
+      ASSERT_EQ(createMessageWindow(true), 1);
+    }
+  }
+  void TearDown() override {
+    setImageLookup(nullptr, nullptr, "");
+    MessageTest::TearDown();
   }
 
   // Runs a scenario (UTF-8) to its TEST tag; false when it never got there.
@@ -54,15 +90,23 @@ class WindowOverSceneTest : public MessageTest {
     copyPixels(into, engine().pictures.ScreenPicture);
   }
 
+  // The open window as MSGOPEN draws it over a blue and over a white background.
+  void keepWindowOverBothScenes(Picture& blue, Picture& white) {
+    ASSERT_TRUE(run("<MSGCLOSE><BACKGROUND SRC=#0000FF><MSGOPEN>"));
+    keepScreen(blue);
+    ASSERT_TRUE(run("<MSGCLOSE><BACKGROUND SRC=#FFFFFF><MSGOPEN>"));
+    keepScreen(white);
+  }
+
   const Picture& screen() { return engine().pictures.ScreenPicture; }
 };
 
-TEST_F(WindowOverSceneTest, EveryBackgroundTransitionEndsOnTheNewSceneWithTheWindowDrawnOnce) {
+INSTANTIATE_TEST_SUITE_P(BothKinds, WindowOverSceneTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& kind) { return kind.param ? "Skinned" : "BuiltIn"; });
+
+TEST_P(WindowOverSceneTest, EveryBackgroundTransitionEndsOnTheNewSceneWithTheWindowDrawnOnce) {
   Picture blueWithWindow, whiteWithWindow;
-  ASSERT_TRUE(run("<BACKGROUND SRC=#0000FF><MSGOPEN>"));
-  keepScreen(blueWithWindow);
-  ASSERT_TRUE(run("<MSGCLOSE><BACKGROUND SRC=#FFFFFF><MSGOPEN>"));
-  keepScreen(whiteWithWindow);
+  ASSERT_NO_FATAL_FAILURE(keepWindowOverBothScenes(blueWithWindow, whiteWithWindow));
   ASSERT_FALSE(samePicture(blueWithWindow, whiteWithWindow));
 
   for (int type = 0; type < 64; ++type) {
@@ -85,10 +129,47 @@ TEST_F(WindowOverSceneTest, EveryBackgroundTransitionEndsOnTheNewSceneWithTheWin
   }
 }
 
+// Halfway through a transition that shows the new scene piece by piece, every pixel is one of
+// the old scene's or the new one's, each with the window drawn once over it.
+TEST_P(WindowOverSceneTest, EachFrameOfATransitionShowsTheWindowOnce) {
+  Picture blueWithWindow, whiteWithWindow;
+  ASSERT_NO_FATAL_FAILURE(keepWindowOverBothScenes(blueWithWindow, whiteWithWindow));
+  struct Case {
+    const char* fade;
+    int turns;  // about half of the transition's steps
+  } cases[] = {{"FADE=6 STEP=40", 100}, {"FADE=16", 28}, {"FADE=48", 16}, {"FADE=52", 30}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fade);
+    ASSERT_TRUE(run("<MSGCLOSE><BACKGROUND SRC=#FFFFFF><MSGOPEN>"));
+    game.textFile("MES/RUN.TXT", std::string("<BACKGROUND SRC=#0000FF ") + c.fade + "><TEST>");
+    script->start("RUN.TXT");
+    ASSERT_FALSE(script->runUntilParked(c.turns));
+    ASSERT_EQ(getCommandCode(), code::BackgroundFade);
+    const BlitRect window = engine().messageWindow->coveredArea();
+    int neither = 0, oldShown = 0, newShown = 0, newUnderWindow = 0;
+    for (int32_t y = 0; y < 480; ++y)
+      for (int32_t x = 0; x < 640; ++x) {
+        const uint32_t p = pixel(screen(), x, y);
+        const bool isOld = p == pixel(whiteWithWindow, x, y), isNew = p == pixel(blueWithWindow, x, y);
+        neither += !isOld && !isNew ? 1 : 0;
+        oldShown += isOld && !isNew ? 1 : 0;
+        newShown += isNew && !isOld ? 1 : 0;
+        const bool inWindow = x >= window.x && x < window.x + window.w && y >= window.y && y < window.y + window.h;
+        newUnderWindow += inWindow && isNew && !isOld ? 1 : 0;
+      }
+    EXPECT_EQ(neither, 0);
+    EXPECT_GT(oldShown, 1000);
+    EXPECT_GT(newShown, 1000);
+    EXPECT_GT(newUnderWindow, 100) << "the window shows the frame under it, not an old picture";
+    EXPECT_TRUE(script->runUntilParked(20000));
+    EXPECT_TRUE(samePicture(screen(), blueWithWindow));
+  }
+}
+
 // The field of INPUT is text in the window, not a box of its own: while the player types, the
 // window differs from the empty one only where the typed text (and its cursor) is drawn, and after
 // the input it is exactly the empty window again, tinted once.
-TEST_F(WindowOverSceneTest, TextInputLeavesTheWindowAsItWas) {
+TEST_P(WindowOverSceneTest, TextInputLeavesTheWindowAsItWas) {
   Picture emptyWindow;
   ASSERT_TRUE(run("<BACKGROUND SRC=#FFFFFF><MSGOPEN>"));
   keepScreen(emptyWindow);
