@@ -13,6 +13,7 @@
 #include "engine/script/text_input.h"
 #include "engine/script/variables.h"
 #include "engine/graphics/image_loader.h"
+#include "tools/image_writers/image_writers.h"
 #include "tools/parts_sheet/parts_sheet.h"
 #include "tests/message/message_test_support.h"
 
@@ -164,6 +165,32 @@ TEST_P(WindowOverSceneTest, EachFrameOfATransitionShowsTheWindowOnce) {
     EXPECT_TRUE(script->runUntilParked(20000));
     EXPECT_TRUE(samePicture(screen(), blueWithWindow));
   }
+}
+
+// A particle sheet whose particles are fully transparent: the effect runs and draws nothing.
+std::vector<uint8_t> invisibleParticles() {
+  imageWriters::Image sheet{64, 64, std::vector<uint8_t>(64 * 64 * 3, 200), std::vector<uint8_t>(64 * 64, 0)};
+  return imageWriters::writeGrd(imageWriters::encodeJpeg(sheet), imageWriters::encodeGrdAlpha(sheet.alpha, 64, 64));
+}
+
+// With a particle effect on, each presented frame of the transition still has the window once.
+TEST_P(WindowOverSceneTest, AnEffectOverTheTransitionLeavesTheWindowDrawnOnce) {
+  Picture blueWithWindow, whiteWithWindow;
+  ASSERT_NO_FATAL_FAILURE(keepWindowOverBothScenes(blueWithWindow, whiteWithWindow));
+  game.file("GRD/EFFECT.GRD", invisibleParticles());
+  setImageLookup(lookUpGameImage, nullptr, game.dir().string());
+  ASSERT_TRUE(run("<MSGCLOSE><BACKGROUND SRC=#FFFFFF><MSGOPEN><EFFECT TYPE=1 POWER=4>"));
+  game.textFile("MES/RUN.TXT", "<BACKGROUND SRC=#0000FF FADE=6 STEP=40><TEST>");
+  script->start("RUN.TXT");
+  ASSERT_FALSE(script->runUntilParked(100));
+  ASSERT_EQ(getCommandCode(), code::BackgroundFade);
+  int neither = 0;
+  for (int32_t y = 0; y < 480; ++y)
+    for (int32_t x = 0; x < 640; ++x) {
+      const uint32_t p = pixel(screen(), x, y);
+      neither += p != pixel(whiteWithWindow, x, y) && p != pixel(blueWithWindow, x, y) ? 1 : 0;
+    }
+  EXPECT_EQ(neither, 0);
 }
 
 // The field of INPUT is text in the window, not a box of its own: while the player types, the
