@@ -10,6 +10,7 @@
 #include "engine/scene/screen_pictures.h"
 #include "engine/scene/sprites.h"
 #include "engine/scene/transitions.h"
+#include "engine/scene/window_underlay.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/reader.h"
 #include "engine/core/report.h"
@@ -86,7 +87,10 @@ int32_t backgroundTag(Engine& engine, char* tagText) {
       loadBackground(source.text, record);
       break;
   }
+  // The transition runs on the screen without the message window, which is drawn over each frame.
+  const bool underWindow = liftWindowOffScreen();
   engine.transitions.start(params, pictures.ScreenPicture, pictures.ScenePicture, pictures.BackLayer, true);
+  if (underWindow) holdFrameUnderWindow();
   setCommandCode(code::BackgroundFade);
   return 1;
 }
