@@ -33,21 +33,12 @@ __attribute__((target("ssse3"))) void bgrToXrgbSsse3(const uint8_t* bgr, uint32_
 using RowConverter = void (*)(const uint8_t*, uint32_t*, int);
 const RowConverter rowConverter = __builtin_cpu_supports("ssse3") ? bgrToXrgbSsse3 : bgrToXrgbPlain;
 
-uint32_t blend(const uint8_t* a, const uint8_t* b, int weight) {
-  uint32_t out = kOpaque;
-  for (int c = 0; c < 3; ++c)
-    out |= static_cast<uint32_t>((a[c] * (256 - weight) + b[c] * weight + 128) >> 8) << (8 * c);
-  return out;
-}
-
-uint32_t blend4(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, int wx, int wy) {
-  uint32_t out = kOpaque;
-  for (int ch = 0; ch < 3; ++ch) {
-    int top = a[ch] * (256 - wx) + b[ch] * wx;
-    int bottom = c[ch] * (256 - wx) + d[ch] * wx;
-    out |= static_cast<uint32_t>((top * (256 - wy) + bottom * wy + 32768) >> 16) << (8 * ch);
-  }
-  return out;
+// Two XRGB pixels mixed, `weight` (0 to 256) of the second, two channels per multiply.
+uint32_t mix(uint32_t a, uint32_t b, uint32_t weight) {
+  const uint32_t keep = 256 - weight;
+  uint32_t redBlue = ((a & 0xFF00FFu) * keep + (b & 0xFF00FFu) * weight + 0x800080u) >> 8;
+  uint32_t alphaGreen = ((a >> 8) & 0xFF00FFu) * keep + ((b >> 8) & 0xFF00FFu) * weight + 0x800080u;
+  return (redBlue & 0xFF00FFu) | (alphaGreen & 0xFF00FF00u);
 }
 
 }  // namespace
@@ -217,32 +208,41 @@ PixelRect FrameScaler::draw(const uint8_t* frame, int frameStride, const PixelRe
       bgrToXrgb(frameRow(y - box_.y) + static_cast<size_t>(rect.left - box_.x) * 3, outRow(y), rect.width());
     return rect;
   }
+  // Each source row is scaled across once into a line, and output rows mix two lines.
   const Tap* cols = columns_.data() + (rect.left - box_.x);
-  const size_t rowBytes = static_cast<size_t>(rect.width()) * 4;
-  const Tap* previous = nullptr;
+  const int width = rect.width();
+  std::vector<uint32_t> source(static_cast<size_t>(gameW_));
+  std::vector<uint32_t> lines[2] = {std::vector<uint32_t>(static_cast<size_t>(width)),
+                                    std::vector<uint32_t>(static_cast<size_t>(width))};
+  int lineRow[2] = {-1, -1};
+  const int sourceLeft = cols[0].first, sourceRight = cols[width - 1].second + 1;
+  auto line = [&](int row) -> const uint32_t* {
+    for (int i = 0; i < 2; ++i)
+      if (lineRow[i] == row) return lines[i].data();
+    // Replace the line of the lower row: rows only go down.
+    int slot = lineRow[0] < lineRow[1] ? 0 : 1;
+    bgrToXrgb(frameRow(row) + static_cast<size_t>(sourceLeft) * 3, source.data() + sourceLeft, sourceRight - sourceLeft);
+    uint32_t* scaled = lines[slot].data();
+    for (int x = 0; x < width; ++x) {
+      const Tap& tx = cols[x];
+      scaled[x] = tx.weight == 0 ? source[static_cast<size_t>(tx.first)]
+                              : mix(source[static_cast<size_t>(tx.first)], source[static_cast<size_t>(tx.second)],
+                                    static_cast<uint32_t>(tx.weight));
+    }
+    lineRow[slot] = row;
+    return scaled;
+  };
   for (int y = rect.top; y < rect.bottom; ++y) {
     const Tap& ty = rows_[static_cast<size_t>(y - box_.y)];
     uint32_t* dst = outRow(y);
-    // Rows magnified from the same source rows are the same: copy the one above.
-    if (previous && previous->first == ty.first && previous->second == ty.second && previous->weight == ty.weight) {
-      std::memcpy(dst, outRow(y - 1), rowBytes);
+    const uint32_t* upper = line(ty.first);
+    if (ty.weight == 0) {
+      std::memcpy(dst, upper, static_cast<size_t>(width) * 4);
       continue;
     }
-    previous = &ty;
-    const uint8_t* upper = frameRow(ty.first);
-    const uint8_t* lower = frameRow(ty.second);
-    for (int x = 0; x < rect.width(); ++x) {
-      const Tap& tx = cols[x];
-      const uint8_t* a = upper + static_cast<size_t>(tx.first) * 3;
-      const uint8_t* b = upper + static_cast<size_t>(tx.second) * 3;
-      if (ty.weight == 0) {
-        dst[x] = tx.weight == 0 ? xrgb(a) : blend(a, b, tx.weight);
-      } else {
-        const uint8_t* c = lower + static_cast<size_t>(tx.first) * 3;
-        const uint8_t* d = lower + static_cast<size_t>(tx.second) * 3;
-        dst[x] = tx.weight == 0 ? blend(a, c, ty.weight) : blend4(a, b, c, d, tx.weight, ty.weight);
-      }
-    }
+    const uint32_t* lower = line(ty.second);
+    const uint32_t weight = static_cast<uint32_t>(ty.weight);
+    for (int x = 0; x < width; ++x) dst[x] = mix(upper[x], lower[x], weight);
   }
   return rect;
 }

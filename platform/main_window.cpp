@@ -149,7 +149,8 @@ struct MainWindow::Impl {
   mutable std::mutex frameLock;
   std::vector<uint8_t> composed;
   UpdateRegion changed;
-  // UI thread: the frame the window shows, and this refresh's rectangles.
+  // UI thread: a copy of the composed frame to scale from outside the lock, and this refresh's
+  // rectangles.
   std::vector<uint8_t> shown;
   std::vector<PixelRect> taken;
   std::vector<SDL_Rect> sent;
@@ -309,20 +310,28 @@ struct MainWindow::Impl {
     laidOutStrip = strip;
   }
 
-  PixelRect drawRect(SDL_Surface* surface, const PixelRect& rect, bool xrgb) {
+  PixelRect drawRect(SDL_Surface* surface, const std::vector<uint8_t>& frame, const PixelRect& rect, bool xrgb) {
     uint8_t* pixels = static_cast<uint8_t*>(surface->pixels);
-    if (xrgb) return scaler.draw(shown.data(), static_cast<int>(rowBytes()), rect, pixels, surface->pitch);
+    const int stride = static_cast<int>(rowBytes());
+    if (xrgb) return scaler.draw(frame.data(), stride, rect, pixels, surface->pitch);
     PixelRect out = scaler.outputRect(rect);
     if (out.empty()) return out;
     scratch.resize(static_cast<size_t>(out.width()) * out.height());
-    scaler.draw(shown.data(), static_cast<int>(rowBytes()), rect, reinterpret_cast<uint8_t*>(scratch.data()),
-                out.width() * 4, out.left, out.top);
+    scaler.draw(frame.data(), stride, rect, reinterpret_cast<uint8_t*>(scratch.data()), out.width() * 4, out.left,
+                out.top);
     SDL_ConvertPixels(out.width(), out.height(), SDL_PIXELFORMAT_ARGB8888, scratch.data(), out.width() * 4,
                       surface->format->format,
                       pixels + static_cast<size_t>(out.top) * surface->pitch +
                           static_cast<size_t>(out.left) * surface->format->BytesPerPixel,
                       surface->pitch);
     return out;
+  }
+
+  void drawRects(SDL_Surface* surface, const std::vector<uint8_t>& frame, bool xrgb) {
+    for (const PixelRect& r : taken) {
+      PixelRect out = drawRect(surface, frame, r, xrgb);
+      if (!out.empty()) sent.push_back({out.left, out.top, out.width(), out.height()});
+    }
   }
 
   void render() {
@@ -340,20 +349,10 @@ struct MainWindow::Impl {
       needsRender = true;
     }
     if (overlay && overlay->needsRedraw()) needsRender = true;
-    {
-      std::lock_guard guard(frameLock);
-      changed.takeInto(taken);
-      for (const PixelRect& r : taken)
-        for (int row = r.top; row < r.bottom; ++row) {
-          size_t at = row * rowBytes() + static_cast<size_t>(r.left) * 3;
-          std::memcpy(&shown[at], &composed[at], static_cast<size_t>(r.width()) * 3);
-        }
-    }
-    if (!needsRender && taken.empty()) return;
-    bool whole = needsRender;
+    const bool whole = needsRender;
     needsRender = false;
-    if (whole) taken.assign(1, PixelRect{0, 0, gameW(), gameH()});
-    bool xrgb = surface->format->format == SDL_PIXELFORMAT_RGB888 || surface->format->format == SDL_PIXELFORMAT_ARGB8888;
+    const bool xrgb =
+        surface->format->format == SDL_PIXELFORMAT_RGB888 || surface->format->format == SDL_PIXELFORMAT_ARGB8888;
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
     if (whole) {
       // The bars around the picture (and the strip, which the overlay draws on).
@@ -365,9 +364,23 @@ struct MainWindow::Impl {
         if (bar.w > 0 && bar.h > 0) SDL_FillRect(surface, &bar, SDL_MapRGB(surface->format, 0, 0, 0));
     }
     sent.clear();
-    for (const PixelRect& r : taken) {
-      PixelRect out = drawRect(surface, r, xrgb);
-      if (!out.empty()) sent.push_back({out.left, out.top, out.width(), out.height()});
+    {
+      std::unique_lock guard(frameLock);
+      changed.takeInto(taken);
+      if (whole) taken.assign(1, PixelRect{0, 0, gameW(), gameH()});
+      if (scaler.unscaled()) {
+        // Converting a rectangle into the window costs about what copying it out would: it is
+        // done straight from the composed frame.
+        drawRects(surface, composed, xrgb);
+      } else {
+        for (const PixelRect& r : taken)
+          for (int row = r.top; row < r.bottom; ++row) {
+            size_t at = row * rowBytes() + static_cast<size_t>(r.left) * 3;
+            std::memcpy(&shown[at], &composed[at], static_cast<size_t>(r.width()) * 3);
+          }
+        guard.unlock();
+        drawRects(surface, shown, xrgb);
+      }
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     // The overlay is drawn only with the whole window: while it asks for no redraw it covers the
