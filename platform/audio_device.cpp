@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/clock.h"
@@ -198,6 +199,8 @@ struct OutputState {
   bool null = false;
   SDL_AudioDeviceID device = 0;
   NullOutput nullOutput;
+  std::thread opener;  // opens the device beside the start-up
+  bool closing = false;
 };
 
 OutputState& output() {
@@ -209,7 +212,8 @@ void deviceCallback(void*, Uint8* stream, int length) {
   pullOutput(reinterpret_cast<int16_t*>(stream), static_cast<uint32_t>(length) / 4);
 }
 
-bool openDevice(std::string& note) {
+// Opens the device and starts it; the caller holds no lock (the probe is slow).
+SDL_AudioDeviceID openDevice(std::string& note) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     note = SDL_GetError();
     return false;
@@ -224,23 +228,49 @@ bool openDevice(std::string& note) {
   if (id == 0) {
     note = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return false;
+    return 0;
   }
-  output().device = id;
   SDL_PauseAudioDevice(id, 0);
-  return true;
+  return id;
+}
+
+void closeDevice(SDL_AudioDeviceID id) {
+  SDL_CloseAudioDevice(id);
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+// The opening thread: the device when there is one, else the null output.
+void openInBackground(std::function<void(const std::string&)> fellBack) {
+  std::string reason;
+  SDL_AudioDeviceID id = openDevice(reason);
+  OutputState& o = output();
+  {
+    std::lock_guard guard(o.lock);
+    if (o.closing) {
+      if (id != 0) closeDevice(id);
+      return;
+    }
+    if (id != 0) {
+      o.device = id;
+      return;
+    }
+    o.null = o.nullOutput.start();
+  }
+  if (fellBack) fellBack(reason);
 }
 
 }  // namespace
 
-bool openAudioOutput(bool headless, std::string& note) {
+bool openAudioOutput(bool headless, std::string& note, std::function<void(const std::string&)> fellBack) {
   OutputState& o = output();
   std::lock_guard guard(o.lock);
-  if (o.open) return false;
+  if (o.open || o.opener.joinable()) return false;
   note.clear();
-  if (!headless && openDevice(note)) {
+  if (!headless) {
     o.open = true;
     o.null = false;
+    o.closing = false;
+    o.opener = std::thread(openInBackground, std::move(fellBack));
     return true;
   }
   if (!o.nullOutput.start()) return false;
@@ -251,17 +281,23 @@ bool openAudioOutput(bool headless, std::string& note) {
 
 void closeAudioOutput() {
   OutputState& o = output();
+  {
+    std::lock_guard guard(o.lock);
+    o.closing = true;
+  }
+  if (o.opener.joinable()) o.opener.join();
   std::lock_guard guard(o.lock);
   if (o.open) {
     if (o.null) {
       o.nullOutput.stop();
-    } else {
-      SDL_CloseAudioDevice(o.device);
+    } else if (o.device != 0) {
+      closeDevice(o.device);
       o.device = 0;
-      SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
     o.open = false;
+    o.null = false;
   }
+  o.closing = false;
   capture().finish();
 }
 
