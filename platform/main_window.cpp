@@ -193,6 +193,7 @@ struct MainWindow::Impl {
     WindowPlacement p;
     SDL_GetWindowPosition(window, &p.x, &p.y);
     SDL_GetWindowSize(window, &p.w, &p.h);
+    p.h -= laidOutStrip;  // the overlay's strip is added again when it shows
     if (p.w > 0 && p.h > 0) placement = p;
   }
 

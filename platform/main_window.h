@@ -103,7 +103,8 @@ class MainWindow {
   // UI thread: how the frame is scaled into the window.
   void setScaleMode(ScaleMode mode);
   ScaleMode scaleMode() const;
-  // UI thread: the window's place and size while it was last neither full screen nor maximised.
+  // UI thread: the window's place and size while it was last neither full screen nor maximised,
+  // less the overlay's strip (which is added again when the overlay shows it).
   WindowPlacement placement() const;
 
   void setFullScreen(bool on);  // desktop full screen with letterboxing; the display mode stays

@@ -261,6 +261,7 @@ TEST(MainWindowDrawn, TheOverlayDrawsItsStripAboveThePictureAndChangesKeepIt) {
   SDL_Surface* surface = SDL_GetWindowSurface(sdlWindow);
   ASSERT_NE(surface, nullptr);
   ASSERT_EQ(surface->h, 48 + 16) << "the strip is added to the window, the picture keeps its scale";
+  EXPECT_EQ(window.placement().h, 48) << "the place to restore leaves the strip out";
   const int drawsBefore = overlay.draws;
   EXPECT_GE(drawsBefore, 1);
   auto bgrAt = [&](int x, int y) {
