@@ -1,5 +1,6 @@
 #include "platform/frame_scaler.h"
 
+#include <emmintrin.h>
 #include <tmmintrin.h>
 
 #include <algorithm>
@@ -39,6 +40,29 @@ uint32_t mix(uint32_t a, uint32_t b, uint32_t weight) {
   uint32_t redBlue = ((a & 0xFF00FFu) * keep + (b & 0xFF00FFu) * weight + 0x800080u) >> 8;
   uint32_t alphaGreen = ((a >> 8) & 0xFF00FFu) * keep + ((b >> 8) & 0xFF00FFu) * weight + 0x800080u;
   return (redBlue & 0xFF00FFu) | (alphaGreen & 0xFF00FF00u);
+}
+
+// Rows of XRGB pixels mixed as mix() does, four pixels at a time.
+void mixRows(const uint32_t* upper, const uint32_t* lower, uint32_t* out, int pixels, uint32_t weight) {
+  const __m128i keep = _mm_set1_epi16(static_cast<short>(256 - weight));
+  const __m128i take = _mm_set1_epi16(static_cast<short>(weight));
+  const __m128i half = _mm_set1_epi16(128);
+  const __m128i zero = _mm_setzero_si128();
+  int i = 0;
+  for (; i + 4 <= pixels; i += 4) {
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + i));
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + i));
+    // Each lane stays below 65536: 255 × 256 + 128 at most.
+    __m128i low = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), keep),
+                                              _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), take)),
+                                half);
+    __m128i high = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), keep),
+                                               _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), take)),
+                                 half);
+    __m128i mixed = _mm_packus_epi16(_mm_srli_epi16(low, 8), _mm_srli_epi16(high, 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), mixed);
+  }
+  for (; i < pixels; ++i) out[i] = mix(upper[i], lower[i], weight);
 }
 
 }  // namespace
@@ -240,9 +264,7 @@ PixelRect FrameScaler::draw(const uint8_t* frame, int frameStride, const PixelRe
       std::memcpy(dst, upper, static_cast<size_t>(width) * 4);
       continue;
     }
-    const uint32_t* lower = line(ty.second);
-    const uint32_t weight = static_cast<uint32_t>(ty.weight);
-    for (int x = 0; x < width; ++x) dst[x] = mix(upper[x], lower[x], weight);
+    mixRows(upper, line(ty.second), dst, width, static_cast<uint32_t>(ty.weight));
   }
   return rect;
 }
