@@ -537,12 +537,20 @@ void MainWindow::present(const uint8_t* pixels, int stride, int width, int heigh
     int right = static_cast<int>(std::min<int64_t>({int64_t{x} + w, width, im.gameW()}));
     int bottom = static_cast<int>(std::min<int64_t>({int64_t{y} + h, height, im.gameH()}));
     if (left >= right || top >= bottom) return;
-    for (int row = top; row < bottom; ++row)
-      std::memcpy(&im.composed[row * im.rowBytes() + static_cast<size_t>(left) * 3],
-                  pixels + static_cast<size_t>(row) * stride + static_cast<size_t>(left) * 3,
-                  static_cast<size_t>(right - left) * 3);
+    // Only rows that differ count as changed: a box presented again as it was costs no refresh.
+    const size_t bytes = static_cast<size_t>(right - left) * 3;
+    int firstChanged = bottom, lastChanged = top - 1;
+    for (int row = top; row < bottom; ++row) {
+      uint8_t* to = &im.composed[row * im.rowBytes() + static_cast<size_t>(left) * 3];
+      const uint8_t* from = pixels + static_cast<size_t>(row) * stride + static_cast<size_t>(left) * 3;
+      if (std::memcmp(to, from, bytes) == 0) continue;
+      std::memcpy(to, from, bytes);
+      firstChanged = std::min(firstChanged, row);
+      lastChanged = row;
+    }
+    if (firstChanged > lastChanged) return;
     first = im.changed.empty();
-    im.changed.add({left, top, right, bottom});
+    im.changed.add({left, firstChanged, right, lastChanged + 1});
   }
   // One wake per refresh is enough: later changes join the waiting region.
   if (first) wakeUiThread();

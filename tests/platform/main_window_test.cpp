@@ -317,3 +317,47 @@ TEST(MainWindowDrawn, OpensAtTheLargestWholeFactorOrWhereItWasLeft) {
     window.close();
   }
 }
+
+// A box presented again as it was changes nothing on the screen: the window sends nothing for it.
+TEST(MainWindowDrawn, RowsPresentedAgainUnchangedAreNotRefreshed) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  MainWindow window;
+  WindowOptions options;
+  options.width = 64;
+  options.height = 48;
+  options.placement = {0, 0, 64, 48};
+  std::string error;
+  ASSERT_TRUE(window.open(options, error)) << error;
+  unsetenv("SDL_VIDEODRIVER");
+  auto refresh = [&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    window.pumpEvents(0, [](const WindowEvent&) {});
+  };
+  Frame frame(64, 48, 9);
+  window.present(frame.bytes.data(), frame.stride, 64, 48, 0, 0, 64, 48);
+  refresh();
+  SDL_Surface* surface = SDL_GetWindowSurface(onlyWindow());
+  ASSERT_NE(surface, nullptr);
+  // Marks two window pixels behind the window's back, then presents the same frame again.
+  auto mark = [&](int x, int y) {
+    *reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch + x * 4) =
+        0x123456;
+  };
+  mark(5, 5);
+  mark(40, 30);
+  window.present(frame.bytes.data(), frame.stride, 64, 48, 0, 0, 64, 48);
+  refresh();
+  EXPECT_EQ(pixelAt(surface, 5, 5), 0x123456u) << "an unchanged frame is not drawn again";
+  // One changed row is drawn again, and only the part of the box that changed.
+  frame.bytes[static_cast<size_t>(30) * frame.stride + 40 * 3] ^= 0xFF;
+  window.present(frame.bytes.data(), frame.stride, 64, 48, 0, 0, 64, 48);
+  refresh();
+  EXPECT_EQ(pixelAt(surface, 40, 30),
+            uint32_t{frame.at(40, 30, 0)} | (uint32_t{frame.at(40, 30, 1)} << 8) | (uint32_t{frame.at(40, 30, 2)} << 16));
+  EXPECT_EQ(pixelAt(surface, 5, 5), 0x123456u) << "rows outside the change stay as they were";
+  std::vector<uint8_t> shown;
+  int w = 0, h = 0;
+  window.presentedFrame(shown, w, h);
+  EXPECT_EQ(shown[(30 * 64 + 40) * 3], frame.at(40, 30, 0));
+  window.close();
+}
