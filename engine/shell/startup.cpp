@@ -220,6 +220,10 @@ int runGame(Engine& owner, const RunOptions& options) {
   windowOptions.width = owner.config.screenWidth;
   windowOptions.height = owner.config.screenHeight;
   windowOptions.headless = options.headless;
+  const UserSettings& settings = owner.userSettings;
+  windowOptions.scaleMode = platform::scaleModeFromName(settings.scaling);
+  windowOptions.placement = {settings.windowX, settings.windowY, static_cast<int>(settings.windowWidth),
+                             static_cast<int>(settings.windowHeight)};
   std::string error;
   if (!window.open(windowOptions, error)) {
     std::fprintf(stderr, "nvq: cannot open the window: %s\n", error.c_str());
@@ -283,7 +287,17 @@ int runGame(Engine& owner, const RunOptions& options) {
   showPendingBoxes(owner);
   owner.run.runner.store(nullptr);
   saveSystemValues();
-  if (!options.headless) owner.userSettings.fullScreen = window.fullScreen() ? 1 : 0;
+  if (!options.headless) {
+    UserSettings& kept = owner.userSettings;
+    kept.fullScreen = window.fullScreen() ? 1 : 0;
+    kept.scaling = platform::scaleModeName(window.scaleMode());
+    if (platform::WindowPlacement place = window.placement(); place.w > 0 && place.h > 0) {
+      kept.windowX = place.x;
+      kept.windowY = place.y;
+      kept.windowWidth = static_cast<uint32_t>(place.w);
+      kept.windowHeight = static_cast<uint32_t>(place.h);
+    }
+  }
   shutDownSubsystems();
   owner.userSettings.save(owner.extension.registryKey, owner.config.installFolder);
   showPendingBoxes(owner);  // the failed writes of the end are shown too

@@ -19,6 +19,12 @@ struct UserSettings {
   bool msgBkColorGiven = false;
   uint32_t msgBkColor = 0xA07050;     // 0xRRGGBB
   uint32_t msgTrans = 1;
+  // How the picture is scaled into the window: "sharp", "whole" (pixel-exact whole factors) or
+  // "smooth"; and the window's place and size at the last exit (width 0: none yet, the window
+  // opens at the largest whole magnification that fits the desktop).
+  std::string scaling = "sharp";
+  int32_t windowX = 0, windowY = 0;
+  uint32_t windowWidth = 0, windowHeight = 0;
 
   // Replaces these with the settings of `registryKey` (may be empty: all defaults).
   void load(const std::string& registryKey, uint32_t fullScreenDefault);
