@@ -279,6 +279,7 @@ TEST_F(LoaderTest, AJpegClaimingMoreThanItsDataCanHoldIsRefusedBeforeItsPictureI
     const auto lying = claimingSize(small, 8192, 8192);
     ASSERT_LT(lying.size(), 2000u);
     const int64_t heldBefore = pictureMemoryHeld();
+    takePictureMemoryRefusal();  // a refusal that an earlier test on this thread left untaken
     Picture p;
     EXPECT_EQ(decodeJpeg(p, lying.data(), lying.size()), 0);
     EXPECT_EQ(p.pixels(), nullptr);
