@@ -1,8 +1,10 @@
-// The vector weighted row blend behind BLT_ALPHA: one pass over `bytes` bytes of a row with a
-// weight for every byte built by the caller. It gives the same bytes as the per-pixel formula (the
-// bytes after the last group of sixteen follow the plain rule).
+// Row operations of the fades from white and black: every byte of a destination row moves `step`
+// toward the scene's byte. They return a value that is 0 only when every byte of the row now
+// equals the scene's (vector routines when the processor has them, same bytes as the plain rule).
 #pragma once
 #include <cstdint>
 
-// dst = (src * w + dst * (256 - w)) >> 8 with w = weights[i] (0..255; 0 leaves dst as it is).
-void blendRowWeighted(uint8_t* dst, const uint8_t* src, const uint8_t* weights, int32_t bytes);
+// dst = max(dst − step, src), never below 0.
+uint32_t fadeRowDown(uint8_t* dst, const uint8_t* src, int32_t bytes, uint32_t step);
+// dst = min(dst + step, src).
+uint32_t fadeRowUp(uint8_t* dst, const uint8_t* src, int32_t bytes, uint32_t step);

@@ -7,6 +7,7 @@
 
 #include "engine/engine.h"
 #include "engine/graphics/blit.h"
+#include "engine/graphics/row_ops.h"
 #include "engine/scene/screen_pictures.h"
 #include "engine/scene/transitions_run.h"
 #include "engine/script/random.h"
@@ -44,17 +45,7 @@ void stepFade(TransitionRun& run) {
   for (int32_t y = 0; y < h; ++y) {
     uint8_t* d = run.dst->pixelAt(0, y);
     const uint8_t* s = run.src->pixelAt(0, y);
-    for (int32_t i = 0; i < 3 * w; ++i) {
-      uint32_t v = d[i];
-      if (fromWhite) {
-        v = v > step ? v - step : 0;
-        v = std::max<uint32_t>(v, s[i]);
-      } else {
-        v = std::min<uint32_t>(v + step, s[i]);
-      }
-      d[i] = static_cast<uint8_t>(v);
-      differs |= v ^ s[i];
-    }
+    differs |= fromWhite ? fadeRowDown(d, s, 3 * w, step) : fadeRowUp(d, s, 3 * w, step);
   }
   markAll();
   paceStep(run);

@@ -1,0 +1,33 @@
+// The vector row loops of the blit modes. Each works on one row of `n` pixels, sixteen at a time,
+// and returns how many pixels it has done (a multiple of 16); the caller does the rest with the
+// plain per-pixel rule, so both give the same bytes. `d`, `s` and `u` are the destination, source
+// and underlay rows; `key` is the colour key (blue in the low byte). They may only be used when
+// blitVectorAvailable() is true, and never when the destination overlaps the source row at
+// another position (the underlay may be the destination itself: every pixel reads only its own).
+#pragma once
+#include <cstdint>
+
+// The processor runs the vector row loops (SSSE3 on x86).
+bool blitVectorAvailable();
+
+int32_t keyRowVector(uint8_t* d, const uint8_t* s, int32_t n, uint32_t key);
+int32_t keySmoothRowVector(uint8_t* d, const uint8_t* s, const uint8_t* u, int32_t n, uint32_t key);
+int32_t keyLumaRowVector(uint8_t* d, const uint8_t* s, const uint8_t* u, int32_t n, uint32_t key);
+int32_t keyScreenRowVector(uint8_t* d, const uint8_t* s, const uint8_t* u, int32_t n, uint32_t key);
+// `keys` holds 0xFF for every key pixel of the source rows above, at and below this one, indexed by
+// the pixel's column in the row; entries -1 and n exist (0 outside the picture).
+struct KeyRows {
+  const uint8_t* above;
+  const uint8_t* here;
+  const uint8_t* below;
+};
+int32_t keyEdgeRowVector(uint8_t* d, const uint8_t* s, const uint8_t* u, int32_t n, const KeyRows& keys);
+int32_t keyBlendRowVector(uint8_t* d, const uint8_t* s, int32_t n, uint32_t key, uint32_t a);
+int32_t whitenRowVector(uint8_t* d, const uint8_t* s, int32_t n, uint32_t key, uint32_t a);
+// `m` is the source row's alpha.
+int32_t alphaRowVector(uint8_t* d, const uint8_t* s, const uint8_t* m, int32_t n);
+// `tint` is the mode's low byte; `luma` gives the exact luma of a pixel where the fast sum is
+// ambiguous (see the loop).
+int32_t tintRowVector(uint8_t* d, const uint8_t* s, int32_t n, uint32_t tint, uint32_t (*luma)(const uint8_t*));
+// out[j] = 0xFF where source pixel j is the key colour, else 0.
+int32_t keyMapRowVector(uint8_t* out, const uint8_t* s, int32_t n, uint32_t key);
