@@ -459,7 +459,21 @@ void blitColumnSet(Picture& dst, const Picture& src, const int32_t* xs, size_t c
   }
   // Every pixel of a band depends on that pixel alone, so drawing all bands one row at a time
   // gives what drawing them one after another gives, in memory order.
+  // The copy and the alpha blend of narrow bands are done here: the bands of a transition step
+  // are a pixel wide, and there are tens of thousands of them per frame.
   for (int32_t i = 0; i < rows; ++i)
-    for (const Job& job : jobs)
-      if (i < job.h) runJob(op, job.row(i));
+    for (const Job& job : jobs) {
+      if (i >= job.h) continue;
+      uint8_t* d = job.dst->pixelAt(job.dx, job.dy + i);
+      const uint8_t* s = job.src->pixelAt(job.sx, job.sy + i);
+      if (op == Op::Copy) {
+        std::memcpy(d, s, 3 * static_cast<size_t>(job.w));
+      } else if (op == Op::Alpha && job.w < 16) {
+        const uint8_t* m = job.src->alphaAt(job.sx, job.sy + i);
+        for (int32_t j = 0; j < job.w; ++j)
+          if (m[j] != 0) mixPixel(d + 3 * j, s + 3 * j, d + 3 * j, m[j]);
+      } else {
+        runJob(op, job.row(i));
+      }
+    }
 }

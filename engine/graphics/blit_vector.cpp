@@ -21,7 +21,10 @@ struct Masks {
   alignas(16) int8_t plane[3][3][16];
   alignas(16) int8_t spread[3][16];
   alignas(16) int8_t merge[3][3][16];
-  constexpr Masks() : plane{}, spread{}, merge{} {
+  // wide[k][h]: the per-pixel lane of each byte of the half h of register k, into the high byte
+  // of a 16-bit lane.
+  alignas(16) int8_t wide[3][2][16];
+  constexpr Masks() : plane{}, spread{}, merge{}, wide{} {
     for (int c = 0; c < 3; ++c)
       for (int k = 0; k < 3; ++k)
         for (int p = 0; p < 16; ++p) {
@@ -33,6 +36,9 @@ struct Masks {
         const int byte = 16 * k + i;
         spread[k][i] = static_cast<int8_t>(byte / 3);
         for (int c = 0; c < 3; ++c) merge[k][c][i] = static_cast<int8_t>(byte % 3 == c ? byte / 3 : -128);
+        const int half = i / 8, lane = i % 8;
+        wide[k][half][2 * lane] = -128;
+        wide[k][half][2 * lane + 1] = static_cast<int8_t>(byte / 3);
       }
   }
 };
@@ -79,21 +85,36 @@ VECTOR_FN inline __m128i select(__m128i m, __m128i a, __m128i b) {
   return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b));
 }
 
-// (s × w + u × (256 − w)) >> 8 per byte; at most 255 × 256, so the 16-bit lanes never overflow.
-VECTOR_FN inline __m128i mix(__m128i s, __m128i u, __m128i w) {
-  const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(256);
-  const __m128i wl = _mm_unpacklo_epi8(w, zero), wh = _mm_unpackhi_epi8(w, zero);
-  const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), wl),
-                                                  _mm_mullo_epi16(_mm_unpacklo_epi8(u, zero), _mm_sub_epi16(full, wl))),
-                                    8);
-  const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), wh),
-                                                  _mm_mullo_epi16(_mm_unpackhi_epi8(u, zero), _mm_sub_epi16(full, wh))),
-                                    8);
-  return _mm_packus_epi16(lo, hi);
+// Per-pixel weights w (0..255) spread over the bytes of their pixels as w × 128 in 16-bit lanes,
+// the low and high half of each register.
+struct Weights {
+  __m128i lo[3], hi[3];
+};
+VECTOR_FN inline Weights spreadWeights(__m128i lanes) {
+  Weights w;
+  for (int k = 0; k < 3; ++k) {
+    w.lo[k] = _mm_srli_epi16(_mm_shuffle_epi8(lanes, mask(kMasks.wide[k][0])), 1);
+    w.hi[k] = _mm_srli_epi16(_mm_shuffle_epi8(lanes, mask(kMasks.wide[k][1])), 1);
+  }
+  return w;
 }
 
-VECTOR_FN inline Px mix(const Px& s, const Px& u, const Px& w) {
-  return {{mix(s.v[0], u.v[0], w.v[0]), mix(s.v[1], u.v[1], w.v[1]), mix(s.v[2], u.v[2], w.v[2])}};
+// (s × w + u × (256 − w)) >> 8 per byte, computed as u + floor((s − u) × w / 256): the signed
+// high product of 2 (s − u) and 128 w is exactly that floor.
+VECTOR_FN inline __m128i mixHalf(__m128i s16, __m128i u16, __m128i w128) {
+  const __m128i diff = _mm_sub_epi16(s16, u16);
+  return _mm_add_epi16(u16, _mm_mulhi_epi16(_mm_add_epi16(diff, diff), w128));
+}
+VECTOR_FN inline __m128i mix(__m128i s, __m128i u, __m128i wlo, __m128i whi) {
+  const __m128i zero = _mm_setzero_si128();
+  return _mm_packus_epi16(mixHalf(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(u, zero), wlo),
+                          mixHalf(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(u, zero), whi));
+}
+
+VECTOR_FN inline Px mix(const Px& s, const Px& u, __m128i weightLanes) {
+  const Weights w = spreadWeights(weightLanes);
+  return {{mix(s.v[0], u.v[0], w.lo[0], w.hi[0]), mix(s.v[1], u.v[1], w.lo[1], w.hi[1]),
+           mix(s.v[2], u.v[2], w.lo[2], w.hi[2])}};
 }
 VECTOR_FN inline Px select(const Px& m, const Px& a, const Px& b) {
   return {{select(m.v[0], a.v[0], b.v[0]), select(m.v[1], a.v[1], b.v[1]), select(m.v[2], a.v[2], b.v[2])}};
@@ -102,10 +123,19 @@ VECTOR_FN inline Px select(const Px& m, const Px& a, const Px& b) {
 // The key colour as three lanes registers.
 struct Key {
   __m128i b, g, r;
+  __m128i bytes[3];  // sixteen key pixels as they lie in memory
 };
 VECTOR_FN inline Key keyOf(uint32_t key) {
-  return {_mm_set1_epi8(static_cast<char>(key & 0xFF)), _mm_set1_epi8(static_cast<char>((key >> 8) & 0xFF)),
-          _mm_set1_epi8(static_cast<char>((key >> 16) & 0xFF))};
+  const __m128i b = _mm_set1_epi8(static_cast<char>(key & 0xFF)), g = _mm_set1_epi8(static_cast<char>((key >> 8) & 0xFF)),
+                r = _mm_set1_epi8(static_cast<char>((key >> 16) & 0xFF));
+  const Px laid = merge(b, g, r);
+  return {b, g, r, {laid.v[0], laid.v[1], laid.v[2]}};
+}
+// All sixteen pixels are the key colour: the quick test before the lanes are split.
+VECTOR_FN inline bool allKey(const Px& x, const Key& k) {
+  const __m128i same = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(x.v[0], k.bytes[0]), _mm_cmpeq_epi8(x.v[1], k.bytes[1])),
+                                     _mm_cmpeq_epi8(x.v[2], k.bytes[2]));
+  return _mm_movemask_epi8(same) == 0xFFFF;
 }
 VECTOR_FN inline __m128i keyLanes(__m128i b, __m128i g, __m128i r, const Key& k) {
   return _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(b, k.b), _mm_cmpeq_epi8(g, k.g)), _mm_cmpeq_epi8(r, k.r));
@@ -113,15 +143,8 @@ VECTOR_FN inline __m128i keyLanes(__m128i b, __m128i g, __m128i r, const Key& k)
 
 constexpr int kAll = 0xFFFF;
 
-// min(B + G + R, 255) per pixel lane.
-VECTOR_FN inline __m128i lumaLanes(__m128i b, __m128i g, __m128i r) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i lo = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(b, zero), _mm_unpacklo_epi8(g, zero)),
-                                   _mm_unpacklo_epi8(r, zero));
-  const __m128i hi = _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(b, zero), _mm_unpackhi_epi8(g, zero)),
-                                   _mm_unpackhi_epi8(r, zero));
-  return _mm_packus_epi16(lo, hi);
-}
+// min(B + G + R, 255) per pixel lane: saturating adds of values that are never negative.
+VECTOR_FN inline __m128i lumaLanes(__m128i b, __m128i g, __m128i r) { return _mm_adds_epu8(_mm_adds_epu8(b, g), r); }
 
 VECTOR_FN inline __m128i absDiff(__m128i a, __m128i b) { return _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a)); }
 
@@ -130,9 +153,9 @@ VECTOR_FN int32_t keyRow(uint8_t* d, const uint8_t* s, int32_t n, uint32_t key) 
   int32_t j = 0;
   for (; j + 16 <= n; j += 16) {
     const Px x = load48(s + 3 * j);
+    if (allKey(x, k)) continue;
     const __m128i keys = keyLanes(plane(x, 0), plane(x, 1), plane(x, 2), k);
     const int bits = _mm_movemask_epi8(keys);
-    if (bits == kAll) continue;
     if (bits == 0) store48(d + 3 * j, x);
     else store48(d + 3 * j, select(spread(keys), load48(d + 3 * j), x));
   }
@@ -141,50 +164,45 @@ VECTOR_FN int32_t keyRow(uint8_t* d, const uint8_t* s, int32_t n, uint32_t key) 
 
 VECTOR_FN int32_t keySmoothRow(uint8_t* d, const uint8_t* s, const uint8_t* u, int32_t n, uint32_t key) {
   const Key k = keyOf(key);
-  const __m128i zero = _mm_setzero_si128(), limit = _mm_set1_epi16(127);
+  const __m128i zero = _mm_setzero_si128();
   int32_t j = 0;
   for (; j + 16 <= n; j += 16) {
     const Px x = load48(s + 3 * j);
+    if (allKey(x, k)) {
+      store48(d + 3 * j, load48(u + 3 * j));
+      continue;
+    }
     const __m128i b = plane(x, 0), g = plane(x, 1), r = plane(x, 2);
-    const __m128i db = absDiff(b, k.b), dg = absDiff(g, k.g), dr = absDiff(r, k.r);
-    const __m128i lo = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(db, zero), _mm_unpacklo_epi8(dg, zero)),
-                                     _mm_unpacklo_epi8(dr, zero));
-    const __m128i hi = _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(db, zero), _mm_unpackhi_epi8(dg, zero)),
-                                     _mm_unpackhi_epi8(dr, zero));
-    // A difference of 128 or more shows the source as it is; 0 (the key) gives the underlay.
-    const __m128i copy = _mm_packs_epi16(_mm_cmpgt_epi16(lo, limit), _mm_cmpgt_epi16(hi, limit));
-    const int bits = _mm_movemask_epi8(copy);
+    // min(difference, 255): its top bit says 128 or more, where the source shows as it is; below
+    // that it is the weight (0 for the key, which gives the underlay).
+    const __m128i diff = _mm_adds_epu8(_mm_adds_epu8(absDiff(b, k.b), absDiff(g, k.g)), absDiff(r, k.r));
+    const int bits = _mm_movemask_epi8(diff);
     if (bits == kAll) {
       store48(d + 3 * j, x);
       continue;
     }
-    const __m128i keys = keyLanes(b, g, r, k);
-    if (_mm_movemask_epi8(keys) == kAll) {
-      store48(d + 3 * j, load48(u + 3 * j));
-      continue;
-    }
-    const Px mixed = mix(x, load48(u + 3 * j), spread(_mm_packus_epi16(lo, hi)));
-    store48(d + 3 * j, bits == 0 ? mixed : select(spread(copy), x, mixed));
+    const Px mixed = mix(x, load48(u + 3 * j), diff);
+    store48(d + 3 * j, bits == 0 ? mixed : select(spread(_mm_cmpgt_epi8(zero, diff)), x, mixed));
   }
   return j;
 }
 
-// Key pixels take the underlay, the others (s × w + u × (256 − w)) >> 8 with the weight that
-// `weight` gives from the pixel's lanes.
+// Key pixels take the underlay, the others (s × w + u × (256 − w)) >> 8 with w the pixel's luma
+// (Kind 0, BLT_KEY_LUMA) or its blue byte (Kind 1, BLT_KEY_SCREEN).
 template <int Kind>
 VECTOR_FN int32_t weightedUnderlayRow(uint8_t* d, const uint8_t* s, const uint8_t* u, int32_t n, uint32_t key) {
   const Key k = keyOf(key);
   int32_t j = 0;
   for (; j + 16 <= n; j += 16) {
     const Px x = load48(s + 3 * j);
-    const __m128i b = plane(x, 0), g = plane(x, 1), r = plane(x, 2);
-    const __m128i keys = keyLanes(b, g, r, k);
-    if (_mm_movemask_epi8(keys) == kAll) {
+    if (allKey(x, k)) {
       store48(d + 3 * j, load48(u + 3 * j));
       continue;
     }
+    const __m128i b = plane(x, 0), g = plane(x, 1), r = plane(x, 2);
+    const __m128i keys = keyLanes(b, g, r, k);
     const __m128i weight = _mm_andnot_si128(keys, Kind == 0 ? lumaLanes(b, g, r) : b);
-    store48(d + 3 * j, mix(x, load48(u + 3 * j), spread(weight)));
+    store48(d + 3 * j, mix(x, load48(u + 3 * j), weight));
   }
   return j;
 }
@@ -213,7 +231,7 @@ VECTOR_FN int32_t keyEdgeRow(uint8_t* d, const uint8_t* s, const uint8_t* u, int
       continue;
     }
     const __m128i weight = _mm_andnot_si128(keys, lumaLanes(plane(x, 0), plane(x, 1), plane(x, 2)));
-    const Px mixed = mix(x, load48(u + 3 * j), spread(weight));
+    const Px mixed = mix(x, load48(u + 3 * j), weight);
     store48(d + 3 * j, select(spread(plain), mixed, x));
   }
   return j;
@@ -225,10 +243,10 @@ VECTOR_FN int32_t keyBlendRow(uint8_t* d, const uint8_t* s, int32_t n, uint32_t 
   int32_t j = 0;
   for (; j + 16 <= n; j += 16) {
     const Px x = load48(s + 3 * j);
+    if (allKey(x, k)) continue;
     const __m128i keys = keyLanes(plane(x, 0), plane(x, 1), plane(x, 2), k);
-    if (_mm_movemask_epi8(keys) == kAll) continue;
     // A weight of 0 gives back the destination byte exactly.
-    store48(d + 3 * j, mix(x, load48(d + 3 * j), spread(_mm_andnot_si128(keys, alpha))));
+    store48(d + 3 * j, mix(x, load48(d + 3 * j), _mm_andnot_si128(keys, alpha)));
   }
   return j;
 }
@@ -246,6 +264,7 @@ VECTOR_FN int32_t whitenRow(uint8_t* d, const uint8_t* s, int32_t n, uint32_t ke
   int32_t j = 0;
   for (; j + 16 <= n; j += 16) {
     const Px x = load48(s + 3 * j);
+    if (allKey(x, k)) continue;
     const __m128i keys = keyLanes(plane(x, 0), plane(x, 1), plane(x, 2), k);
     const int bits = _mm_movemask_epi8(keys);
     if (bits == kAll) continue;
@@ -255,13 +274,27 @@ VECTOR_FN int32_t whitenRow(uint8_t* d, const uint8_t* s, int32_t n, uint32_t ke
   return j;
 }
 
+// (s × 255 + u) >> 8 = s + floor((u − s) / 256): s where u >= s, s − 1 where u < s.
+VECTOR_FN inline __m128i opaqueMix(__m128i s, __m128i u) {
+  const __m128i notBelow = _mm_cmpeq_epi8(_mm_max_epu8(u, s), u);
+  return _mm_add_epi8(s, _mm_xor_si128(notBelow, _mm_set1_epi8(-1)));
+}
+VECTOR_FN inline Px opaqueMix(const Px& s, const Px& u) {
+  return {{opaqueMix(s.v[0], u.v[0]), opaqueMix(s.v[1], u.v[1]), opaqueMix(s.v[2], u.v[2])}};
+}
+
 VECTOR_FN int32_t alphaRow(uint8_t* d, const uint8_t* s, const uint8_t* m, int32_t n) {
-  const __m128i zero = _mm_setzero_si128();
+  const __m128i zero = _mm_setzero_si128(), opaque = _mm_set1_epi8(-1);
   int32_t j = 0;
   for (; j + 16 <= n; j += 16) {
     const __m128i weight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + j));
     if (_mm_movemask_epi8(_mm_cmpeq_epi8(weight, zero)) == kAll) continue;
-    store48(d + 3 * j, mix(load48(s + 3 * j), load48(d + 3 * j), spread(weight)));
+    const Px x = load48(s + 3 * j), under = load48(d + 3 * j);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(weight, opaque)) == kAll) {
+      store48(d + 3 * j, opaqueMix(x, under));
+      continue;
+    }
+    store48(d + 3 * j, mix(x, under, weight));
   }
   return j;
 }
