@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/graphics/blit_vector.h"
+#include "engine/graphics/row_ops.h"
 
 namespace {
 
@@ -437,6 +438,57 @@ void blitColumns(Picture& dst, const Picture& src, int32_t x, int32_t w, uint32_
   if (left >= 0) blit(dst, rect, src, rect, mode, underlay);
 }
 
+namespace {
+
+// Copy and alpha bands of one height with the vector loops: every row of the span the bands cover
+// is walked once per layer, with a mask of the columns the bands cover (a column that n bands
+// cover is in the first n layers, so it gets the operation n times, as one band after another
+// would give it). False when the bands do not fit this form.
+bool columnSetByMask(Op op, const std::vector<Job>& jobs) {
+  if ((op != Op::Copy && op != Op::Alpha) || jobs.empty()) return false;
+  int32_t left = jobs.front().dx, right = left;
+  for (const Job& job : jobs) {
+    if (job.h != jobs.front().h || job.sx != job.dx) return false;
+    left = std::min(left, job.dx);
+    right = std::max(right, job.dx + job.w);
+  }
+  const int32_t span = right - left;
+  std::vector<uint8_t> cover(static_cast<size_t>(span), 0);
+  uint8_t layers = 0;
+  for (const Job& job : jobs)
+    for (int32_t x = job.dx; x < job.dx + job.w; ++x) {
+      uint8_t& n = cover[static_cast<size_t>(x - left)];
+      if (n == 255) return false;
+      layers = std::max<uint8_t>(layers, ++n);
+    }
+  // Layer k: 0xFF for every pixel (pixelMask) and byte (byteMask) of a column covered more than k times.
+  std::vector<uint8_t> pixelMask(static_cast<size_t>(span) * layers), byteMask(3 * pixelMask.size());
+  for (uint8_t k = 0; k < layers; ++k)
+    for (int32_t x = 0; x < span; ++x) {
+      const uint8_t on = cover[static_cast<size_t>(x)] > k ? 0xFF : 0;
+      pixelMask[static_cast<size_t>(k) * span + x] = on;
+      std::memset(&byteMask[3 * (static_cast<size_t>(k) * span + x)], on, 3);
+    }
+  const Job& first = jobs.front();
+  for (int32_t i = 0; i < first.h; ++i) {
+    uint8_t* d = first.dst->pixelAt(left, first.dy + i);
+    const uint8_t* s = first.src->pixelAt(left, first.sy + i);
+    for (uint8_t k = 0; k < layers; ++k) {
+      if (op == Op::Copy) {
+        copyRowMasked(d, s, &byteMask[3 * static_cast<size_t>(k) * span], 3 * span);
+        continue;
+      }
+      const uint8_t* m = first.src->alphaAt(left, first.sy + i);
+      const uint8_t* on = &pixelMask[static_cast<size_t>(k) * span];
+      for (int32_t x = alphaMaskedRowVector(d, s, m, on, span); x < span; ++x)
+        if ((m[x] & on[x]) != 0) mixPixel(d + 3 * x, s + 3 * x, d + 3 * x, m[x] & on[x]);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 void blitColumnSet(Picture& dst, const Picture& src, const int32_t* xs, size_t count, int32_t w, uint32_t mode,
                    const Picture* underlay, int32_t y, int32_t h) {
   // Within one picture each band must be done whole before the next, as one blit after another.
@@ -457,23 +509,30 @@ void blitColumnSet(Picture& dst, const Picture& src, const int32_t* xs, size_t c
     jobs.push_back(job);
     rows = std::max(rows, job.h);
   }
-  // Every pixel of a band depends on that pixel alone, so drawing all bands one row at a time
-  // gives what drawing them one after another gives, in memory order.
+  // Every pixel of a band depends on that pixel alone, and a pixel that two bands cover gets the
+  // same operation from each: so drawing all bands one row at a time, from left to right, gives
+  // what drawing them one after another gives, in memory order.
+  const bool groups = rowBlend() == blendRowVector && blitVectorAvailable();
+  if (groups && columnSetByMask(op, jobs)) return;
+  std::stable_sort(jobs.begin(), jobs.end(), [](const Job& a, const Job& b) { return a.dx < b.dx; });
   // The copy and the alpha blend of narrow bands are done here: the bands of a transition step
   // are a pixel wide, and there are tens of thousands of them per frame.
+  const bool narrow = op == Op::Copy || op == Op::Alpha;
   for (int32_t i = 0; i < rows; ++i)
     for (const Job& job : jobs) {
       if (i >= job.h) continue;
+      if (!narrow || job.w >= 16) {
+        runJob(op, job.row(i));
+        continue;
+      }
       uint8_t* d = job.dst->pixelAt(job.dx, job.dy + i);
       const uint8_t* s = job.src->pixelAt(job.sx, job.sy + i);
       if (op == Op::Copy) {
-        std::memcpy(d, s, 3 * static_cast<size_t>(job.w));
-      } else if (op == Op::Alpha && job.w < 16) {
-        const uint8_t* m = job.src->alphaAt(job.sx, job.sy + i);
-        for (int32_t j = 0; j < job.w; ++j)
-          if (m[j] != 0) mixPixel(d + 3 * j, s + 3 * j, d + 3 * j, m[j]);
-      } else {
-        runJob(op, job.row(i));
+        for (int32_t j = 0; j < job.w; ++j) copyPixel(d + 3 * j, s + 3 * j);
+        continue;
       }
+      const uint8_t* m = job.src->alphaAt(job.sx, job.sy + i);
+      for (int32_t j = 0; j < job.w; ++j)
+        if (m[j] != 0) mixPixel(d + 3 * j, s + 3 * j, d + 3 * j, m[j]);
     }
 }

@@ -283,15 +283,24 @@ VECTOR_FN inline Px opaqueMix(const Px& s, const Px& u) {
   return {{opaqueMix(s.v[0], u.v[0]), opaqueMix(s.v[1], u.v[1]), opaqueMix(s.v[2], u.v[2])}};
 }
 
-VECTOR_FN int32_t alphaRow(uint8_t* d, const uint8_t* s, const uint8_t* m, int32_t n) {
+VECTOR_FN int32_t alphaRow(uint8_t* d, const uint8_t* s, const uint8_t* m, const uint8_t* on, int32_t n) {
   const __m128i zero = _mm_setzero_si128(), opaque = _mm_set1_epi8(-1);
   int32_t j = 0;
   for (; j + 16 <= n; j += 16) {
-    const __m128i weight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + j));
+    __m128i weight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + j));
+    if (on != nullptr) weight = _mm_and_si128(weight, _mm_loadu_si128(reinterpret_cast<const __m128i*>(on + j)));
     if (_mm_movemask_epi8(_mm_cmpeq_epi8(weight, zero)) == kAll) continue;
     const Px x = load48(s + 3 * j), under = load48(d + 3 * j);
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(weight, opaque)) == kAll) {
+    // Weights of only 0 and 255 (hard-edged sprites, bands through an opaque scene): the opaque
+    // blend where 255, the destination as it is where 0.
+    const __m128i full = _mm_cmpeq_epi8(weight, opaque);
+    const int fullBits = _mm_movemask_epi8(full);
+    if (fullBits == kAll) {
       store48(d + 3 * j, opaqueMix(x, under));
+      continue;
+    }
+    if ((fullBits | _mm_movemask_epi8(_mm_cmpeq_epi8(weight, zero))) == kAll) {
+      store48(d + 3 * j, select(spread(full), opaqueMix(x, under), under));
       continue;
     }
     store48(d + 3 * j, mix(x, under, weight));
@@ -379,7 +388,10 @@ int32_t keyBlendRowVector(uint8_t* d, const uint8_t* s, int32_t n, uint32_t key,
 int32_t whitenRowVector(uint8_t* d, const uint8_t* s, int32_t n, uint32_t key, uint32_t a) {
   return whitenRow(d, s, n, key, a);
 }
-int32_t alphaRowVector(uint8_t* d, const uint8_t* s, const uint8_t* m, int32_t n) { return alphaRow(d, s, m, n); }
+int32_t alphaRowVector(uint8_t* d, const uint8_t* s, const uint8_t* m, int32_t n) { return alphaRow(d, s, m, nullptr, n); }
+int32_t alphaMaskedRowVector(uint8_t* d, const uint8_t* s, const uint8_t* m, const uint8_t* on, int32_t n) {
+  return alphaRow(d, s, m, on, n);
+}
 int32_t tintRowVector(uint8_t* d, const uint8_t* s, int32_t n, uint32_t tint, uint32_t (*luma)(const uint8_t*)) {
   return tintRow(d, s, n, tint, luma);
 }
@@ -396,6 +408,7 @@ int32_t keyEdgeRowVector(uint8_t*, const uint8_t*, const uint8_t*, int32_t, cons
 int32_t keyBlendRowVector(uint8_t*, const uint8_t*, int32_t, uint32_t, uint32_t) { return 0; }
 int32_t whitenRowVector(uint8_t*, const uint8_t*, int32_t, uint32_t, uint32_t) { return 0; }
 int32_t alphaRowVector(uint8_t*, const uint8_t*, const uint8_t*, int32_t) { return 0; }
+int32_t alphaMaskedRowVector(uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*, int32_t) { return 0; }
 int32_t tintRowVector(uint8_t*, const uint8_t*, int32_t, uint32_t, uint32_t (*)(const uint8_t*)) { return 0; }
 int32_t keyMapRowVector(uint8_t*, const uint8_t*, int32_t, uint32_t) { return 0; }
 

@@ -26,6 +26,8 @@ int32_t keyBlendRowVector(uint8_t* d, const uint8_t* s, int32_t n, uint32_t key,
 int32_t whitenRowVector(uint8_t* d, const uint8_t* s, int32_t n, uint32_t key, uint32_t a);
 // `m` is the source row's alpha.
 int32_t alphaRowVector(uint8_t* d, const uint8_t* s, const uint8_t* m, int32_t n);
+// The same with the weight m[j] & on[j] (on[j] is 0 or 0xFF).
+int32_t alphaMaskedRowVector(uint8_t* d, const uint8_t* s, const uint8_t* m, const uint8_t* on, int32_t n);
 // `tint` is the mode's low byte; `luma` gives the exact luma of a pixel where the fast sum is
 // ambiguous (see the loop).
 int32_t tintRowVector(uint8_t* d, const uint8_t* s, int32_t n, uint32_t tint, uint32_t (*luma)(const uint8_t*));

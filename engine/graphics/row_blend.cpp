@@ -92,3 +92,17 @@ uint32_t fadeRowDown(uint8_t* dst, const uint8_t* src, int32_t bytes, uint32_t s
 uint32_t fadeRowUp(uint8_t* dst, const uint8_t* src, int32_t bytes, uint32_t step) {
   return fadeRow<false>(dst, src, bytes, step);
 }
+
+void copyRowMasked(uint8_t* dst, const uint8_t* src, const uint8_t* mask, int32_t bytes) {
+  int32_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 16 <= bytes; i += 16) {
+    const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask + i));
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_or_si128(_mm_and_si128(m, s), _mm_andnot_si128(m, d)));
+  }
+#endif
+  for (; i < bytes; ++i)
+    if (mask[i] != 0) dst[i] = src[i];
+}

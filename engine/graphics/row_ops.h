@@ -1,4 +1,4 @@
-// Row operations of the fades from white and black: every byte of a destination row moves `step`
+// Row operations of the transitions. The fades from white and black: every byte of a destination row moves `step`
 // toward the scene's byte. They return a value that is 0 only when every byte of the row now
 // equals the scene's (vector routines when the processor has them, same bytes as the plain rule).
 #pragma once
@@ -8,3 +8,6 @@
 uint32_t fadeRowDown(uint8_t* dst, const uint8_t* src, int32_t bytes, uint32_t step);
 // dst = min(dst + step, src).
 uint32_t fadeRowUp(uint8_t* dst, const uint8_t* src, int32_t bytes, uint32_t step);
+
+// dst[i] = src[i] where mask[i] is 0xFF; mask bytes are 0 or 0xFF.
+void copyRowMasked(uint8_t* dst, const uint8_t* src, const uint8_t* mask, int32_t bytes);
