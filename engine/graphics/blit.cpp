@@ -317,6 +317,19 @@ void runJob(Op op, const Job& job) {
   }
 }
 
+// Copies `bytes` bytes in 16-byte moves; the last move may write past them, up to `limit`, where
+// the next run of the row writes its own bytes over the excess.
+inline void copyRun(uint8_t* d, const uint8_t* s, size_t bytes, const uint8_t* limit) {
+  while (bytes >= 16 || (bytes > 0 && d + 16 <= limit)) {
+    std::memcpy(d, s, 16);
+    const size_t done = std::min<size_t>(bytes, 16);
+    d += done;
+    s += done;
+    bytes -= done;
+  }
+  if (bytes > 0) std::memcpy(d, s, bytes);
+}
+
 // Nearest-neighbour steps of the stretch: for each of `count` destination positions the source
 // position, starting at 0 and reaching sourceSize - 1 at position destSize.
 void stretchSteps(int32_t sourceSize, int32_t destSize, int32_t count, std::vector<int32_t>& out) {
@@ -343,21 +356,49 @@ void stretchCopy(Picture& dst, const BlitRect& dr, const Picture& src, const Bli
   const int32_t columns = static_cast<int32_t>(std::min<int64_t>(int64_t{dr.w} + 1, right - dr.x + 1));
   const int32_t rows = static_cast<int32_t>(std::min<int64_t>(int64_t{dr.h} + 1, bottom - dr.y + 1));
 
-  // Gather the source rectangle first (the source may be the destination). Parts of it outside
-  // the source picture stay black instead of being read from outside the buffer. Four bytes past
-  // the end let every pixel but a row's last be moved as one 4-byte word.
-  const size_t rowBytes = 3 * static_cast<size_t>(sr.w);
-  std::vector<uint8_t> gathered(rowBytes * static_cast<size_t>(sr.h) + 4, 0);
-  const int32_t inW = std::max(0, std::min(sr.w, src.width() - sr.x));
-  const int32_t inH = std::max(0, std::min(sr.h, src.height() - sr.y));
-  for (int32_t i = 0; i < inH; ++i)
-    std::memcpy(gathered.data() + rowBytes * static_cast<size_t>(i), src.pixelAt(sr.x, sr.y + i),
-                3 * static_cast<size_t>(inW));
-
   std::vector<int32_t> columnOf, rowOf;
   stretchSteps(sr.w, dr.w, columns, columnOf);
   stretchSteps(sr.h, dr.h, rows, rowOf);
-  for (int32_t& c : columnOf) c *= 3;  // byte offsets
+
+  // The source rows come straight from the source picture when it is another picture and holds
+  // the whole rectangle. Otherwise the rectangle is gathered first (the source may be the
+  // destination), and parts of it outside the source picture stay black instead of being read
+  // from outside the buffer. The moves below read up to 15 bytes past a row's pixels: the gathered
+  // copy has room for them, and the picture's last row is read from a padded copy.
+  const size_t rowBytes = 3 * static_cast<size_t>(sr.w);
+  const int32_t inW = std::max(0, std::min(sr.w, src.width() - sr.x));
+  const int32_t inH = std::max(0, std::min(sr.h, src.height() - sr.y));
+  const bool direct = &src != &dst && inW == sr.w && inH == sr.h && src.width() >= 8;
+  std::vector<uint8_t> gathered, lastRow;
+  if (!direct) {
+    gathered.assign(rowBytes * static_cast<size_t>(sr.h) + 16, 0);
+    for (int32_t i = 0; i < inH; ++i)
+      std::memcpy(gathered.data() + rowBytes * static_cast<size_t>(i), src.pixelAt(sr.x, sr.y + i),
+                  3 * static_cast<size_t>(inW));
+  }
+  const auto sourceRow = [&](int32_t r) -> const uint8_t* {
+    if (!direct) return gathered.data() + rowBytes * static_cast<size_t>(r);
+    if (sr.y + r < src.height() - 1) return src.pixelAt(sr.x, sr.y + r);
+    if (lastRow.empty()) {
+      lastRow.assign(rowBytes + 16, 0);
+      std::memcpy(lastRow.data(), src.pixelAt(sr.x, sr.y + r), rowBytes);
+    }
+    return lastRow.data();
+  };
+
+  // Runs of destination columns that take consecutive source columns, as byte offsets.
+  struct Run {
+    size_t to, from, bytes;
+  };
+  std::vector<Run> runs;
+  for (int32_t j = 0; j < columns;) {
+    int32_t k = j + 1;
+    while (k < columns && columnOf[static_cast<size_t>(k)] == columnOf[static_cast<size_t>(k) - 1] + 1) ++k;
+    runs.push_back({3 * static_cast<size_t>(j), 3 * static_cast<size_t>(columnOf[static_cast<size_t>(j)]),
+                    3 * static_cast<size_t>(k - j)});
+    j = k;
+  }
+
   for (int32_t i = 0; i < rows; ++i) {
     uint8_t* d = dst.pixelAt(dr.x, dr.y + i);
     // A row that takes the same source row as the one above is a copy of it.
@@ -365,11 +406,9 @@ void stretchCopy(Picture& dst, const BlitRect& dr, const Picture& src, const Bli
       std::memcpy(d, dst.pixelAt(dr.x, dr.y + i - 1), 3 * static_cast<size_t>(columns));
       continue;
     }
-    const uint8_t* s = gathered.data() + rowBytes * static_cast<size_t>(rowOf[static_cast<size_t>(i)]);
-    const int32_t* column = columnOf.data();
-    // Each word's fourth byte is overwritten by the next pixel.
-    for (int32_t j = 0; j + 1 < columns; ++j, d += 3) std::memcpy(d, s + column[j], 4);
-    copyPixel(d, s + column[columns - 1]);
+    const uint8_t* s = sourceRow(rowOf[static_cast<size_t>(i)]);
+    const uint8_t* end = d + 3 * static_cast<size_t>(columns);
+    for (const Run& run : runs) copyRun(d + run.to, s + run.from, run.bytes, end);
   }
 }
 

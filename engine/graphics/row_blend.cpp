@@ -43,6 +43,28 @@ void blendRowVector(uint8_t* dst, const uint8_t* src, int32_t bytes, uint32_t a)
   blendRowPlain(dst + i, src + i, bytes - i, a);
 }
 
+void blendRowOver(uint8_t* dst, const uint8_t* src, const uint8_t* under, int32_t bytes, uint32_t a) {
+  a &= 0xFF;
+  int32_t i = 0;
+#if defined(__SSE2__)
+  const __m128i va = _mm_set1_epi16(static_cast<int16_t>(a));
+  const __m128i vb = _mm_set1_epi16(static_cast<int16_t>(256 - a));
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= bytes; i += 16) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(under + i));
+    const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), va),
+                                                    _mm_mullo_epi16(_mm_unpacklo_epi8(u, zero), vb)),
+                                      8);
+    const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), va),
+                                                    _mm_mullo_epi16(_mm_unpackhi_epi8(u, zero), vb)),
+                                      8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(lo, hi));
+  }
+#endif
+  for (; i < bytes; ++i) dst[i] = static_cast<uint8_t>((src[i] * a + under[i] * (256 - a)) >> 8);
+}
+
 bool vectorBlendAvailable() {
 #if defined(__SSE2__)
   return __builtin_cpu_supports("sse2");

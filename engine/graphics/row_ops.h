@@ -11,3 +11,7 @@ uint32_t fadeRowUp(uint8_t* dst, const uint8_t* src, int32_t bytes, uint32_t ste
 
 // dst[i] = src[i] where mask[i] is 0xFF; mask bytes are 0 or 0xFF.
 void copyRowMasked(uint8_t* dst, const uint8_t* src, const uint8_t* mask, int32_t bytes);
+
+// dst = (src * a + under * (256 - a)) >> 8: the row blend from a third row, in one pass (a is
+// masked to its low byte as in the row blends).
+void blendRowOver(uint8_t* dst, const uint8_t* src, const uint8_t* under, int32_t bytes, uint32_t a);

@@ -67,8 +67,13 @@ void stepCrossFade(TransitionRun& run) {
   const RowBlend blend = rowBlend();
   for (int32_t y = 0; y < h; ++y) {
     uint8_t* d = run.dst->pixelAt(0, y);
-    // From BACKGROUND the blend starts from the back layer every step; from CHAR it works on the
-    // screen itself, so each step moves the screen further toward the scene.
+    // From BACKGROUND the blend starts from the back layer every step (in one pass with the
+    // vector routine when the back layer covers the row); from CHAR it works on the screen
+    // itself, so each step moves the screen further toward the scene.
+    if (run.fromBackground && y < oldH && oldW == w && blend == blendRowVector) {
+      blendRowOver(d, run.src->pixelAt(0, y), run.old->pixelAt(0, y), 3 * w, a);
+      continue;
+    }
     if (run.fromBackground && y < oldH) std::memcpy(d, run.old->pixelAt(0, y), 3 * static_cast<size_t>(oldW));
     blend(d, run.src->pixelAt(0, y), 3 * w, a);
   }

@@ -189,6 +189,23 @@ TEST(BlitVectorTest, StretchMatchesItsRule) {
   }
 }
 
+// The cross-fade's one pass equals copying the old row and blending the scene into it.
+TEST(BlitVectorTest, BlendOverMatchesCopyThenBlend) {
+  std::mt19937 rng(9);
+  for (int32_t bytes : {1, 15, 16, 33, 2400})
+    for (uint32_t a : {0u, 1u, 128u, 255u, 0x1FFu}) {
+      std::vector<uint8_t> src(static_cast<size_t>(bytes)), under(src.size()), want(src.size()), got(src.size(), 7);
+      for (size_t i = 0; i < src.size(); ++i) {
+        src[i] = static_cast<uint8_t>(rng());
+        under[i] = static_cast<uint8_t>(rng());
+      }
+      want = under;
+      blendRowPlain(want.data(), src.data(), bytes, a);
+      blendRowOver(got.data(), src.data(), under.data(), bytes, a);
+      EXPECT_EQ(got, want) << bytes << " bytes, a = " << a;
+    }
+}
+
 TEST(BlitVectorTest, FadeRowsMatchTheByteRule) {
   std::mt19937 rng(5);
   for (int32_t bytes : {1, 15, 16, 17, 48, 2400, 2403})
