@@ -7,7 +7,7 @@
 #pragma once
 #include <cstdint>
 
-// The processor runs the vector row loops (SSSE3 on x86).
+// The processor runs the vector row loops (SSSE3 on x86; AVX2 where it has it).
 bool blitVectorAvailable();
 
 int32_t keyRowVector(uint8_t* d, const uint8_t* s, int32_t n, uint32_t key);
@@ -33,3 +33,19 @@ int32_t alphaMaskedRowVector(uint8_t* d, const uint8_t* s, const uint8_t* m, con
 int32_t tintRowVector(uint8_t* d, const uint8_t* s, int32_t n, uint32_t tint, uint32_t (*luma)(const uint8_t*));
 // out[j] = 0xFF where source pixel j is the key colour, else 0.
 int32_t keyMapRowVector(uint8_t* out, const uint8_t* s, int32_t n, uint32_t key);
+
+// The row loops of one register width (blit_vector_rows.inc); each does groups of its own size.
+struct VectorRows {
+  int32_t (*key)(uint8_t* d, const uint8_t* s, int32_t n, uint32_t key);
+  int32_t (*keySmooth)(uint8_t* d, const uint8_t* s, const uint8_t* u, int32_t n, uint32_t key);
+  int32_t (*keyLuma)(uint8_t* d, const uint8_t* s, const uint8_t* u, int32_t n, uint32_t key);
+  int32_t (*keyScreen)(uint8_t* d, const uint8_t* s, const uint8_t* u, int32_t n, uint32_t key);
+  int32_t (*keyEdge)(uint8_t* d, const uint8_t* s, const uint8_t* u, int32_t n, const KeyRows& keys);
+  int32_t (*keyBlend)(uint8_t* d, const uint8_t* s, int32_t n, uint32_t key, uint32_t a);
+  int32_t (*whiten)(uint8_t* d, const uint8_t* s, int32_t n, uint32_t key, uint32_t a);
+  int32_t (*alpha)(uint8_t* d, const uint8_t* s, const uint8_t* m, const uint8_t* on, int32_t n);
+  int32_t (*tint)(uint8_t* d, const uint8_t* s, int32_t n, uint32_t tint, uint32_t (*luma)(const uint8_t*));
+  int32_t (*keyMap)(uint8_t* out, const uint8_t* s, int32_t n, uint32_t key);
+};
+const VectorRows& ssse3Rows();  // 128-bit registers, sixteen pixels per group
+const VectorRows& avx2Rows();   // 256-bit registers, thirty-two pixels per group
