@@ -3,7 +3,12 @@
 #include "engine/graphics/blit_vector.h"
 
 #if defined(__x86_64__) || defined(__i386__)
+// Every function below is built for the processor level (GCC and clang spell it differently).
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC target("avx2")
+#endif
 #include <immintrin.h>
 
 namespace blit_avx2 {
@@ -47,6 +52,10 @@ NVQ_TWO(unpackhi_epi8) NVQ_TWO(packus_epi16) NVQ_TWO(packs_epi16)
 
 #undef v_srli_epi16
 }  // namespace blit_avx2
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif
 
 const VectorRows& avx2Rows() { return blit_avx2::kRows; }
 

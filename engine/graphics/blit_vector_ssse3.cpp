@@ -2,7 +2,12 @@
 #include "engine/graphics/blit_vector.h"
 
 #if defined(__x86_64__) || defined(__i386__)
+// Every function below is built for the processor level (GCC and clang spell it differently).
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("ssse3"))), apply_to = function)
+#else
 #pragma GCC target("ssse3")
+#endif
 #include <immintrin.h>
 
 namespace blit_ssse3 {
@@ -37,6 +42,10 @@ NVQ_TWO(unpackhi_epi8) NVQ_TWO(packus_epi16) NVQ_TWO(packs_epi16)
 
 #undef v_srli_epi16
 }  // namespace blit_ssse3
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif
 
 const VectorRows& ssse3Rows() { return blit_ssse3::kRows; }
 
