@@ -280,8 +280,12 @@ void runJob(Op op, const Job& job) {
     }
     case Op::Blend: {
       const RowBlend blend = vector ? blendRowVector : blendRowPlain;
-      for (int32_t i = 0; i < job.h; ++i)
-        blend(job.dst->pixelAt(job.dx, job.dy + i), job.src->pixelAt(job.sx, job.sy + i), 3 * w, a);
+      for (int32_t i = 0; i < job.h; ++i) {
+        uint8_t* d = job.dst->pixelAt(job.dx, job.dy + i);
+        const uint8_t* s = job.src->pixelAt(job.sx, job.sy + i);
+        const int32_t done = groups ? blendRowWide(d, s, 3 * w, a) : 0;
+        blend(d + done, s + done, 3 * w - done, a);
+      }
       break;
     }
     case Op::Alpha: {

@@ -61,6 +61,10 @@ int32_t alphaMaskedRowVector(uint8_t* d, const uint8_t* s, const uint8_t* m, con
 int32_t tintRowVector(uint8_t* d, const uint8_t* s, int32_t n, uint32_t tint, uint32_t (*luma)(const uint8_t*)) {
   return inGroups([&](const VectorRows& r, int32_t j) { return r.tint(d + 3 * j, s + 3 * j, n - j, tint, luma); });
 }
+int32_t blendRowWide(uint8_t* d, const uint8_t* s, int32_t bytes, uint32_t a) {
+  const VectorRows* wide = wideRows();
+  return wide != nullptr ? wide->blend(d, s, bytes, a) : 0;
+}
 int32_t keyMapRowVector(uint8_t* out, const uint8_t* s, int32_t n, uint32_t key) {
   return inGroups([&](const VectorRows& r, int32_t j) { return r.keyMap(out + j, s + 3 * j, n - j, key); });
 }
@@ -79,5 +83,6 @@ int32_t alphaRowVector(uint8_t*, const uint8_t*, const uint8_t*, int32_t) { retu
 int32_t alphaMaskedRowVector(uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*, int32_t) { return 0; }
 int32_t tintRowVector(uint8_t*, const uint8_t*, int32_t, uint32_t, uint32_t (*)(const uint8_t*)) { return 0; }
 int32_t keyMapRowVector(uint8_t*, const uint8_t*, int32_t, uint32_t) { return 0; }
+int32_t blendRowWide(uint8_t*, const uint8_t*, int32_t, uint32_t) { return 0; }
 
 #endif
