@@ -52,16 +52,6 @@ Frames& frames() {
 
 const BlitRect kFrame{0, 0, kWidth, kHeight};
 
-void Memcpy(benchmark::State& state) {
-  Frames& f = frames();
-  const size_t bytes = static_cast<size_t>(f.src.stride()) * kHeight;
-  for (auto _ : state) {
-    std::memcpy(f.dst.pixels(), f.src.pixels(), bytes);
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
-}
-
 void blitMode(benchmark::State& state, uint32_t mode) {
   Frames& f = frames();
   initLibrary(true, kWidth, kHeight);
@@ -137,7 +127,6 @@ void LoadPdt10(benchmark::State& s) { loadWith(s, decodePdt10, frames().pdt10); 
 
 }  // namespace
 
-BENCHMARK(Memcpy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BlitCopy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BlitKey)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BlitKeySmooth)->Unit(benchmark::kMicrosecond);

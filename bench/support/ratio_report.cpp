@@ -5,7 +5,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -87,24 +86,49 @@ std::unique_ptr<benchmark::BenchmarkReporter> fileReporter(const char* format) {
   return std::make_unique<benchmark::JSONReporter>();
 }
 
+void FullFrameMemcpy(benchmark::State& state) {
+  std::vector<uint8_t> from(kFrameBytes), to(kFrameBytes);
+  for (size_t i = 0; i < kFrameBytes; ++i) from[i] = static_cast<uint8_t>(i * 7);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), kFrameBytes);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFrameBytes));
+}
+
+// Takes the memcpy's time (the median when the runs are repeated) and shows nothing.
+class BaselineReporter : public benchmark::BenchmarkReporter {
+ public:
+  bool ReportContext(const Context&) override { return true; }
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      if (run.run_type == Run::RT_Iteration && !median_) micros_ = micros(run);
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+        micros_ = micros(run);
+        median_ = true;
+      }
+    }
+  }
+  double micros_ = 0;
+
+ private:
+  bool median_ = false;
+};
+
 }  // namespace
 
 double measureFullFrameMemcpy() {
-  std::vector<uint8_t> from(kFrameBytes), to(kFrameBytes);
-  for (size_t i = 0; i < kFrameBytes; ++i) from[i] = static_cast<uint8_t>(i * 7);
-  std::vector<double> batches;
-  for (int batch = 0; batch < 21; ++batch) {
-    constexpr int kCopies = 20;
-    const auto start = std::chrono::steady_clock::now();
-    for (int k = 0; k < kCopies; ++k) {
-      std::memcpy(to.data(), from.data(), kFrameBytes);
-      benchmark::ClobberMemory();
-    }
-    const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
-    if (batch > 0) batches.push_back(took.count() / kCopies);  // the first warms the caches
+  // The same machinery and flags as the other benchmarks, so that both are timed alike. The
+  // first run of a process is often slower (the processor and its caches warm up): the better
+  // of two counts.
+  double best = 0;
+  for (int round = 0; round < 2; ++round) {
+    BaselineReporter baseline;
+    benchmark::RunSpecifiedBenchmarks(&baseline, "^FullFrameMemcpy$");
+    if (baseline.micros_ > 0 && (best == 0 || baseline.micros_ < best)) best = baseline.micros_;
   }
-  std::nth_element(batches.begin(), batches.begin() + batches.size() / 2, batches.end());
-  return batches[batches.size() / 2];
+  return best;
 }
 
 int runWithRatios(int argc, char** argv, const std::vector<ExtraRatio>& extra) {
@@ -112,6 +136,7 @@ int runWithRatios(int argc, char** argv, const std::vector<ExtraRatio>& extra) {
   const char* outFormat = flagValue(argc, argv, "benchmark_out_format");
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RegisterBenchmark("FullFrameMemcpy", FullFrameMemcpy)->Unit(benchmark::kMicrosecond);
   const double memcpyMicros = measureFullFrameMemcpy();
   char text[32];
   std::snprintf(text, sizeof text, "%.2f", memcpyMicros);

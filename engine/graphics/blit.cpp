@@ -4,6 +4,7 @@
 #include "engine/graphics/blit.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -120,6 +121,34 @@ uint32_t tintLuma(const uint8_t* s) {
   return static_cast<uint32_t>(kTintTables.g[s[1]] + kTintTables.r[s[2]] + kTintTables.b[s[0]]);
 }
 
+// The same luma without doubles. With N = 59 G + 30 R + 11 B the double sum is N / 100 up to
+// rounding far below 0.01, so its integer part is N / 100 unless N is a multiple of 100, where
+// the rounding may leave it just below. Those cases are tabulated once: for each green and red
+// value, bit k tells whether the blue value in [100 k, 100 k + 100) that makes N such a multiple
+// gives one less.
+const std::array<uint8_t, 65536>& tintRoundingTable() {
+  static const std::array<uint8_t, 65536> table = [] {
+    std::array<uint8_t, 65536> below{};
+    for (uint32_t g = 0; g < 256; ++g)
+      for (uint32_t r = 0; r < 256; ++r) {
+        const uint32_t part = 59 * g + 30 * r;
+        // 11 × 91 = 1001: B = 91 × (−part) mod 100 makes N a multiple of 100.
+        for (uint32_t b = 91 * ((100 - part % 100) % 100) % 100; b < 256; b += 100) {
+          const uint8_t pixel[3] = {static_cast<uint8_t>(b), static_cast<uint8_t>(g), static_cast<uint8_t>(r)};
+          if (tintLuma(pixel) != (part + 11 * b) / 100) below[g << 8 | r] |= static_cast<uint8_t>(1u << (b / 100));
+        }
+      }
+    return below;
+  }();
+  return table;
+}
+
+uint32_t tintLumaByTable(const uint8_t* s) {
+  const uint32_t n = 59u * s[1] + 30u * s[2] + 11u * s[0];
+  if (n % 100 != 0) return n / 100;
+  return n / 100 - ((tintRoundingTable()[static_cast<size_t>(s[1]) << 8 | s[2]] >> (s[0] / 100)) & 1);
+}
+
 // Key maps of the source rows that BLT_KEY_EDGE looks at: 0xFF for a key pixel, 0 otherwise and
 // outside the picture, for the columns from one left of the job to one right of it. Three rows
 // are kept, the one above, the one at and the one below the row being drawn.
@@ -168,7 +197,7 @@ void runTint(const Job& job, bool vector) {
   eachPixel(
       job,
       [=](uint8_t* d, const uint8_t* s, const uint8_t*, int32_t) {
-        return vector ? tintRowVector(d, s, job.w, a, tintLuma) : 0;
+        return vector ? tintRowVector(d, s, job.w, a, tintLumaByTable) : 0;
       },
       [&](uint8_t* d, const uint8_t* s, const uint8_t*, int32_t, int32_t) {
         const uint32_t y = tintLuma(s);

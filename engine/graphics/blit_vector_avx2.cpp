@@ -41,7 +41,7 @@ inline vec v_xor(vec a, vec b) { return _mm256_xor_si256(a, b); }
 inline int v_movemask_epi8(vec a) { return _mm256_movemask_epi8(a); }
 #define NVQ_TWO(name) \
   inline vec v_##name(vec a, vec b) { return _mm256_##name(a, b); }
-NVQ_TWO(add_epi8) NVQ_TWO(add_epi16) NVQ_TWO(sub_epi8) NVQ_TWO(sub_epi16) NVQ_TWO(adds_epu8) NVQ_TWO(subs_epu8)
+NVQ_TWO(add_epi8) NVQ_TWO(add_epi16) NVQ_TWO(sub_epi8) NVQ_TWO(sub_epi16) NVQ_TWO(adds_epu8) NVQ_TWO(subs_epu8) NVQ_TWO(subs_epu16)
 NVQ_TWO(max_epu8) NVQ_TWO(cmpeq_epi8) NVQ_TWO(cmpeq_epi16) NVQ_TWO(cmpgt_epi8) NVQ_TWO(mullo_epi16)
 NVQ_TWO(mulhi_epi16) NVQ_TWO(mulhi_epu16) NVQ_TWO(maddubs_epi16) NVQ_TWO(shuffle_epi8) NVQ_TWO(unpacklo_epi8)
 NVQ_TWO(unpackhi_epi8) NVQ_TWO(packus_epi16) NVQ_TWO(packs_epi16)
