@@ -106,11 +106,13 @@ TEST(BlitVectorTest, EveryModeMatchesThePlainLoopOnRandomPictures) {
 }
 
 // The fast luma is exact only if it agrees on every colour: all 2^24 of them, a blue value per blit.
+// Whole rows go through the widest vector loop; strips of sixteen pixels through the narrower one.
 TEST(BlitVectorTest, TintMatchesThePlainLoopOnEveryColour) {
-  Picture colours, plain, fast;
+  Picture colours, plain, fast, strips;
   ASSERT_GT(colours.create(256, 256, 0), 0);
   ASSERT_GT(plain.create(256, 256, 0), 0);
   ASSERT_GT(fast.create(256, 256, 0), 0);
+  ASSERT_GT(strips.create(256, 256, 0), 0);
   const BlitRect all{0, 0, 256, 256};
   for (int blue = 0; blue < 256; ++blue) {
     for (int32_t y = 0; y < 256; ++y)
@@ -124,7 +126,12 @@ TEST(BlitVectorTest, TintMatchesThePlainLoopOnEveryColour) {
     blit(plain, all, colours, all, blt::Tint | 0x39, nullptr);
     initLibrary(true, 640, 480);
     blit(fast, all, colours, all, blt::Tint | 0x39, nullptr);
+    for (int32_t x = 0; x < 256; x += 16) {
+      const BlitRect strip{x, 0, 16, 256};
+      blit(strips, strip, colours, strip, blt::Tint | 0x39, nullptr);
+    }
     ASSERT_EQ(bytesOf(plain), bytesOf(fast)) << "blue " << blue;
+    ASSERT_EQ(bytesOf(plain), bytesOf(strips)) << "blue " << blue;
   }
 }
 
