@@ -309,12 +309,8 @@ void runJob(Op op, const Job& job) {
     }
     case Op::Blend: {
       const RowBlend blend = vector ? blendRowVector : blendRowPlain;
-      for (int32_t i = 0; i < job.h; ++i) {
-        uint8_t* d = job.dst->pixelAt(job.dx, job.dy + i);
-        const uint8_t* s = job.src->pixelAt(job.sx, job.sy + i);
-        const int32_t done = groups ? blendRowWide(d, s, 3 * w, a) : 0;
-        blend(d + done, s + done, 3 * w - done, a);
-      }
+      for (int32_t i = 0; i < job.h; ++i)
+        blend(job.dst->pixelAt(job.dx, job.dy + i), job.src->pixelAt(job.sx, job.sy + i), 3 * w, a);
       break;
     }
     case Op::Alpha: {
@@ -379,6 +375,40 @@ void stretchSteps(int32_t sourceSize, int32_t destSize, int32_t count, std::vect
   }
 }
 
+// The shuffle blocks of a stretch row (see stretchBlocksVector): none when the runs are long
+// (copying whole runs is then faster), when a block's source bytes spread over more than 48
+// bytes, or without the vector loops. The last block of the row is left to the runs, so that
+// no block's 16-byte store passes the row's end.
+struct alignas(16) Mask16 {
+  int8_t bytes[16];
+};
+struct StretchBlocks {
+  int32_t count = 0;
+  std::vector<int32_t> from;
+  std::vector<Mask16> masks;
+};
+
+StretchBlocks stretchBlocksOf(const std::vector<int32_t>& columnOf, int32_t columns, size_t runCount) {
+  StretchBlocks blocks;
+  if (rowBlend() != blendRowVector || !blitVectorAvailable() || runCount * 3 < static_cast<size_t>(columns)) return blocks;
+  const int32_t count = columns / 4 - 1;
+  if (count < 1) return blocks;
+  blocks.from.resize(static_cast<size_t>(count));
+  blocks.masks.resize(3 * static_cast<size_t>(count));
+  for (int32_t b = 0; b < count; ++b) {
+    const int32_t base = 3 * columnOf[static_cast<size_t>(4 * b)];
+    blocks.from[static_cast<size_t>(b)] = base;
+    for (int k = 0; k < 3; ++k) std::fill_n(blocks.masks[3 * static_cast<size_t>(b) + k].bytes, 16, int8_t{-128});
+    for (int32_t i = 0; i < 12; ++i) {
+      const int32_t at = 3 * columnOf[static_cast<size_t>(4 * b + i / 3)] + i % 3 - base;
+      if (at < 0 || at >= 48) return StretchBlocks{};
+      blocks.masks[3 * static_cast<size_t>(b) + static_cast<size_t>(at / 16)].bytes[i] = static_cast<int8_t>(at % 16);
+    }
+  }
+  blocks.count = count;
+  return blocks;
+}
+
 // BLT_COPY between rectangles of different sizes. The destination span includes both ends
 // (w + 1 columns, h + 1 rows), as the library always drew it; it is clipped to the screen and to
 // the destination picture. The origin is never negative here, so only the far ends are cut.
@@ -396,15 +426,16 @@ void stretchCopy(Picture& dst, const BlitRect& dr, const Picture& src, const Bli
   // The source rows come straight from the source picture when it is another picture and holds
   // the whole rectangle. Otherwise the rectangle is gathered first (the source may be the
   // destination), and parts of it outside the source picture stay black instead of being read
-  // from outside the buffer. The moves below read up to 15 bytes past a row's pixels: the gathered
+  // from outside the buffer. The moves below read up to 47 bytes past a row's pixels: the gathered
   // copy has room for them, and the picture's last row is read from a padded copy.
+  constexpr size_t kReadPast = 48;
   const size_t rowBytes = 3 * static_cast<size_t>(sr.w);
   const int32_t inW = std::max(0, std::min(sr.w, src.width() - sr.x));
   const int32_t inH = std::max(0, std::min(sr.h, src.height() - sr.y));
-  const bool direct = &src != &dst && inW == sr.w && inH == sr.h && src.width() >= 8;
+  const bool direct = &src != &dst && inW == sr.w && inH == sr.h && src.width() >= 16;
   std::vector<uint8_t> gathered, lastRow;
   if (!direct) {
-    gathered.assign(rowBytes * static_cast<size_t>(sr.h) + 16, 0);
+    gathered.assign(rowBytes * static_cast<size_t>(sr.h) + kReadPast, 0);
     for (int32_t i = 0; i < inH; ++i)
       std::memcpy(gathered.data() + rowBytes * static_cast<size_t>(i), src.pixelAt(sr.x, sr.y + i),
                   3 * static_cast<size_t>(inW));
@@ -413,7 +444,7 @@ void stretchCopy(Picture& dst, const BlitRect& dr, const Picture& src, const Bli
     if (!direct) return gathered.data() + rowBytes * static_cast<size_t>(r);
     if (sr.y + r < src.height() - 1) return src.pixelAt(sr.x, sr.y + r);
     if (lastRow.empty()) {
-      lastRow.assign(rowBytes + 16, 0);
+      lastRow.assign(rowBytes + kReadPast, 0);
       std::memcpy(lastRow.data(), src.pixelAt(sr.x, sr.y + r), rowBytes);
     }
     return lastRow.data();
@@ -432,6 +463,13 @@ void stretchCopy(Picture& dst, const BlitRect& dr, const Picture& src, const Bli
     j = k;
   }
 
+  // Where most runs are short (a shrink), blocks of four pixels are gathered by byte shuffles
+  // instead, when their source bytes lie within 48 bytes; the last block of a row and the pixels
+  // after the blocks are done by the runs.
+  const StretchBlocks blocks = stretchBlocksOf(columnOf, columns, runs.size());
+  size_t firstRun = 0;
+  while (firstRun < runs.size() && runs[firstRun].to < 12 * static_cast<size_t>(blocks.count)) ++firstRun;
+
   for (int32_t i = 0; i < rows; ++i) {
     uint8_t* d = dst.pixelAt(dr.x, dr.y + i);
     // A row that takes the same source row as the one above is a copy of it.
@@ -441,6 +479,18 @@ void stretchCopy(Picture& dst, const BlitRect& dr, const Picture& src, const Bli
     }
     const uint8_t* s = sourceRow(rowOf[static_cast<size_t>(i)]);
     const uint8_t* end = d + 3 * static_cast<size_t>(columns);
+    if (blocks.count > 0) {
+      stretchBlocksVector(d, s, blocks.from.data(), &blocks.masks.data()->bytes, blocks.count);
+      // The runs from the first pixel after the blocks (a run may start inside the last block).
+      const size_t done = 12 * static_cast<size_t>(blocks.count);
+      for (size_t k = firstRun > 0 ? firstRun - 1 : 0; k < runs.size(); ++k) {
+        const Run& run = runs[k];
+        if (run.to + run.bytes <= done) continue;
+        const size_t skip = run.to < done ? done - run.to : 0;
+        copyRun(d + run.to + skip, s + run.from + skip, run.bytes - skip, end);
+      }
+      continue;
+    }
     for (const Run& run : runs) copyRun(d + run.to, s + run.from, run.bytes, end);
   }
 }
@@ -607,4 +657,10 @@ void blitColumnSet(Picture& dst, const Picture& src, const int32_t* xs, size_t c
       for (int32_t j = 0; j < job.w; ++j)
         if (m[j] != 0) mixPixel(d + 3 * j, s + 3 * j, d + 3 * j, m[j]);
     }
+}
+
+void alphaRowMasked(uint8_t* dst, const uint8_t* src, const uint8_t* alpha, const uint8_t* on, int32_t pixels) {
+  const bool vector = rowBlend() == blendRowVector && blitVectorAvailable();
+  for (int32_t j = vector ? alphaMaskedRowVector(dst, src, alpha, on, pixels) : 0; j < pixels; ++j)
+    if ((alpha[j] & on[j]) != 0) mixPixel(dst + 3 * j, src + 3 * j, dst + 3 * j, alpha[j] & on[j]);
 }

@@ -65,6 +65,9 @@ int32_t blendRowWide(uint8_t* d, const uint8_t* s, int32_t bytes, uint32_t a) {
   const VectorRows* wide = wideRows();
   return wide != nullptr ? wide->blend(d, s, bytes, a) : 0;
 }
+void stretchBlocksVector(uint8_t* d, const uint8_t* s, const int32_t* from, const int8_t (*masks)[16], int32_t blocks) {
+  stretchBlocksSsse3(d, s, from, masks, blocks);
+}
 int32_t keyMapRowVector(uint8_t* out, const uint8_t* s, int32_t n, uint32_t key) {
   return inGroups([&](const VectorRows& r, int32_t j) { return r.keyMap(out + j, s + 3 * j, n - j, key); });
 }
@@ -84,5 +87,6 @@ int32_t alphaMaskedRowVector(uint8_t*, const uint8_t*, const uint8_t*, const uin
 int32_t tintRowVector(uint8_t*, const uint8_t*, int32_t, uint32_t, uint32_t (*)(const uint8_t*)) { return 0; }
 int32_t keyMapRowVector(uint8_t*, const uint8_t*, int32_t, uint32_t) { return 0; }
 int32_t blendRowWide(uint8_t*, const uint8_t*, int32_t, uint32_t) { return 0; }
+void stretchBlocksVector(uint8_t*, const uint8_t*, const int32_t*, const int8_t (*)[16], int32_t) {}
 
 #endif

@@ -53,3 +53,11 @@ struct VectorRows {
 };
 const VectorRows& ssse3Rows();  // 128-bit registers, sixteen pixels per group
 const VectorRows& avx2Rows();   // 256-bit registers, thirty-two pixels per group
+
+// One row of the nearest-neighbour stretch, four destination pixels per block: block b takes its
+// twelve bytes from the 48 source bytes at s + from[b] through the shuffle masks masks[3b] to
+// masks[3b + 2] (one per 16 bytes), and stores 16 bytes, the last four of which the next block
+// overwrites: the caller keeps the last store inside the row and does the rest. The source must
+// be readable 48 bytes from every s + from[b].
+void stretchBlocksVector(uint8_t* d, const uint8_t* s, const int32_t* from, const int8_t (*masks)[16], int32_t blocks);
+void stretchBlocksSsse3(uint8_t* d, const uint8_t* s, const int32_t* from, const int8_t (*masks)[16], int32_t blocks);

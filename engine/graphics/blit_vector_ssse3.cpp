@@ -41,6 +41,16 @@ NVQ_TWO(unpackhi_epi8) NVQ_TWO(packus_epi16) NVQ_TWO(packs_epi16)
 #include "engine/graphics/blit_vector_rows.inc"
 
 #undef v_srli_epi16
+
+void stretchBlocks(uint8_t* d, const uint8_t* s, const int32_t* from, const int8_t (*masks)[16], int32_t blocks) {
+  for (int32_t b = 0; b < blocks; ++b, d += 12, masks += 3) {
+    const uint8_t* at = s + from[b];
+    const vec out = v_or(v_or(v_shuffle_epi8(v_loadu(at), v_mask16(masks[0])), v_shuffle_epi8(v_loadu(at + 16), v_mask16(masks[1]))),
+                         v_shuffle_epi8(v_loadu(at + 32), v_mask16(masks[2])));
+    v_storeu(d, out);
+  }
+}
+
 }  // namespace blit_ssse3
 
 #if defined(__clang__)
@@ -48,5 +58,9 @@ NVQ_TWO(unpackhi_epi8) NVQ_TWO(packus_epi16) NVQ_TWO(packs_epi16)
 #endif
 
 const VectorRows& ssse3Rows() { return blit_ssse3::kRows; }
+
+void stretchBlocksSsse3(uint8_t* d, const uint8_t* s, const int32_t* from, const int8_t (*masks)[16], int32_t blocks) {
+  blit_ssse3::stretchBlocks(d, s, from, masks, blocks);
+}
 
 #endif

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/graphics/blit.h"
+#include "engine/graphics/blit_vector.h"
 #include "engine/graphics/row_ops.h"
 
 #if defined(__SSE2__)
@@ -20,7 +21,8 @@ void blendRowPlain(uint8_t* dst, const uint8_t* src, int32_t bytes, uint32_t a) 
 
 void blendRowVector(uint8_t* dst, const uint8_t* src, int32_t bytes, uint32_t a) {
   a &= 0xFF;
-  int32_t i = 0;
+  // 32 bytes at a time first where the processor has 256-bit registers.
+  int32_t i = blendRowWide(dst, src, bytes, a);
 #if defined(__SSE2__)
   // Sixteen bytes at a time in 16-bit lanes. src * a + dst * (256 - a) is at most 255 * 256, so
   // the lanes never overflow and the shifted result always fits a byte before the pack.

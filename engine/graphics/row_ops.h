@@ -15,3 +15,7 @@ void copyRowMasked(uint8_t* dst, const uint8_t* src, const uint8_t* mask, int32_
 // dst = (src * a + under * (256 - a)) >> 8: the row blend from a third row, in one pass (a is
 // masked to its low byte as in the row blends).
 void blendRowOver(uint8_t* dst, const uint8_t* src, const uint8_t* under, int32_t bytes, uint32_t a);
+
+// The alpha blit's rule over `pixels` pixels of a row where on[j] is 0xFF (on[j] is 0 or 0xFF):
+// dst = (src × m + dst × (256 − m)) >> 8 with m = alpha[j]; m = 0 leaves dst as it is.
+void alphaRowMasked(uint8_t* dst, const uint8_t* src, const uint8_t* alpha, const uint8_t* on, int32_t pixels);

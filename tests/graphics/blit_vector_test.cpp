@@ -180,7 +180,10 @@ TEST(BlitVectorTest, StretchMatchesItsRule) {
     BlitRect src, dst;
   } cases[] = {{{0, 0, 157, 41}, {0, 0, 169, 44}},  // grow, to the destination's far corner
                {{10, 3, 40, 20}, {2, 1, 100, 40}},  // grow more than twice
-               {{0, 0, 157, 41}, {5, 5, 30, 9}},    // shrink
+               {{0, 0, 157, 41}, {5, 5, 30, 9}},    // shrink by five
+               {{0, 0, 157, 41}, {2, 2, 70, 20}},   // shrink by about two: shuffled blocks
+               {{0, 0, 157, 41}, {0, 0, 50, 40}},   // shrink by three, down to the last source row
+               {{3, 1, 150, 40}, {1, 1, 111, 39}},  // mild shrink: runs of three and four
                {{156, 40, 1, 1}, {3, 3, 50, 30}},   // one pixel over a rectangle
                {{0, 0, 157, 41}, {100, 20, 200, 100}}};  // cut at the destination's edges
   uint32_t seed = 300;
@@ -210,6 +213,33 @@ TEST(BlitVectorTest, BlendOverMatchesCopyThenBlend) {
       blendRowPlain(want.data(), src.data(), bytes, a);
       blendRowOver(got.data(), src.data(), under.data(), bytes, a);
       EXPECT_EQ(got, want) << bytes << " bytes, a = " << a;
+    }
+}
+
+// The dissolve's masked alpha row: the alpha rule where the mask is set, nothing elsewhere, with
+// the vector loops and without.
+TEST(BlitVectorTest, MaskedAlphaRowMatchesThePixelRule) {
+  std::mt19937 rng(11);
+  for (bool vector : {false, true})
+    for (int32_t pixels : {1, 16, 31, 32, 33, 47, 800}) {
+      initLibrary(vector, 640, 480);
+      std::vector<uint8_t> src(3 * static_cast<size_t>(pixels)), dst(src.size()), alpha(static_cast<size_t>(pixels)),
+          on(alpha.size());
+      for (auto& b : src) b = static_cast<uint8_t>(rng());
+      for (auto& b : dst) b = static_cast<uint8_t>(rng());
+      for (size_t j = 0; j < alpha.size(); ++j) {
+        const uint32_t r = rng() % 3;
+        alpha[j] = r == 0 ? 0 : r == 1 ? 255 : static_cast<uint8_t>(rng());
+        on[j] = (j & 3) == 1 || rng() % 4 == 0 ? 0 : 0xFF;
+      }
+      std::vector<uint8_t> want = dst;
+      for (size_t j = 0; j < alpha.size(); ++j) {
+        const uint32_t m = alpha[j] & on[j];
+        if (m == 0) continue;
+        for (size_t c = 0; c < 3; ++c) want[3 * j + c] = static_cast<uint8_t>((src[3 * j + c] * m + want[3 * j + c] * (256 - m)) >> 8);
+      }
+      alphaRowMasked(dst.data(), src.data(), alpha.data(), on.data(), pixels);
+      EXPECT_EQ(dst, want) << pixels << " pixels" << (vector ? " (vector)" : "");
     }
 }
 
