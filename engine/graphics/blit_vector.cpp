@@ -61,9 +61,9 @@ int32_t alphaMaskedRowVector(uint8_t* d, const uint8_t* s, const uint8_t* m, con
 int32_t tintRowVector(uint8_t* d, const uint8_t* s, int32_t n, uint32_t tint, uint32_t (*luma)(const uint8_t*)) {
   return inGroups([&](const VectorRows& r, int32_t j) { return r.tint(d + 3 * j, s + 3 * j, n - j, tint, luma); });
 }
-int32_t blendRowWide(uint8_t* d, const uint8_t* s, int32_t bytes, uint32_t a) {
+int32_t blendRowWide(uint8_t* d, const uint8_t* s, const uint8_t* u, int32_t bytes, uint32_t a) {
   const VectorRows* wide = wideRows();
-  return wide != nullptr ? wide->blend(d, s, bytes, a) : 0;
+  return wide != nullptr ? wide->blend(d, s, u, bytes, a) : 0;
 }
 void stretchBlocksVector(uint8_t* d, const uint8_t* s, const int32_t* from, const int8_t (*masks)[16], int32_t blocks) {
   stretchBlocksSsse3(d, s, from, masks, blocks);
@@ -86,7 +86,7 @@ int32_t alphaRowVector(uint8_t*, const uint8_t*, const uint8_t*, int32_t) { retu
 int32_t alphaMaskedRowVector(uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*, int32_t) { return 0; }
 int32_t tintRowVector(uint8_t*, const uint8_t*, int32_t, uint32_t, uint32_t (*)(const uint8_t*)) { return 0; }
 int32_t keyMapRowVector(uint8_t*, const uint8_t*, int32_t, uint32_t) { return 0; }
-int32_t blendRowWide(uint8_t*, const uint8_t*, int32_t, uint32_t) { return 0; }
+int32_t blendRowWide(uint8_t*, const uint8_t*, const uint8_t*, int32_t, uint32_t) { return 0; }
 void stretchBlocksVector(uint8_t*, const uint8_t*, const int32_t*, const int8_t (*)[16], int32_t) {}
 
 #endif

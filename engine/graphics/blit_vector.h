@@ -31,9 +31,9 @@ int32_t alphaMaskedRowVector(uint8_t* d, const uint8_t* s, const uint8_t* m, con
 // `tint` is the mode's low byte; `luma` gives the exact luma of a pixel where the fast sum is
 // ambiguous (see the loop).
 int32_t tintRowVector(uint8_t* d, const uint8_t* s, int32_t n, uint32_t tint, uint32_t (*luma)(const uint8_t*));
-// BLT_BLEND's row over `bytes` bytes (not pixels) with the 256-bit registers; returns the bytes
-// done, 0 without AVX2 (the 128-bit row blend does the rest).
-int32_t blendRowWide(uint8_t* d, const uint8_t* s, int32_t bytes, uint32_t a);
+// The row blend d = (s × a + u × (256 − a)) >> 8 over `bytes` bytes (not pixels) with the 256-bit
+// registers (u may be d); returns the bytes done, 0 without AVX2 (the 128-bit routines do the rest).
+int32_t blendRowWide(uint8_t* d, const uint8_t* s, const uint8_t* u, int32_t bytes, uint32_t a);
 // out[j] = 0xFF where source pixel j is the key colour, else 0.
 int32_t keyMapRowVector(uint8_t* out, const uint8_t* s, int32_t n, uint32_t key);
 
@@ -49,7 +49,7 @@ struct VectorRows {
   int32_t (*alpha)(uint8_t* d, const uint8_t* s, const uint8_t* m, const uint8_t* on, int32_t n);
   int32_t (*tint)(uint8_t* d, const uint8_t* s, int32_t n, uint32_t tint, uint32_t (*luma)(const uint8_t*));
   int32_t (*keyMap)(uint8_t* out, const uint8_t* s, int32_t n, uint32_t key);
-  int32_t (*blend)(uint8_t* d, const uint8_t* s, int32_t bytes, uint32_t a);
+  int32_t (*blend)(uint8_t* d, const uint8_t* s, const uint8_t* u, int32_t bytes, uint32_t a);
 };
 const VectorRows& ssse3Rows();  // 128-bit registers, sixteen pixels per group
 const VectorRows& avx2Rows();   // 256-bit registers, thirty-two pixels per group

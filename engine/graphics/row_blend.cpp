@@ -22,7 +22,7 @@ void blendRowPlain(uint8_t* dst, const uint8_t* src, int32_t bytes, uint32_t a) 
 void blendRowVector(uint8_t* dst, const uint8_t* src, int32_t bytes, uint32_t a) {
   a &= 0xFF;
   // 32 bytes at a time first where the processor has 256-bit registers.
-  int32_t i = blendRowWide(dst, src, bytes, a);
+  int32_t i = blendRowWide(dst, src, dst, bytes, a);
 #if defined(__SSE2__)
   // Sixteen bytes at a time in 16-bit lanes. src * a + dst * (256 - a) is at most 255 * 256, so
   // the lanes never overflow and the shifted result always fits a byte before the pack.
@@ -47,7 +47,7 @@ void blendRowVector(uint8_t* dst, const uint8_t* src, int32_t bytes, uint32_t a)
 
 void blendRowOver(uint8_t* dst, const uint8_t* src, const uint8_t* under, int32_t bytes, uint32_t a) {
   a &= 0xFF;
-  int32_t i = 0;
+  int32_t i = blendRowWide(dst, src, under, bytes, a);
 #if defined(__SSE2__)
   const __m128i va = _mm_set1_epi16(static_cast<int16_t>(a));
   const __m128i vb = _mm_set1_epi16(static_cast<int16_t>(256 - a));
