@@ -256,7 +256,7 @@ struct MainWindow::Impl {
         handler(out);
         return;
       case SDL_QUIT:  // a termination signal; closing the window comes as its own event
-        out.type = WindowEvent::CloseRequest;
+        out.type = WindowEvent::Quit;
         handler(out);
         return;
       case SDL_WINDOWEVENT:
@@ -506,6 +506,28 @@ void MainWindow::setFullScreen(bool on) {
 }
 
 bool MainWindow::fullScreen() const { return impl_->fullScreen; }
+
+bool MainWindow::windowGeometry(int& x, int& y, int& w, int& h, int& displayW, int& displayH) const {
+  const Impl& im = *impl_;
+  if (!im.window) return false;
+  SDL_GetWindowPosition(im.window, &x, &y);
+  SDL_GetWindowSize(im.window, &w, &h);
+  SDL_Rect bounds{0, 0, 0, 0};
+  SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(im.window), 0), &bounds);
+  displayW = bounds.w;
+  displayH = bounds.h;
+  return true;
+}
+
+void MainWindow::layOut() {
+  Impl& im = *impl_;
+  if (!im.window || im.fullScreen) return;
+  int strip = im.overlay ? im.overlay->topStripHeight() : 0;
+  int scale = std::max(1, im.view.w / std::max(im.gameW(), 1));
+  SDL_SetWindowSize(im.window, im.gameW() * scale, im.gameH() * scale + strip);
+  SDL_SetWindowPosition(im.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+  im.needsRender = true;
+}
 
 void MainWindow::setTitle(const std::string& titleUtf8) {
   impl_->options.titleUtf8 = titleUtf8;

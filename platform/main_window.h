@@ -35,7 +35,8 @@ struct WindowEvent {
     KeyUp,
     TextInput,    // text: the typed result string (CP932)
     TextEditing,  // text: the composition string (CP932)
-    CloseRequest,
+    CloseRequest,  // the window's close button
+    Quit,          // a termination signal
     FocusGained,
     FocusLost,
     Minimized,
@@ -107,6 +108,11 @@ class MainWindow {
 
   void setFullScreen(bool on);  // desktop full screen with letterboxing; the display mode stays
   bool fullScreen() const;
+  // UI thread, window mode: sizes the window to the picture at its present whole factor with the
+  // overlay's strip above it, centred on the desktop.
+  void layOut();
+  // UI thread: the window's place and size (window coordinates) and the size of its display.
+  bool windowGeometry(int& x, int& y, int& w, int& h, int& displayW, int& displayH) const;
   void setTitle(const std::string& titleUtf8);
   void raise();  // any thread: done by the UI thread in its next pumpEvents
   void showCursor(bool on);

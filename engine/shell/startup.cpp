@@ -27,7 +27,9 @@
 #include "engine/storage/system_values.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/instance_lock.h"
 #include "platform/sjis.h"
+#include "platform/ui_overlay.h"
 #include "platform/threads.h"
 
 namespace {
@@ -125,6 +127,20 @@ int runGame(Engine& owner, const RunOptions& options) {
     return exitcode::StartFailed;
   }
   installReportSinks(owner);
+  // One run per game: a second start raises the first one's window and ends. The lock is the
+  // game folder's, so that different games may run side by side.
+  platform::InstanceLock instance("Quillon2:" + options.gameDir.string());
+  if (!instance.acquired()) {
+    bool answered = instance.askFirstToRaise();
+    owner.runLog.write("W", answered ? "the game runs already: its window was raised"
+                                     : "the game runs already and did not answer");
+    owner.runLog.close();
+    return exitcode::Normal;
+  }
+  instance.listen([&owner] {
+    if (platform::MainWindow* w = mainWindow()) w->raise();
+    owner.runLog.write("W", "a second start raised the window");
+  });
   RunLogObserver observer(owner);
   ScopedInstall observing(owner.observer, observer);
 
@@ -170,6 +186,15 @@ int runGame(Engine& owner, const RunOptions& options) {
   }
   loadSystemValues();
   if (options.seedGiven) engine().random.seed(options.seed);
+  prepareShellUi(options.headless);
+  // Menus and dialogs are drawn over the picture in a real window; headless runs answer them
+  // through the automation.
+  std::unique_ptr<platform::UiOverlay> overlay;
+  if (!options.headless) {
+    overlay = std::make_unique<platform::UiOverlay>(window, shellUi());
+    window.setOverlay(overlay.get());
+    window.layOut();
+  }
 
   engine().state.prepareNewRun();
   setScenarioRef(configuration.startScenario);
@@ -185,8 +210,13 @@ int runGame(Engine& owner, const RunOptions& options) {
     return failStart();
   }
   gameThread.resume();
+  setGameThread(&gameThread);
 
   uint64_t wallStart = platform::wallMs();
+  auto timedOut = [&] {
+    return options.timeoutMs >= 0 && platform::wallMs() - wallStart >= static_cast<uint64_t>(options.timeoutMs);
+  };
+  setModalAbort(timedOut);
   int result = exitcode::Normal;
   bool done = false;
   while (!done) {
@@ -199,6 +229,7 @@ int runGame(Engine& owner, const RunOptions& options) {
       queue.reply(reply);
     }
     showPendingBoxes(owner);
+    serveShellUi();
     if (runner.tick()) done = true;
     if (options.exitOnStop && owner.run.stopTraced.load()) done = true;
     if (closeRequestedByError()) {
@@ -206,15 +237,15 @@ int runGame(Engine& owner, const RunOptions& options) {
       done = true;
     }
     if (!gameThread.running()) done = true;
-    if (options.timeoutMs >= 0) {
-      if (platform::wallMs() - wallStart >= static_cast<uint64_t>(options.timeoutMs)) {
-        result = exitcode::TimedOut;
-        done = true;
-      }
+    if (timedOut()) {
+      result = exitcode::TimedOut;
+      done = true;
     }
   }
 
   bool ended = endGameThread(gameThread, queue);
+  setGameThread(nullptr);
+  setModalAbort(nullptr);
   showPendingBoxes(owner);
   owner.run.runner.store(nullptr);
   saveSystemValues();
@@ -226,6 +257,8 @@ int runGame(Engine& owner, const RunOptions& options) {
   if (!options.varsFile.empty()) writeVariables(options.varsFile);
   owner.runLog.close();
   setMainWindow(nullptr);
+  window.setOverlay(nullptr);
+  overlay.reset();
   window.close();
   if (!ended) {
     // The game thread is stuck inside a handler; the process ends without waiting for it.
