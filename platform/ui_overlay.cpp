@@ -211,9 +211,14 @@ struct UiOverlay::Impl {
         ImGui::Dummy(ImVec2(0, 6));
         break;
       case UiDialog::Version: {
+        // A read-only text box as large as its text, within the window.
         std::vector<char> text(dialog.text.begin(), dialog.text.end());
         text.push_back(0);
-        ImGui::InputTextMultiline("##text", text.data(), text.size(), ImVec2(460, 190), ImGuiInputTextFlags_ReadOnly);
+        ImVec2 need = ImGui::CalcTextSize(dialog.text.c_str());
+        ImVec2 room = ImGui::GetMainViewport()->Size;
+        ImVec2 size(std::clamp(need.x + 40.0f, 360.0f, std::max(360.0f, room.x - 80.0f)),
+                    std::clamp(need.y + 24.0f, 120.0f, std::max(120.0f, room.y - 160.0f)));
+        ImGui::InputTextMultiline("##text", text.data(), text.size(), size, ImGuiInputTextFlags_ReadOnly);
         break;
       }
       case UiDialog::Rename:
