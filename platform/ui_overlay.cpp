@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/font.h"
+#include "platform/game_controller.h"
 #include "platform/main_window.h"
 
 namespace platform {
@@ -101,6 +102,7 @@ struct UiOverlay::Impl {
   std::vector<char> fieldBuffers[2];
   bool anyMenuOpen = false;
   int captureCountdown = -1;  // frames left before a requested capture is written
+  GameControllers controllers;
 
   Impl(MainWindow& w, UiState& s) : window(w), state(s) {}
 
@@ -288,6 +290,23 @@ UiOverlay::~UiOverlay() = default;
 
 bool UiOverlay::handleEvent(const SDL_Event& event) {
   Impl& im = *impl_;
+  bool dialogOpen = im.state.dialog && !im.state.dialog->answered;
+  int px = 0, py = 0;
+  im.window.pointerPosition(px, py);
+  ControllerAction pad;
+  if (im.controllers.translate(event, px, py, dialogOpen, pad)) {
+    im.framesToDraw = 3;
+    for (const WindowEvent& e : pad.events)
+      if (!dialogOpen) im.window.feedEvent(e);
+    if (dialogOpen && pad.dialogButton == 1)
+      im.state.dialog->pressed = im.state.dialog->buttons[static_cast<size_t>(im.state.dialog->focus)].result;
+    if (dialogOpen && pad.dialogButton == 2) im.state.dialog->pressed = im.state.dialog->buttons.back().result;
+    if (pad.openMenu && !dialogOpen && !im.state.menuBar.empty()) {
+      im.state.menuToOpen = im.state.menuBar.front().title;
+      if (im.window.fullScreen()) im.state.menuStripShown = true;
+    }
+    return true;
+  }
   if (!im.ready) return false;
   ImGui_ImplSDL2_ProcessEvent(&event);
   if (!isInputEvent(event.type)) return false;

@@ -30,6 +30,7 @@ constexpr char kUsage[] =
     "  --timeout MS      end with exit code 3 after MS milliseconds of wall time\n"
     "  --speed N         run the engine's clock N times faster\n"
     "  --seed N          seed the random generator with N (default: the time), so that runs repeat\n"
+    "  --debug-check     print the value of the Debug key that turns on debug mode for the game\n"
     "  --help            this text\n"
     "\n"
     "Exit codes: 0 normal end, 1 start-up failure, 2 bad usage, 3 time-out.\n";
@@ -59,6 +60,9 @@ int main(int argc, char** argv) {
       options.headless = true;
     } else if (arg == "--autoclick") {
       options.autoclick = true;
+    } else if (arg == "--debug-check") {
+      options.printDebugCheck = true;
+      options.headless = true;
     } else if (arg == "--exit-on-stop") {
       options.exitOnStop = true;
     } else if (arg == "--input") {

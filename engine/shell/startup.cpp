@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -128,19 +129,23 @@ int runGame(Engine& owner, const RunOptions& options) {
   }
   installReportSinks(owner);
   // One run per game: a second start raises the first one's window and ends. The lock is the
-  // game folder's, so that different games may run side by side.
-  platform::InstanceLock instance("Quillon2:" + options.gameDir.string());
-  if (!instance.acquired()) {
-    bool answered = instance.askFirstToRaise();
-    owner.runLog.write("W", answered ? "the game runs already: its window was raised"
-                                     : "the game runs already and did not answer");
-    owner.runLog.close();
-    return exitcode::Normal;
+  // game folder's, so that different games may run side by side. Asking for the debug check
+  // value runs no game.
+  std::optional<platform::InstanceLock> instance;
+  if (!options.printDebugCheck) {
+    instance.emplace("Quillon2:" + options.gameDir.string());
+    if (!instance->acquired()) {
+      bool answered = instance->askFirstToRaise();
+      owner.runLog.write("W", answered ? "the game runs already: its window was raised"
+                                       : "the game runs already and did not answer");
+      owner.runLog.close();
+      return exitcode::Normal;
+    }
+    instance->listen([&owner] {
+      if (platform::MainWindow* w = mainWindow()) w->raise();
+      owner.runLog.write("W", "a second start raised the window");
+    });
   }
-  instance.listen([&owner] {
-    if (platform::MainWindow* w = mainWindow()) w->raise();
-    owner.runLog.write("W", "a second start raised the window");
-  });
   RunLogObserver observer(owner);
   ScopedInstall observing(owner.observer, observer);
 
@@ -162,6 +167,10 @@ int runGame(Engine& owner, const RunOptions& options) {
   };
   GameConfiguration configuration;
   if (!readConfiguration(configuration)) return failStart();
+  if (options.printDebugCheck) {
+    std::printf("Debug=%u\n", configuration.debugCheck);
+    return exitcode::Normal;
+  }
 
   applyUserSettings();
   platform::MainWindow window;

@@ -162,3 +162,46 @@ TEST(ShellRun, ASecondStartRaisesTheFirstAndEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+// The Debug key turns debug mode on only with the value made for this game's settings file and
+// package setting; the debug report tag then writes its line.
+TEST(ShellRun, TheDebugCheckValueTurnsOnDebugModeForThisGameOnly) {
+  GameFixture game;
+  GameFixture::simple(game, "<DEBUG STR=\"記録\">");
+  ProgramRun check = runProgram(builtProgram("nvq"), {"--debug-check", game.dir().string()});
+  ASSERT_EQ(check.exitCode, 0) << check.err;
+  ASSERT_EQ(check.out.rfind("Debug=", 0), 0u) << check.out;
+  std::string value = check.out.substr(6, check.out.find('\n') - 6);
+
+  struct Case {
+    std::string debug;
+    bool reported;
+  } cases[] = {{value, true}, {"12345", false}, {"", false}};
+  for (const Case& c : cases) {
+    std::filesystem::remove(game.path("Script_DebugReport.txt"));
+    game.textFile("nvq.ini", "[GameData]\nStart=START.TXT\n[Debug]\nFilePack=0\nDebug=" + c.debug + "\n");
+    ProgramRun run = runGame(game.dir(), {"--exit-on-stop"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(std::filesystem::exists(game.path("Script_DebugReport.txt")), c.reported) << c.debug;
+  }
+  // Another settings file gives another value.
+  game.extensionSettings("TITLE=\"Other\"\nSCREENSIZE=640,480\nMSGWND=0\n");
+  ProgramRun other = runProgram(builtProgram("nvq"), {"--debug-check", game.dir().string()});
+  EXPECT_NE(other.out, check.out);
+}
+
+// The rename dialog of VALCHGDLG takes typed text and its OK; the two variables change.
+TEST(ShellRun, TheRenameDialogSetsBothVariables) {
+  GameFixture game;
+  GameFixture::simple(game, "<SET A=\"旧姓\"><VALCHGDLG ALT1=\"姓\" VAL1=A ALT2=\"名\" VAL2=B INPUTMAX=10>一<P>");
+  // The first field holds the current value; typed text goes to the empty second one. An OK
+  // with a field empty would be refused, so the dialog stays until both are filled.
+  ProgramRun run = runWithInput(game, "text 花子\nbutton OK\nquit\n");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(varValue(run, "A"), "str\t旧姓");
+  EXPECT_EQ(varValue(run, "B"), "str\t花子");
+}
+
+}  // namespace
