@@ -101,6 +101,7 @@ struct UiOverlay::Impl {
   bool lastBarShown = false, lastStripShown = false;
   std::vector<char> fieldBuffers[2];
   bool anyMenuOpen = false;
+  bool popupShown = false;
   int captureCountdown = -1;  // frames left before a requested capture is written
   GameControllers controllers;
 
@@ -165,6 +166,35 @@ struct UiOverlay::Impl {
     }
     ImGui::EndMainMenuBar();
     anyMenuOpen = open;
+  }
+
+  void drawPopup() {
+    if (!state.popup) {
+      popupShown = false;
+      return;
+    }
+    if (!popupShown) {
+      ImGui::OpenPopup("##popup");
+      popupShown = true;
+    }
+    if (!ImGui::BeginPopup("##popup")) {
+      state.popup.reset();  // dismissed by a click elsewhere or Escape
+      popupShown = false;
+      return;
+    }
+    for (const UiMenuItem& item : state.popup->items) {
+      if (item.separator) {
+        ImGui::Separator();
+        continue;
+      }
+      if (ImGui::MenuItem(item.label.c_str(), nullptr, false, item.enabled)) {
+        state.chosenCommands.push_back(item.command);
+        state.popup.reset();
+        popupShown = false;
+        break;
+      }
+    }
+    ImGui::EndPopup();
   }
 
   void drawIndicator() {
@@ -313,6 +343,8 @@ bool UiOverlay::handleEvent(const SDL_Event& event) {
   im.framesToDraw = 3;
   // A dialog is modal: the game sees no input while it is open.
   if (im.state.dialog && !im.state.dialog->answered) return true;
+  // So is a popup menu, until it is chosen from or dismissed.
+  if (im.state.popup) return true;
   ImGuiIO& io = ImGui::GetIO();
   bool mouse = event.type == SDL_MOUSEMOTION || event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP ||
                event.type == SDL_MOUSEWHEEL;
@@ -332,7 +364,7 @@ int UiOverlay::topStripHeight() const { return impl_->state.menuBarShown ? kBarH
 bool UiOverlay::needsRedraw() const {
   const Impl& im = *impl_;
   const UiState& s = im.state;
-  return im.framesToDraw > 0 || im.anyMenuOpen || (s.dialog && !s.dialog->answered) || !s.menuToOpen.empty() ||
+  return im.framesToDraw > 0 || im.anyMenuOpen || s.popup || (s.dialog && !s.dialog->answered) || !s.menuToOpen.empty() ||
          !s.capturePath.empty() || s.indicator != im.lastIndicator || s.menuBarShown != im.lastBarShown ||
          s.menuStripShown != im.lastStripShown;
 }
@@ -344,6 +376,7 @@ void UiOverlay::draw(SDL_Renderer* renderer) {
   ImGui_ImplSDL2_NewFrame();
   ImGui::NewFrame();
   im.drawMenuBar();
+  im.drawPopup();
   im.drawDialog();
   im.drawIndicator();
   ImGui::Render();

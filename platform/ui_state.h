@@ -54,6 +54,8 @@ struct UiState {
   bool menuStripShown = false;  // full screen: shown while the pointer is at the top edge
   std::string menuToOpen;       // a menu title to show opened (automation), cleared by the overlay
   std::optional<UiDialog> dialog;
+  // A popup menu at the pointer (the slot menu); reset when an item is chosen or it is dismissed.
+  std::optional<UiMenu> popup;
   std::vector<uint32_t> chosenCommands;  // menu items the player chose, in order
   std::string indicator;                 // shown small at the top right while not empty
   // The next drawn output (game picture, menus and dialogs) goes to this PNG file.

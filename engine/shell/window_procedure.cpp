@@ -246,6 +246,29 @@ void loadSlotPaused(uint16_t slot) {
   loadGame(engine(), slot);
 }
 
+void saveSlotPaused(uint16_t slot) {
+  GamePause pause(1000);
+  bool systemValuesWritten = false;
+  if (saveGame(engine(), slot, &systemValuesWritten) && systemValuesWritten)
+    engine().userSettings.save(engine().extension.registryKey, engine().config.installFolder);
+}
+
+// The slot menu at the pointer: each slot with its date and scene title, or the empty mark.
+void showSlotPopup(bool forLoad, bool withCancel) {
+  platform::UiMenu popup;
+  for (const SlotMenuItem& slot : buildSlotMenu(engine(), forLoad, withCancel)) {
+    platform::UiMenuItem item;
+    uint32_t base = forLoad ? kLoadMenuItemBase : kSaveMenuItemBase;
+    item.label = slot.id == 0 ? utf8(slot.label.c_str())
+                              : "スロット" + std::string(slot.id - base < 10 ? "0" : "") + std::to_string(slot.id - base) +
+                                    " " + utf8(slot.label.c_str());
+    item.command = slot.id;
+    item.enabled = slot.enabled;
+    popup.items.push_back(item);
+  }
+  binding.ui.popup = std::move(popup);
+}
+
 }  // namespace
 
 void setMainWindow(platform::MainWindow* mainWindow) {
@@ -385,9 +408,10 @@ void runMenuCommand(uint32_t command) {
     case menucmd::KeyReference: showKeyReference(); break;
     case menucmd::Save:
     case menucmd::Load:
-      // The module's save and load screens; without a module the slot popup stands in for load.
+      // A game's module brings its save and load screens; the engine's own menu offers the slot
+      // menu instead.
       if (!saveLoadAllowed(getMode(), binding.menuMode.load())) break;
-      setMode(command == menucmd::Save ? 10 : 9);
+      showSlotPopup(command == menucmd::Load, false);
       break;
     case menucmd::QuickSave: quickSaveFromUi(); break;
     case menucmd::QuickLoad: quickLoadFromUi(); break;
@@ -401,6 +425,8 @@ void runMenuCommand(uint32_t command) {
     default:
       if (command > kLoadMenuItemBase && command <= kLoadMenuItemBase + kSlotMenuSlots)
         loadSlotPaused(static_cast<uint16_t>(command - kLoadMenuItemBase));
+      else if (command > kSaveMenuItemBase && command <= kSaveMenuItemBase + kSlotMenuSlots)
+        saveSlotPaused(static_cast<uint16_t>(command - kSaveMenuItemBase));
       break;
   }
   refreshMenuItems();
@@ -409,6 +435,20 @@ void runMenuCommand(uint32_t command) {
 bool chooseMenuItem(const std::string& label, std::string& note) {
   refreshMenuItems();
   platform::UiState& ui = binding.ui;
+  // An open popup takes the choice first: an item by its text or by its beginning ("スロット03").
+  if (ui.popup) {
+    for (const platform::UiMenuItem& item : ui.popup->items) {
+      if (item.label != label && item.label.rfind(label + " ", 0) != 0) continue;
+      if (!item.enabled) {
+        note = "menu item " + label + " is greyed";
+        return false;
+      }
+      uint32_t command = item.command;
+      ui.popup.reset();
+      runMenuCommand(command);
+      return true;
+    }
+  }
   if (const platform::UiMenu* menu = findMenu(ui.menuBar, label)) {
     ui.menuToOpen = menu->title;
     if (fullScreenNow()) ui.menuStripShown = true;
@@ -499,7 +539,8 @@ bool handleMainWindowMessage(const platform::Message& message, intptr_t& reply) 
       runMenuCommand(static_cast<uint32_t>(message.wparam));
       return false;
     case wm::SystemMenu:
-      if (message.wparam == 1) systemMenuFromUi();
+      // 1: the slot menu for loading, with its cancel entry in menu mode 2.
+      if (message.wparam == 1) showSlotPopup(true, binding.menuMode.load() == 2);
       return false;
     case wm::WindowLayout:
       if (platform::MainWindow* w = binding.window.load(); w && !w->fullScreen())

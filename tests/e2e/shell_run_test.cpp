@@ -97,6 +97,19 @@ TEST(ShellRun, QuickSaveAndLoadOnlyInMenuMode1) {
   EXPECT_EQ(count(greyed.log, "W\tmenu: menu item クイックロード is greyed"), 1u);
 }
 
+// Without a module's screens, the menu's save and load offer the slot menu.
+TEST(ShellRun, SaveAndLoadFromTheMenuGoThroughTheSlotMenu) {
+  GameFixture game;
+  GameFixture::simple(game, "<SET N=1>一<P><SET N=2>二<P><SET N=3>三<P>");
+  ProgramRun run = runWithInput(game, "menu セーブ\nmenu スロット03\nclick\nmenu ロード\nmenu スロット05\n"
+                                      "menu ロード\nmenu スロット03\nquit\n");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(std::filesystem::exists(game.path("SAVE03.DAT")));
+  EXPECT_EQ(count(run.log, "W\tmenu: menu item スロット05 is greyed"), 1u);  // an empty slot cannot be loaded
+  EXPECT_EQ(logLines(run, "T"), (std::vector<std::string>{"一", "二", "一"}));
+  EXPECT_EQ(varValue(run, "N"), "num\t1");
+}
+
 TEST(ShellRun, AltEnterGoesToFullScreenAndBackToACentredWindow) {
   GameFixture game;
   GameFixture::simple(game, kPages);

@@ -25,6 +25,12 @@ struct Image {
     const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
     return (p[0] + p[1] + p[2]) / 3;
   }
+  double lightShare() const {
+    size_t light = 0;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) light += brightness(x, y) > 150;
+    return static_cast<double>(light) / (static_cast<double>(width) * height);
+  }
 };
 
 bool readPng(const fs::path& path, Image& out) {
@@ -98,7 +104,8 @@ TEST(WindowScreenshots, TheMenuBarTheMenusAndEveryDialogShowInTheWindow) {
                         "button いいえ\n" + "menu バージョン情報\n" + shot("version.png") + "button 閉じる\n" +
                         "menu 画面保存\ntext capture\n" + shot("capture.png") + "button キャンセル\n" +
                         "menu タイトルに戻る\n" + shot("title.png") + "button いいえ\n" + "menu 操作方法\n" +
-                        shot("keys.png") + "button 閉じる\n" + "quit\n";
+                        shot("keys.png") + "button 閉じる\n" + "menu セーブ\n" + shot("slots.png") +
+                        "menu スロット02\n" + "quit\n";
   game.file("input.txt", bytesOf(actions));
   ProgramRun run = runInWindow(game.dir(), game.path("input.txt"));
   ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -118,6 +125,11 @@ TEST(WindowScreenshots, TheMenuBarTheMenusAndEveryDialogShowInTheWindow) {
       {"capture.png", 320, kBar + 240, true}, {"title.png", 320, kBar + 240, true},
       {"keys.png", 320, kBar + 240, true}, {"rename.png", 320, kBar + 240, true},
   };
+  // The slot menu opens at the pointer, wherever that is: it covers much of the picture.
+  Image slots;
+  ASSERT_TRUE(readPng(out / "slots.png", slots));
+  EXPECT_GT(slots.lightShare(), 0.15);
+  EXPECT_TRUE(fs::exists(game.path("SAVE02.DAT")));
   for (const Expect& e : expects) {
     Image image;
     ASSERT_TRUE(readPng(out / e.file, image)) << e.file;
