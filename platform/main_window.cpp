@@ -559,6 +559,25 @@ void MainWindow::warpPointer(int x, int y) {
   SDL_WarpMouseInWindow(im.window, ox, oy);
 }
 
+void MainWindow::setTextInputSpot(int x, int y, int height) {
+  Impl& im = *impl_;
+  if (!im.window || im.gameW() <= 0 || im.gameH() <= 0) return;
+  // Game pixels to output pixels through the picture's box, then to window coordinates.
+  int64_t ox = im.view.x + int64_t{x} * im.view.w / im.gameW();
+  int64_t oy = im.view.y + int64_t{y} * im.view.h / im.gameH();
+  int64_t oh = int64_t{std::max(height, 1)} * im.view.h / im.gameH();
+  int ww = 0, wh = 0, ow = 0, oh2 = 0;
+  SDL_GetWindowSize(im.window, &ww, &wh);
+  SDL_GetRendererOutputSize(im.renderer, &ow, &oh2);
+  if (ww > 0 && wh > 0 && ow > 0 && oh2 > 0) {
+    ox = ox * ww / ow;
+    oy = oy * wh / oh2;
+    oh = oh * wh / oh2;
+  }
+  SDL_Rect rect{static_cast<int>(ox), static_cast<int>(oy), 1, static_cast<int>(std::max<int64_t>(oh, 1))};
+  SDL_SetTextInputRect(&rect);
+}
+
 void MainWindow::pointerPosition(int& x, int& y) const {
   x = impl_->pointerX.load();
   y = impl_->pointerY.load();

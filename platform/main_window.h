@@ -120,6 +120,9 @@ class MainWindow {
   // moves).
   void warpPointer(int x, int y);
   void pointerPosition(int& x, int& y) const;
+  // UI thread: where the input method puts its composition window, in game-screen coordinates
+  // (the top of the text line and its height).
+  void setTextInputSpot(int x, int y, int height);
 
   // UI thread: draws `overlay` (not owned; null removes it) with the window's renderer and lets
   // it take events first.

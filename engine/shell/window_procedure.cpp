@@ -9,6 +9,7 @@
 #include "engine/audio/video_player.h"
 #include "engine/engine.h"
 #include "engine/saved_games.h"
+#include "engine/scene/message_window.h"
 #include "engine/audio/sound_manager.h"
 #include "engine/script/control_flow.h"
 #include "engine/script/frame_parts.h"
@@ -158,6 +159,19 @@ void noteDisplay(platform::MainWindow& w) {
   bool centred = std::abs(x - (displayW - width) / 2) <= 1 && std::abs(y - (displayH - height) / 2) <= 1;
   engine().runLog.write("D", "window " + std::to_string(width) + "x" + std::to_string(height) +
                                  (centred ? " centred" : " at " + std::to_string(x) + "," + std::to_string(y)));
+}
+
+// The input method's composition window: after the page's text on the text line, one cell of
+// (font size - 2) / 2 per byte, as the message window lays out a one-byte character.
+void placeComposition() {
+  platform::MainWindow* w = mainWindow();
+  if (!w || !engine().messageWindow) return;
+  const MessageWindow& window = *engine().messageWindow;
+  size_t bytes = window.pageText().size();
+  if (bytes > 0 && window.pageText().back() == '_') --bytes;
+  int32_t cell = (window.fontSize() - 2) / 2;
+  BlitRect text = window.textRect();
+  w->setTextInputSpot(text.x + static_cast<int32_t>(bytes) * cell, text.y, window.fontSize() - 2);
 }
 
 void askReturnToTitle() {
@@ -504,6 +518,9 @@ bool handleWindowEvent(const WindowEvent& event) {
       break;
     case WindowEvent::FocusLost:
       binding.altHeld = false;
+      break;
+    case WindowEvent::TextEditing:
+      placeComposition();
       break;
     case WindowEvent::MouseMove:
     case WindowEvent::MouseDown:
