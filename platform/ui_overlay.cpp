@@ -153,6 +153,7 @@ struct UiOverlay::Impl {
         state.menuToOpen.clear();
       }
       if (!ImGui::BeginMenu(title.c_str())) continue;
+      if (state.closeMenus) ImGui::CloseCurrentPopup();
       open = true;
       for (const UiMenuItem& item : menu.items) {
         if (item.separator) {
@@ -165,7 +166,8 @@ struct UiOverlay::Impl {
       ImGui::EndMenu();
     }
     ImGui::EndMainMenuBar();
-    anyMenuOpen = open;
+    anyMenuOpen = open && !state.closeMenus;
+    state.closeMenus = false;
   }
 
   void drawPopup() {
@@ -365,7 +367,7 @@ bool UiOverlay::needsRedraw() const {
   const Impl& im = *impl_;
   const UiState& s = im.state;
   return im.framesToDraw > 0 || im.anyMenuOpen || s.popup || (s.dialog && !s.dialog->answered) || !s.menuToOpen.empty() ||
-         !s.capturePath.empty() || s.indicator != im.lastIndicator || s.menuBarShown != im.lastBarShown ||
+         !s.capturePath.empty() || s.closeMenus || s.indicator != im.lastIndicator || s.menuBarShown != im.lastBarShown ||
          s.menuStripShown != im.lastStripShown;
 }
 

@@ -53,6 +53,7 @@ struct UiState {
   bool menuBarShown = false;    // window mode
   bool menuStripShown = false;  // full screen: shown while the pointer is at the top edge
   std::string menuToOpen;       // a menu title to show opened (automation), cleared by the overlay
+  bool closeMenus = false;      // an item was chosen elsewhere (automation): open menus close
   std::optional<UiDialog> dialog;
   // A popup menu at the pointer (the slot menu); reset when an item is chosen or it is dismissed.
   std::optional<UiMenu> popup;

@@ -40,6 +40,7 @@ bool readInitialisation(IniFile& ini, GameConfiguration& out) {
   engine().messageSettings.clickMarkSpeed = ini.getInt("GameData", "ClickMarkSpeed", engine().messageSettings.clickMarkSpeed.load());
   engine().messageSettings.cursorAnime = ini.getInt("GameData", "CursorAnime", engine().messageSettings.cursorAnime.load());
   out.vectorBlend = ini.getInt("GameData", "MMXCPU", 1) != 0;
+  out.partsCursor = ini.getInt("GameData", "OrgCursor", 1) == 1;
   if (auto debug = ini.get("Debug", "Debug"); debug && !debug->empty()) {
     out.debugGiven = true;
     out.debugValue = static_cast<uint32_t>(ini.getInt("Debug", "Debug", 0));

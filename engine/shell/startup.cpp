@@ -196,6 +196,7 @@ int runGame(Engine& owner, const RunOptions& options) {
   loadSystemValues();
   if (options.seedGiven) engine().random.seed(options.seed);
   prepareShellUi(options.headless);
+  buildGameCursors(configuration.partsCursor);
   // Menus and dialogs are drawn over the picture in a real window; headless runs answer them
   // through the automation.
   std::unique_ptr<platform::UiOverlay> overlay;
@@ -268,6 +269,7 @@ int runGame(Engine& owner, const RunOptions& options) {
   setMainWindow(nullptr);
   window.setOverlay(nullptr);
   overlay.reset();
+  releaseGameCursors();
   window.close();
   if (!ended) {
     // The game thread is stuck inside a handler; the process ends without waiting for it.

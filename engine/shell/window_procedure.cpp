@@ -22,7 +22,9 @@
 #include "engine/shell/player_actions.h"
 #include "engine/shell/screen_capture.h"
 #include "engine/shell/shell_ui.h"
+#include "engine/shell/cursors.h"
 #include "platform/clock.h"
+#include "platform/colour_cursors.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/sjis.h"
@@ -50,7 +52,8 @@ struct MainWindowBinding {
   std::atomic<int> menuMode{1};
   std::atomic<bool> menuItemsEnabled{true};
   bool autoForward = false;
-  uint32_t autoForwardSince = 0;  // engine clock when the current page wait was first seen; 0 none
+  uint32_t autoForwardSince = 0;
+  std::unique_ptr<platform::ColourCursors> cursors;  // engine clock when the current page wait was first seen; 0 none
 };
 MainWindowBinding binding;
 
@@ -105,7 +108,7 @@ void refreshMenuItems() {
 void refreshIndicator() {
   InputFlags flags = engine().input.flags();
   bool skipping = flags.skipMode != 0 || flags.skipKey != 0 || engine().state.textSkipFlag.load() != 0;
-  binding.ui.indicator = skipping ? "SKIP ▶▶" : binding.autoForward ? "AUTO ▶" : "";
+  binding.ui.indicator = skipping ? "SKIP >>" : binding.autoForward ? "AUTO >" : "";
 }
 
 void raiseClick() {
@@ -478,12 +481,29 @@ bool chooseMenuItem(const std::string& label, std::string& note) {
     return false;
   }
   ui.menuToOpen.clear();
+  ui.closeMenus = true;
   runMenuCommand(item->command);
   return true;
 }
 
+void buildGameCursors(bool partsCursor) {
+  binding.cursors.reset();
+  if (!partsCursor || binding.headless || !engine().messageWindow) return;
+  bool skinned = engine().messageWindow->isSkinned();
+  if (!engine().pictures.PartsSheet.valid()) loadPartsSheet(skinned);
+  std::vector<platform::CursorPixels> images;
+  for (CursorImage& cursor : buildCursors(engine().pictures.PartsSheet, skinned))
+    images.push_back({CursorImage::kSize, CursorImage::kSize, std::move(cursor.bgra), cursor.hotX, cursor.hotY});
+  auto cursors = std::make_unique<platform::ColourCursors>();
+  if (cursors->create(images)) binding.cursors = std::move(cursors);
+}
+
+void releaseGameCursors() { binding.cursors.reset(); }
+
 void serveShellUi() {
   platform::UiState& ui = binding.ui;
+  // The cursor of row 0 follows the message window's animation frame.
+  if (binding.cursors && engine().messageWindow) binding.cursors->show(static_cast<size_t>(std::max(engine().messageWindow->cursorFrame(), 0)));
   std::vector<uint32_t> chosen;
   chosen.swap(ui.chosenCommands);
   for (uint32_t command : chosen) runMenuCommand(command);

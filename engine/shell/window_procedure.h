@@ -46,6 +46,11 @@ void setModalAbort(std::function<bool()> abort);
 platform::UiState& shellUi();
 void prepareShellUi(bool headless);
 
+// UI thread: the game's cursors from the parts sheet (skipped when `partsCursor` is off, the
+// system's arrow then stays), shown with the message window's animation frame.
+void buildGameCursors(bool partsCursor);
+void releaseGameCursors();
+
 // UI thread. Both return true when the run must end.
 bool handleWindowEvent(const platform::WindowEvent& event);
 bool handleMainWindowMessage(const platform::Message& message, intptr_t& reply);
