@@ -258,10 +258,11 @@ int runGame(Engine& owner, const RunOptions& options) {
   setModalAbort(nullptr);
   showPendingBoxes(owner);
   owner.run.runner.store(nullptr);
-  saveSystemValues();
+  // The user settings follow the system values only when those were written.
+  bool systemValuesWritten = saveSystemValues() == 1;
   if (!options.headless) owner.userSettings.fullScreen = window.fullScreen() ? 1 : 0;
   shutDownSubsystems();
-  owner.userSettings.save(owner.extension.registryKey, owner.config.installFolder);
+  if (systemValuesWritten) owner.userSettings.save(owner.extension.registryKey, owner.config.installFolder);
   if (!options.shotFile.empty() && !writeScreenshot(window, options.shotFile))
     std::fprintf(stderr, "nvq: no frame to write to %s\n", options.shotFile.c_str());
   if (!options.varsFile.empty()) writeVariables(options.varsFile);

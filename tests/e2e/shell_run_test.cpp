@@ -218,3 +218,40 @@ TEST(ShellRun, TheRenameDialogSetsBothVariables) {
 }
 
 }  // namespace
+
+namespace {
+
+// The help document opens with the desktop's viewer: xdg-open gets the file's path as its one
+// argument, without a shell; a name that leaves the game folder opens nothing.
+TEST(ShellRun, TheHelpDocumentOpensWithXdgOpen) {
+  struct Case {
+    const char* help;
+    bool opened;
+  } cases[] = {{"MANUAL.HTML", true}, {"../MANUAL.HTML", false}};
+  for (const Case& c : cases) {
+    GameFixture game;
+    GameFixture::simple(game, "一<P>二<P>");
+    game.extensionSettings(std::string("TITLE=\"Test\"\nSCREENSIZE=640,480\nMSGWND=0\nHELP=\"") + c.help + "\"\n");
+    game.textFile("manual.html", "<html></html>");
+    // A stand-in for the desktop's xdg-open that notes what it was given.
+    std::filesystem::path bin = game.path("bin");
+    std::filesystem::create_directories(bin);
+    game.file("bin/xdg-open", bytesOf("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > \"" + game.path("opened.txt").string() + "\"\n"));
+    std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+    game.file("input.txt", bytesOf("menu ヘルプドキュメント表示\nwait 500\nclick\nquit\n"));
+    std::string path = std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
+    ProgramRun run = runProgram(builtProgram("nvq"),
+                                {"--headless", "--log", game.path("run.log").string(), "--timeout", "30000", "--input",
+                                 game.path("input.txt").string(), game.dir().string()},
+                                {"PATH=" + bin.string() + ":" + path, "XDG_CONFIG_HOME=" + game.path("settings").string()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    for (int i = 0; i < 100 && c.opened && !std::filesystem::exists(game.path("opened.txt")); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (c.opened)
+      EXPECT_EQ(readText(game.path("opened.txt")), "1\n" + game.path("manual.html").string() + "\n") << c.help;
+    else
+      EXPECT_FALSE(std::filesystem::exists(game.path("opened.txt"))) << c.help;
+  }
+}
+
+}  // namespace

@@ -141,3 +141,29 @@ TEST(WindowScreenshots, TheMenuBarTheMenusAndEveryDialogShowInTheWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// In full screen the menu comes as a strip over the top edge of the screen, with the picture
+// below it keeping its place.
+TEST(WindowScreenshots, FullScreenShowsTheMenuStripOverTheTopEdge) {
+  if (onPath("xvfb-run").empty() && !std::getenv("DISPLAY")) GTEST_SKIP() << "no display server and no xvfb-run";
+  fs::path out = fs::path(NVQ_BINARY_DIR) / "tests" / "e2e" / "screenshots";
+  fs::create_directories(out);
+  GameFixture game;
+  GameFixture::simple(game, "一ページ目<P>二ページ目<P>");  // no FULLSCREENMODE=: full screen
+  std::string actions = "wait 200\nscreen " + (out / "full_plain.png").string() + "\nmenu システム\nscreen " +
+                        (out / "full_strip.png").string() + "\nquit\n";
+  game.file("input.txt", bytesOf(actions));
+  ProgramRun run = runInWindow(game.dir(), game.path("input.txt"));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  Image plain, strip;
+  ASSERT_TRUE(readPng(out / "full_plain.png", plain));
+  ASSERT_TRUE(readPng(out / "full_strip.png", strip));
+  EXPECT_GT(strip.width, 640);  // the whole screen
+  EXPECT_LT(plain.brightness(4, 4), 60);  // no strip until it is asked for
+  EXPECT_GT(strip.brightness(4, 4), 150);
+  EXPECT_GT(strip.brightness(40, 40), 150);  // the open system menu
+}
+
+}  // namespace
