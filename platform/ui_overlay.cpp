@@ -239,6 +239,7 @@ struct UiOverlay::Impl {
 
   void drawDialogBody(UiDialog& dialog) {
     switch (dialog.kind) {
+      case UiDialog::Message:
       case UiDialog::YesNo:
         ImGui::Dummy(ImVec2(280, 0));
         ImGui::TextUnformatted(dialog.text.c_str());

@@ -29,7 +29,7 @@ struct UiButton {
 };
 
 struct UiDialog {
-  enum Kind { YesNo, Version, Rename, SaveFile };
+  enum Kind { Message, YesNo, Version, Rename, SaveFile };
   Kind kind = YesNo;
   uint32_t serial = 0;  // a new number for every dialog shown
   std::string caption, text;

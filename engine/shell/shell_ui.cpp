@@ -101,6 +101,15 @@ UiDialog yesNoDialog(const std::string& caption, const std::string& text) {
   return d;
 }
 
+UiDialog messageDialog(const std::string& caption, const std::string& text) {
+  UiDialog d;
+  d.kind = UiDialog::Message;
+  d.caption = caption;
+  d.text = text;
+  d.buttons = {{"OK", kAnswerOk}};
+  return d;
+}
+
 UiDialog versionDialog(const std::string& text) {
   UiDialog d;
   d.kind = UiDialog::Version;

@@ -39,6 +39,8 @@ platform::UiMenuItem* findCommand(std::vector<platform::UiMenu>& bar, uint32_t c
 bool saveLoadAllowed(uint16_t engineMode, int menuMode);
 
 platform::UiDialog yesNoDialog(const std::string& caption, const std::string& text);
+// A message box with its OK button (reported errors, in a window).
+platform::UiDialog messageDialog(const std::string& caption, const std::string& text);
 platform::UiDialog versionDialog(const std::string& text);
 // The rename dialog from the VALCHGDLG block: the first label, the first variable, the second
 // label, the second variable, each ending in a NUL (CP932), within `size` bytes. `currentValues`

@@ -23,6 +23,7 @@
 #include "engine/shell/extension_settings.h"
 #include "engine/shell/player_actions.h"
 #include "engine/shell/run_log.h"
+#include "engine/shell/shell_ui.h"
 #include "engine/shell/user_settings.h"
 #include "engine/shell/window_procedure.h"
 #include "engine/storage/system_values.h"
@@ -83,8 +84,12 @@ void showPendingBoxes(Engine& owner) {
     std::lock_guard guard(owner.run.pendingBoxLock);
     boxes.swap(owner.run.pendingBoxes);
   }
-  for (const std::string& text : boxes)
-    platform::showMessageBox(platform::sjisToUtf8(owner.config.gameTitle), text, false);
+  // In the game's window a box is one of its dialogs; before there is one, the system's.
+  std::string caption = platform::sjisToUtf8(owner.config.gameTitle);
+  for (const std::string& text : boxes) {
+    if (mainWindow() && !shellUi().dialog) runModalDialog(messageDialog(caption, text));
+    else platform::showMessageBox(caption, text, false);
+  }
 }
 
 void writeVariables(const std::string& path) {
@@ -255,8 +260,8 @@ int runGame(Engine& owner, const RunOptions& options) {
 
   bool ended = endGameThread(gameThread, queue);
   setGameThread(nullptr);
-  setModalAbort(nullptr);
   showPendingBoxes(owner);
+  setModalAbort(nullptr);
   owner.run.runner.store(nullptr);
   // The user settings follow the system values only when those were written.
   bool systemValuesWritten = saveSystemValues() == 1;

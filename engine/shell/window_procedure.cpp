@@ -352,7 +352,8 @@ int runModalDialog(UiDialog dialog) {
   int result = ui.dialog->answered ? ui.dialog->result : kAnswerCancel;
   // The answered dialog stays readable (its fields) until the caller resets it or the next opens.
   ui.dialog->answered = true;
-  if (result == kAnswerCancel || ui.dialog->kind == UiDialog::YesNo || ui.dialog->kind == UiDialog::Version)
+  if (result == kAnswerCancel || ui.dialog->kind == UiDialog::YesNo || ui.dialog->kind == UiDialog::Version ||
+      ui.dialog->kind == UiDialog::Message)
     ui.dialog.reset();
   return result;
 }

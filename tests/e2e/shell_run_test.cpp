@@ -89,6 +89,13 @@ TEST(ShellRun, QuickSaveAndLoadOnlyInMenuMode1) {
   EXPECT_EQ(logLines(run, "T"), (std::vector<std::string>{"one", "two", "three", "one"}));
   EXPECT_EQ(varValue(run, "N"), "num\t1");
 
+  // Without SAVE99.DAT the quick load asks nothing and does nothing.
+  GameFixture fresh;
+  GameFixture::simple(fresh, kPages);
+  ProgramRun nothing = runWithInput(fresh, "menu クイックロード\nclick\nquit\n");
+  EXPECT_EQ(logLines(nothing, "T"), (std::vector<std::string>{"一", "二"}));
+  for (const std::string& line : nothing.log) EXPECT_EQ(line.find("ロード確認"), std::string::npos) << line;
+
   GameFixture off;
   GameFixture::simple(off, "<SYSTEM MENUMODE=0>one<P>two<P>");
   ProgramRun greyed = runWithInput(off, "menu クイックセーブ\nmenu クイックロード\nclick\nquit\n");

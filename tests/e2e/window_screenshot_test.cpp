@@ -72,10 +72,11 @@ fs::path onPath(const char* program) {
 
 // Runs nvq in a window (not headless) on the game, under xvfb-run when it is installed, else on the
 // display already there.
-ProgramRun runInWindow(const fs::path& game, const fs::path& input) {
+ProgramRun runInWindow(const fs::path& game, const fs::path& input, const std::vector<std::string>& extra = {}) {
   std::vector<std::string> args = {builtProgram("nvq").string(), "--log", (game / "run.log").string(), "--vars",
-                                   (game / "run.vars").string(), "--timeout", "60000", "--input", input.string(),
-                                   game.string()};
+                                   (game / "run.vars").string(), "--timeout", "60000", "--input", input.string()};
+  args.insert(args.end(), extra.begin(), extra.end());
+  args.push_back(game.string());
   std::vector<std::string> environment = {"XDG_CONFIG_HOME=" + (game / "settings").string(), "SDL_AUDIODRIVER=dummy"};
   ProgramRun run;
   if (fs::path xvfb = onPath("xvfb-run"); !xvfb.empty()) {
@@ -164,6 +165,26 @@ TEST(WindowScreenshots, FullScreenShowsTheMenuStripOverTheTopEdge) {
   EXPECT_LT(plain.brightness(4, 4), 60);  // no strip until it is asked for
   EXPECT_GT(strip.brightness(4, 4), 150);
   EXPECT_GT(strip.brightness(40, 40), 150);  // the open system menu
+}
+
+}  // namespace
+
+namespace {
+
+// A reported error in the window is one of its dialogs, with the game's title as its caption.
+TEST(WindowScreenshots, AnErrorShowsAsAMessageBoxInTheWindow) {
+  if (onPath("xvfb-run").empty() && !std::getenv("DISPLAY")) GTEST_SKIP() << "no display server and no xvfb-run";
+  fs::path out = fs::path(NVQ_BINARY_DIR) / "tests" / "e2e" / "screenshots";
+  fs::create_directories(out);
+  GameFixture game;
+  GameFixture::simple(game, "一<P><A HREF=\"NOWHERE.TXT\">");
+  game.extensionSettings("TITLE=\"試験\"\nSCREENSIZE=640,480\nMSGWND=0\nFULLSCREENMODE=0\n");
+  game.file("input.txt", bytesOf("click\nscreen " + (out / "error_box.png").string() + "\nbutton OK\n"));
+  ProgramRun run = runInWindow(game.dir(), game.path("input.txt"), {"--exit-on-stop"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  Image box;
+  ASSERT_TRUE(readPng(out / "error_box.png", box));
+  EXPECT_GT(box.brightness(320, 24 + 240), 150);
 }
 
 }  // namespace
