@@ -534,6 +534,15 @@ void MainWindow::setTitle(const std::string& titleUtf8) {
   if (impl_->window) SDL_SetWindowTitle(impl_->window, titleUtf8.c_str());
 }
 
+void MainWindow::setIcon(const uint8_t* bgra, int width, int height) {
+  if (!impl_->window || !bgra || width <= 0 || height <= 0) return;
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(bgra), width, height, 32, width * 4,
+                                                         SDL_PIXELFORMAT_BGRA32);
+  if (!icon) return;
+  SDL_SetWindowIcon(impl_->window, icon);
+  SDL_FreeSurface(icon);
+}
+
 void MainWindow::raise() {
   impl_->raiseRequested.store(true);
   wakeUiThread();

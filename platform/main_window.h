@@ -114,6 +114,8 @@ class MainWindow {
   // UI thread: the window's place and size (window coordinates) and the size of its display.
   bool windowGeometry(int& x, int& y, int& w, int& h, int& displayW, int& displayH) const;
   void setTitle(const std::string& titleUtf8);
+  // UI thread: the window's icon from width × height pixels of blue, green, red, alpha.
+  void setIcon(const uint8_t* bgra, int width, int height);
   void raise();  // any thread: done by the UI thread in its next pumpEvents
   void showCursor(bool on);
   // UI thread: moves the pointer to game-screen coordinates (headless: only the reported position

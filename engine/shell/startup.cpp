@@ -21,6 +21,7 @@
 #include "engine/shell/configuration.h"
 #include "engine/shell/engine_setup.h"
 #include "engine/shell/extension_settings.h"
+#include "engine/shell/icon_file.h"
 #include "engine/shell/player_actions.h"
 #include "engine/shell/run_log.h"
 #include "engine/shell/shell_ui.h"
@@ -90,6 +91,19 @@ void showPendingBoxes(Engine& owner) {
     if (mainWindow() && !shellUi().dialog) runModalDialog(messageDialog(caption, text));
     else platform::showMessageBox(caption, text, false);
   }
+}
+
+// ICON=: the icon file's large (32 × 32) image on the window.
+void setWindowIcon(platform::MainWindow& window) {
+  const std::string& icon = engine().extension.icon;
+  if (icon.empty()) return;
+  auto path = platform::resolveGamePath(engine().config.installFolder, icon);
+  std::vector<uint8_t> bytes;
+  IconImage image;
+  if (path && platform::readWholeFile(*path, bytes) && decodeIconFile(bytes.data(), bytes.size(), 32, image))
+    window.setIcon(image.bgra.data(), image.width, image.height);
+  else
+    engine().runLog.write("W", platform::utf8ToSjis("the icon file cannot be read"));
 }
 
 void writeVariables(const std::string& path) {
@@ -191,6 +205,7 @@ int runGame(Engine& owner, const RunOptions& options) {
     return exitcode::StartFailed;
   }
   setMainWindow(&window);
+  setWindowIcon(window);
   platform::MessageQueue& queue = owner.mainWindowQueue;
   queue.bindReceiver();
   queue.setWakeHook(wakeMainWindow);

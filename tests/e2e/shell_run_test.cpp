@@ -88,6 +88,9 @@ TEST(ShellRun, QuickSaveAndLoadOnlyInMenuMode1) {
   EXPECT_TRUE(std::filesystem::exists(game.path("SAVE99.DAT")));
   EXPECT_EQ(logLines(run, "T"), (std::vector<std::string>{"one", "two", "three", "one"}));
   EXPECT_EQ(varValue(run, "N"), "num\t1");
+  // The quick save's chime is asked for (this game has no SE99.WAV, so the lookup notes it).
+  const std::string chime = "1\tﾌｧｲﾙ[START.TXT]から指定されたﾌｧｲﾙ[SE99.WAV]が見つかりません";
+  EXPECT_EQ(count(run.log, chime), 1u);
 
   // Without SAVE99.DAT the quick load asks nothing and does nothing.
   GameFixture fresh;
@@ -102,6 +105,7 @@ TEST(ShellRun, QuickSaveAndLoadOnlyInMenuMode1) {
   EXPECT_FALSE(std::filesystem::exists(off.path("SAVE99.DAT")));
   EXPECT_EQ(count(greyed.log, "W\tmenu: menu item クイックセーブ is greyed"), 1u);
   EXPECT_EQ(count(greyed.log, "W\tmenu: menu item クイックロード is greyed"), 1u);
+  EXPECT_EQ(count(greyed.log, chime), 0u);
 }
 
 // Without a module's screens, the menu's save and load offer the slot menu.
