@@ -233,7 +233,7 @@ void showKeyReference() {
 void renameDialogFor(uintptr_t maxLength, intptr_t blockPointer) {
   std::unique_ptr<char[]> block(reinterpret_cast<char*>(blockPointer));
   if (!block) return;
-  GamePause pause(60000);
+  GamePause pause(5000);
   RenameRequest request = parseRenameBlock(block.get(), kRenameBlockSize);
   std::string current[2];
   for (int i = 0; i < 2; ++i) {
@@ -535,7 +535,8 @@ bool handleWindowEvent(const WindowEvent& event) {
         binding.returnTakenByAlt = false;
         return false;
       }
-      if (event.key == 'A' && !binding.altHeld) toggleAutoForward();
+      // The A key is the auto-forward switch, except while the script takes typed text.
+      if (event.key == 'A' && !binding.altHeld && getCommandCode() != code::Inputting) toggleAutoForward();
       break;
     case WindowEvent::FocusLost:
       binding.altHeld = false;
@@ -560,7 +561,6 @@ bool handleWindowEvent(const WindowEvent& event) {
     default:
       break;
   }
-  // The A key belongs to the comforts only outside text input (a typed "a" still reaches it).
   applyWindowEvent(event);
   return false;
 }
