@@ -126,7 +126,7 @@ class MainWindowHost : public NullWindowHost {
     release.type = platform::WindowEvent::MouseUp;
     release.button = 2;
     engine().input.pointerPosition(release.x, release.y);
-    applyWindowEvent(release);
+    hideMessageWindowFromUi(release);
   }
 };
 MainWindowHost mainWindowHost;  // holds nothing: one serves every engine

@@ -359,8 +359,10 @@ int runModalDialog(UiDialog dialog) {
 }
 
 void confirmExit() {
-  // During a click pause the close request only brings the message window back.
+  // During a click pause the close request only brings the message window back (the game
+  // thread stands still while the mode changes what it draws).
   if (getMode() == mode::WindowHidden) {
+    GamePause pause(1000);
     setMode(mode::Script);
     return;
   }
@@ -513,7 +515,20 @@ void serveShellUi() {
   refreshIndicator();
 }
 
+void hideMessageWindowFromUi(const WindowEvent& release) {
+  GamePause pause(1000);
+  applyWindowEvent(release);
+}
+
 bool handleWindowEvent(const WindowEvent& event) {
+  // A right click (Escape, the Menu key) in the script may hide the message window, which changes
+  // what the game thread draws: it happens while the game thread stands still.
+  bool rightClick = (event.type == WindowEvent::MouseUp && event.button == 2) ||
+                    (event.type == WindowEvent::KeyUp && (event.key == vk::Escape || event.key == vk::Apps));
+  if (rightClick && getMode() == mode::Script) {
+    hideMessageWindowFromUi(event);
+    return false;
+  }
   switch (event.type) {
     case WindowEvent::CloseRequest:
       confirmExit();

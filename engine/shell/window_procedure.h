@@ -79,3 +79,6 @@ bool setShellMenuItemsEnabled(bool enabled);
 void quickSaveFromUi();
 void quickLoadFromUi();
 void systemMenuFromUi();
+// UI thread: a right click's release (the skinned window's hide button gives one too), with the
+// game thread paused, since it may hide the message window.
+void hideMessageWindowFromUi(const platform::WindowEvent& release);
