@@ -21,6 +21,7 @@
 #include "engine/shell/extension_settings.h"
 #include "engine/core/report.h"
 #include "engine/shell/user_settings.h"
+#include "engine/shell/shell_ui.h"
 #include "engine/shell/window_procedure.h"
 #include "engine/script/input_events.h"
 #include "engine/storage/resources.h"
@@ -120,7 +121,8 @@ class MainWindowHost : public NullWindowHost {
   // The skinned window's system buttons come from a click, on the UI thread.
   void systemMenu() override { systemMenuFromUi(); }
   void quickSave() override { quickSaveFromUi(); }
-  void quickLoad() override { quickLoadFromUi(); }
+  // Its confirmation is a dialog: it runs from the UI thread's loop, not inside the click's dispatch.
+  void quickLoad() override { engine().mainWindowQueue.post({wm::Command, menucmd::QuickLoad, 0}); }
   void hideWindow() override {
     platform::WindowEvent release;
     release.type = platform::WindowEvent::MouseUp;

@@ -531,7 +531,9 @@ bool handleWindowEvent(const WindowEvent& event) {
   }
   switch (event.type) {
     case WindowEvent::CloseRequest:
-      confirmExit();
+      // Posted, as the window system posts its close message: the confirmation's dialog then
+      // runs from the UI thread's loop, not from inside the event dispatch.
+      engine().mainWindowQueue.post({wm::Close, 0, 0});
       return false;
     case WindowEvent::Quit:
       return true;
