@@ -308,8 +308,11 @@ struct UiOverlay::Impl {
     ImGui::SetNextWindowPos(ImVec2(view->Pos.x + view->Size.x * 0.5f, view->Pos.y + view->Size.y * 0.5f), ImGuiCond_Always,
                             ImVec2(0.5f, 0.5f));
     pushTitleText();
+    // No frame line under the title bar: the blue bar ends the title cleanly.
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0.0f);
     bool open = ImGui::BeginPopupModal(id.c_str(), nullptr,
                                        ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
+    ImGui::PopStyleVar();
     ImGui::PopStyleColor();
     if (!open) return;
     drawDialogBody(dialog);

@@ -194,7 +194,8 @@ int runGame(Engine& owner, const RunOptions& options) {
   applyUserSettings();
   platform::MainWindow window;
   platform::WindowOptions windowOptions;
-  windowOptions.fullScreen = !options.headless && owner.userSettings.fullScreen == 1;
+  // Debug mode always starts in a window, with the menu bar, beside the debug tools.
+  windowOptions.fullScreen = !options.headless && owner.userSettings.fullScreen == 1 && !owner.config.debugMode.load();
   windowOptions.titleUtf8 = platform::sjisToUtf8(owner.config.gameTitle);
   windowOptions.width = owner.config.screenWidth;
   windowOptions.height = owner.config.screenHeight;
