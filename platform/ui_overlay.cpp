@@ -233,7 +233,9 @@ struct UiOverlay::Impl {
     if (!ImGui::IsAnyItemActive()) {
       if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter)) && dialog.focus < static_cast<int>(dialog.buttons.size()))
         dialog.pressed = dialog.buttons[static_cast<size_t>(dialog.focus)].result;
-      if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) dialog.pressed = dialog.buttons.back().result;
+      // The rename dialog has no cancel: Escape does nothing there.
+      if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape)) && dialog.kind != UiDialog::Rename)
+        dialog.pressed = dialog.buttons.back().result;
     }
   }
 
@@ -336,7 +338,8 @@ bool UiOverlay::handleEvent(const SDL_Event& event) {
       if (!dialogOpen) im.window.feedEvent(e);
     if (dialogOpen && pad.dialogButton == 1)
       im.state.dialog->pressed = im.state.dialog->buttons[static_cast<size_t>(im.state.dialog->focus)].result;
-    if (dialogOpen && pad.dialogButton == 2) im.state.dialog->pressed = im.state.dialog->buttons.back().result;
+    if (dialogOpen && pad.dialogButton == 2 && im.state.dialog->kind != UiDialog::Rename)
+      im.state.dialog->pressed = im.state.dialog->buttons.back().result;
     if (pad.openMenu && !dialogOpen && !im.state.menuBar.empty()) {
       im.state.menuToOpen = im.state.menuBar.front().title;
       if (im.window.fullScreen()) im.state.menuStripShown = true;
