@@ -257,7 +257,7 @@ struct MainWindow::Impl {
         handler(out);
         return;
       case SDL_QUIT:  // a termination signal; closing the window comes as its own event
-        out.type = WindowEvent::CloseRequest;
+        out.type = WindowEvent::Quit;
         handler(out);
         return;
       case SDL_WINDOWEVENT:
@@ -649,9 +649,41 @@ void MainWindow::setFullScreen(bool on) {
 
 bool MainWindow::fullScreen() const { return impl_->fullScreen; }
 
+bool MainWindow::windowGeometry(int& x, int& y, int& w, int& h, int& displayW, int& displayH) const {
+  const Impl& im = *impl_;
+  if (!im.window) return false;
+  SDL_GetWindowPosition(im.window, &x, &y);
+  SDL_GetWindowSize(im.window, &w, &h);
+  SDL_Rect bounds{0, 0, 0, 0};
+  SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(im.window), 0), &bounds);
+  displayW = bounds.w;
+  displayH = bounds.h;
+  return true;
+}
+
+void MainWindow::layOut() {
+  Impl& im = *impl_;
+  if (!im.window || im.fullScreen) return;
+  int strip = im.overlay ? im.overlay->topStripHeight() : 0;
+  int scale = std::max(1, im.view.w / std::max(im.gameW(), 1));
+  SDL_SetWindowSize(im.window, im.gameW() * scale, im.gameH() * scale + strip);
+  im.laidOutStrip = strip;  // the size allows for the strip already
+  SDL_SetWindowPosition(im.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+  im.needsRender = true;
+}
+
 void MainWindow::setTitle(const std::string& titleUtf8) {
   impl_->options.titleUtf8 = titleUtf8;
   if (impl_->window) SDL_SetWindowTitle(impl_->window, titleUtf8.c_str());
+}
+
+void MainWindow::setIcon(const uint8_t* bgra, int width, int height) {
+  if (!impl_->window || !bgra || width <= 0 || height <= 0) return;
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(bgra), width, height, 32, width * 4,
+                                                         SDL_PIXELFORMAT_BGRA32);
+  if (!icon) return;
+  SDL_SetWindowIcon(impl_->window, icon);
+  SDL_FreeSurface(icon);
 }
 
 void MainWindow::raise() {
@@ -671,6 +703,25 @@ void MainWindow::warpPointer(int x, int y) {
   int oy = im.view.y + static_cast<int>((int64_t{y} * 2 + 1) * im.view.h / (2 * int64_t{im.gameH()}));
   im.windowToPixels(ox, oy, false);
   SDL_WarpMouseInWindow(im.window, ox, oy);
+}
+
+void MainWindow::setTextInputSpot(int x, int y, int height) {
+  Impl& im = *impl_;
+  if (!im.window || im.gameW() <= 0 || im.gameH() <= 0) return;
+  // Game pixels to output pixels through the picture's box, then to window coordinates.
+  int64_t ox = im.view.x + int64_t{x} * im.view.w / im.gameW();
+  int64_t oy = im.view.y + int64_t{y} * im.view.h / im.gameH();
+  int64_t oh = int64_t{std::max(height, 1)} * im.view.h / im.gameH();
+  int ww = 0, wh = 0, ow = 0, oh2 = 0;
+  SDL_GetWindowSize(im.window, &ww, &wh);
+  SDL_GetRendererOutputSize(im.renderer, &ow, &oh2);
+  if (ww > 0 && wh > 0 && ow > 0 && oh2 > 0) {
+    ox = ox * ww / ow;
+    oy = oy * wh / oh2;
+    oh = oh * wh / oh2;
+  }
+  SDL_Rect rect{static_cast<int>(ox), static_cast<int>(oy), 1, static_cast<int>(std::max<int64_t>(oh, 1))};
+  SDL_SetTextInputRect(&rect);
 }
 
 void MainWindow::pointerPosition(int& x, int& y) const {

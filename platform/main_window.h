@@ -38,7 +38,8 @@ struct WindowEvent {
     KeyUp,
     TextInput,    // text: the typed result string (CP932)
     TextEditing,  // text: the composition string (CP932)
-    CloseRequest,
+    CloseRequest,  // the window's close button
+    Quit,          // a termination signal
     FocusGained,
     FocusLost,
     Minimized,
@@ -109,13 +110,23 @@ class MainWindow {
 
   void setFullScreen(bool on);  // desktop full screen with letterboxing; the display mode stays
   bool fullScreen() const;
+  // UI thread, window mode: sizes the window to the picture at its present whole factor with the
+  // overlay's strip above it, centred on the desktop.
+  void layOut();
+  // UI thread: the window's place and size (window coordinates) and the size of its display.
+  bool windowGeometry(int& x, int& y, int& w, int& h, int& displayW, int& displayH) const;
   void setTitle(const std::string& titleUtf8);
+  // UI thread: the window's icon from width × height pixels of blue, green, red, alpha.
+  void setIcon(const uint8_t* bgra, int width, int height);
   void raise();  // any thread: done by the UI thread in its next pumpEvents
   void showCursor(bool on);
   // UI thread: moves the pointer to game-screen coordinates (headless: only the reported position
   // moves).
   void warpPointer(int x, int y);
   void pointerPosition(int& x, int& y) const;
+  // UI thread: where the input method puts its composition window, in game-screen coordinates
+  // (the top of the text line and its height).
+  void setTextInputSpot(int x, int y, int height);
 
   // UI thread: draws `overlay` (not owned; null removes it) with the window's renderer and lets
   // it take events first.

@@ -19,8 +19,8 @@ constexpr char kUsage[] =
     "  --input FILE      player actions, one per line, each performed the next time the game\n"
     "                    waits for the player: click [X Y], rclick [X Y], key NAME, key+ NAME,\n"
     "                    key- NAME, text \"TEXT\", move X Y, wheel up|down, wait MS, shot FILE.png,\n"
-    "                    save N, load N, button LABEL, quit (NAME as SDL names keys: Return, Space,\n"
-    "                    Up, Escape...)\n"
+    "                    screen FILE.png, save N, load N, menu LABEL, button LABEL, close, quit\n"
+    "                    (NAME as SDL names keys: Return, Space, Up, Escape...)\n"
     "  --autoclick       once the input lines are used up, answer every wait for a click\n"
     "  --log FILE        every trace line and error as LEVEL<TAB>TEXT (UTF-8)\n"
     "  --vars FILE       at the end, every variable as NAME<TAB>num|str<TAB>VALUE\n"
@@ -35,6 +35,7 @@ constexpr char kUsage[] =
     "  --safe-flashes    soft, rare flashes and small shakes, for players sensitive to flashing\n"
     "  --read-aloud      read each page aloud through speech-dispatcher when it has no voice\n"
     "  --seed N          seed the random generator with N (default: the time), so that runs repeat\n"
+    "  --debug-check     print the value of the Debug key that turns on debug mode for the game\n"
     "  --help            this text\n"
     "\n"
     "Exit codes: 0 normal end, 1 start-up failure or an error that ends the program, 2 bad usage,\n"
@@ -69,6 +70,9 @@ int main(int argc, char** argv) {
       options.safeFlashes = true;
     } else if (arg == "--autoclick") {
       options.autoclick = true;
+    } else if (arg == "--debug-check") {
+      options.printDebugCheck = true;
+      options.headless = true;
     } else if (arg == "--exit-on-stop") {
       options.exitOnStop = true;
     } else if (arg == "--input") {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,15 +22,19 @@
 #include "engine/shell/configuration.h"
 #include "engine/shell/engine_setup.h"
 #include "engine/shell/extension_settings.h"
+#include "engine/shell/icon_file.h"
 #include "engine/shell/player_actions.h"
 #include "engine/shell/run_log.h"
+#include "engine/shell/shell_ui.h"
 #include "engine/shell/user_settings.h"
 #include "engine/shell/window_procedure.h"
 #include "engine/storage/system_values.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/speech.h"
+#include "platform/instance_lock.h"
 #include "platform/sjis.h"
+#include "platform/ui_overlay.h"
 #include "platform/threads.h"
 
 namespace {
@@ -115,8 +120,25 @@ void showPendingBoxes(Engine& owner) {
     std::lock_guard guard(owner.run.pendingBoxLock);
     boxes.swap(owner.run.pendingBoxes);
   }
-  for (const std::string& text : boxes)
-    platform::showMessageBox(platform::sjisToUtf8(owner.config.gameTitle), text, false);
+  // In the game's window a box is one of its dialogs; before there is one, the system's.
+  std::string caption = platform::sjisToUtf8(owner.config.gameTitle);
+  for (const std::string& text : boxes) {
+    if (mainWindow() && !shellUi().dialog) runModalDialog(messageDialog(caption, text));
+    else platform::showMessageBox(caption, text, false);
+  }
+}
+
+// ICON=: the icon file's large (32 × 32) image on the window.
+void setWindowIcon(platform::MainWindow& window) {
+  const std::string& icon = engine().extension.icon;
+  if (icon.empty()) return;
+  auto path = platform::resolveGamePath(engine().config.installFolder, icon);
+  std::vector<uint8_t> bytes;
+  IconImage image;
+  if (path && platform::readWholeFile(*path, bytes) && decodeIconFile(bytes.data(), bytes.size(), 32, image))
+    window.setIcon(image.bgra.data(), image.width, image.height);
+  else
+    engine().runLog.write("W", platform::utf8ToSjis("the icon file cannot be read"));
 }
 
 void writeVariables(const std::string& path) {
@@ -190,6 +212,24 @@ int runGame(Engine& owner, const RunOptions& options) {
     }
   }
   installReportSinks(owner);
+  // One run per game: a second start raises the first one's window and ends. The lock is the
+  // game folder's, so that different games may run side by side. Asking for the debug check
+  // value runs no game.
+  std::optional<platform::InstanceLock> instance;
+  if (!options.printDebugCheck) {
+    instance.emplace("Quillon2:" + options.gameDir.string());
+    if (!instance->acquired()) {
+      bool answered = instance->askFirstToRaise();
+      owner.runLog.write("W", answered ? "the game runs already: its window was raised"
+                                       : "the game runs already and did not answer");
+      owner.runLog.close();
+      return exitcode::Normal;
+    }
+    instance->listen([&owner] {
+      if (platform::MainWindow* w = mainWindow()) w->raise();
+      owner.runLog.write("W", "a second start raised the window");
+    });
+  }
   RunLogObserver observer(owner);
   ScopedInstall observing(owner.observer, observer);
 
@@ -211,11 +251,16 @@ int runGame(Engine& owner, const RunOptions& options) {
   };
   GameConfiguration configuration;
   if (!readConfiguration(configuration)) return failStart();
+  if (options.printDebugCheck) {
+    std::printf("Debug=%u\n", configuration.debugCheck);
+    return exitcode::Normal;
+  }
 
   applyUserSettings();
   platform::MainWindow window;
   platform::WindowOptions windowOptions;
-  windowOptions.fullScreen = !options.headless && owner.userSettings.fullScreen == 1;
+  // Debug mode always starts in a window, with the menu bar, beside the debug tools.
+  windowOptions.fullScreen = !options.headless && owner.userSettings.fullScreen == 1 && !owner.config.debugMode.load();
   windowOptions.titleUtf8 = platform::sjisToUtf8(owner.config.gameTitle);
   windowOptions.width = owner.config.screenWidth;
   windowOptions.height = owner.config.screenHeight;
@@ -230,6 +275,7 @@ int runGame(Engine& owner, const RunOptions& options) {
     return exitcode::StartFailed;
   }
   setMainWindow(&window);
+  setWindowIcon(window);
   platform::MessageQueue& queue = owner.mainWindowQueue;
   queue.bindReceiver();
   queue.setWakeHook(wakeMainWindow);
@@ -239,6 +285,16 @@ int runGame(Engine& owner, const RunOptions& options) {
   }
   loadSystemValues();
   if (options.seedGiven) engine().random.seed(options.seed);
+  prepareShellUi(options.headless);
+  buildGameCursors(configuration.partsCursor);
+  // Menus and dialogs are drawn over the picture in a real window; headless runs answer them
+  // through the automation.
+  std::unique_ptr<platform::UiOverlay> overlay;
+  if (!options.headless) {
+    overlay = std::make_unique<platform::UiOverlay>(window, shellUi());
+    window.setOverlay(overlay.get());
+    window.layOut();
+  }
 
   engine().state.prepareNewRun();
   setScenarioRef(configuration.startScenario);
@@ -254,8 +310,13 @@ int runGame(Engine& owner, const RunOptions& options) {
     return failStart();
   }
   gameThread.resume();
+  setGameThread(&gameThread);
 
   uint64_t wallStart = platform::wallMs();
+  auto timedOut = [&] {
+    return options.timeoutMs >= 0 && platform::wallMs() - wallStart >= static_cast<uint64_t>(options.timeoutMs);
+  };
+  setModalAbort(timedOut);
   int result = exitcode::Normal;
   bool done = false;
   while (!done) {
@@ -268,6 +329,7 @@ int runGame(Engine& owner, const RunOptions& options) {
       queue.reply(reply);
     }
     showPendingBoxes(owner);
+    serveShellUi();
     if (runner.tick()) done = true;
     if (options.exitOnStop && owner.run.stopTraced.load()) done = true;
     if (closeRequestedByError()) {
@@ -275,18 +337,19 @@ int runGame(Engine& owner, const RunOptions& options) {
       done = true;
     }
     if (!gameThread.running()) done = true;
-    if (options.timeoutMs >= 0) {
-      if (platform::wallMs() - wallStart >= static_cast<uint64_t>(options.timeoutMs)) {
-        result = exitcode::TimedOut;
-        done = true;
-      }
+    if (timedOut()) {
+      result = exitcode::TimedOut;
+      done = true;
     }
   }
 
   bool ended = endGameThread(gameThread, queue);
+  setGameThread(nullptr);
   showPendingBoxes(owner);
+  setModalAbort(nullptr);
   owner.run.runner.store(nullptr);
-  saveSystemValues();
+  // The user settings follow the system values only when those were written.
+  bool systemValuesWritten = saveSystemValues() == 1;
   if (!options.headless) {
     UserSettings& kept = owner.userSettings;
     kept.fullScreen = window.fullScreen() ? 1 : 0;
@@ -299,7 +362,7 @@ int runGame(Engine& owner, const RunOptions& options) {
     }
   }
   shutDownSubsystems();
-  owner.userSettings.save(owner.extension.registryKey, owner.config.installFolder);
+  if (systemValuesWritten) owner.userSettings.save(owner.extension.registryKey, owner.config.installFolder);
   showPendingBoxes(owner);  // the failed writes of the end are shown too
   // An error that closes the program, reported while it ended, still ends it as an error.
   if (closeRequestedByError() && result == exitcode::Normal) result = exitcode::StartFailed;
@@ -310,6 +373,9 @@ int runGame(Engine& owner, const RunOptions& options) {
   owner.textStream.close();
   owner.pageReader.setSpeaker(nullptr);
   setMainWindow(nullptr);
+  window.setOverlay(nullptr);
+  overlay.reset();
+  releaseGameCursors();
   window.close();
   if (!ended) {
     // The game thread is stuck inside a handler; the process ends without waiting for it.

@@ -28,6 +28,7 @@ struct RunOptions {
   double speed = 1.0;
   bool seedGiven = false;  // --seed: the random generator's seed, for runs that repeat exactly
   uint32_t seed = 0;
+  bool printDebugCheck = false;  // --debug-check: print the game's debug check value and end
 };
 
 // What the UI thread's loop shares with the report sinks, which any thread may call. The
