@@ -18,6 +18,5 @@ int32_t backToScript(const char* screen) {
 int32_t selectionScreen() { return backToScript("selection"); }
 int32_t mapScreen() { return backToScript("map"); }
 int32_t settingsScreen() { return backToScript("settings"); }
-int32_t slotScreen(SlotScreenKind kind) { return backToScript(kind == SlotScreenKind::Save ? "save" : "load"); }
 
 }  // namespace lyre

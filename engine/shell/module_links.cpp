@@ -66,6 +66,11 @@ void linkReadInput(ModuleInputRecord* out) {
   out->advance = input.advance;
   out->backspace = input.backspace;
   out->typedChar = input.typedChar;
+  // A screen that found nothing to do waits for the player here, as the script's waits do, so
+  // that the automation's next action comes now.
+  if (!input.click && !input.cancel && !input.advance && !input.up && !input.down && !input.left && !input.right &&
+      !input.backspace && !input.typedChar)
+    engine().input.waitForPlayer(10);
 }
 
 void linkMarkDirty(const ModuleRect* rect) {

@@ -56,4 +56,18 @@ TEST(ModuleRun, ANativeModuleFromTheGameRunsOnlyWhenThePlayerAllowsIt) {
   EXPECT_TRUE(logged(allowed, "0\tマップ設定:MAP1.GRD"));
 }
 
+// The load screen waits for the player like the script's waits, so the action file drives it.
+TEST(ModuleRun, TheLoadScreenIsDrivenByTheActionFile) {
+  GameFixture game;
+  game.ini("START.TXT")
+      .extensionSettings("TITLE=\"Test\"\nSCREENSIZE=640,480\nMSGWND=0\nRESOURCE=\"NVQ_LYRE.DLL\"\n")
+      .file("MES/NVQ_LYRE.DLL", windowsLibrary())
+      .scenario("START.TXT", "<SYSTEM LOADMENU>戻りました。\n")
+      .textFile("actions.txt", "click 220 460\nclick 390 130\nrclick\n");
+  ProgramRun run = runGame(game.dir(), {"--exit-on-stop", "--input", game.path("actions.txt").string()});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(logged(run, "0\tロード画面モード"));
+  EXPECT_EQ(logLines(run, "T"), std::vector<std::string>{"戻りました。"}) << "the cancel went back to the script";
+}
+
 }  // namespace
