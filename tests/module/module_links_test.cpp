@@ -225,6 +225,27 @@ TEST(ModuleLinks, EveryLinkNumberCarriesItsOperationOnBothSides) {
   }
 }
 
+// The records that cross the boundary have one layout on both sides.
+TEST(ModuleLinks, TheRecordsMatchFieldForField) {
+  struct Field {
+    const char* name;
+    size_t engineSide, moduleSide;
+  };
+#define NVQ_INPUT_FIELD(f) Field{#f, offsetof(ModuleInputRecord, f), offsetof(lyre::InputRecord, f)}
+  const Field inputFields[] = {NVQ_INPUT_FIELD(x),         NVQ_INPUT_FIELD(y),      NVQ_INPUT_FIELD(down),
+                               NVQ_INPUT_FIELD(up),        NVQ_INPUT_FIELD(left),   NVQ_INPUT_FIELD(right),
+                               NVQ_INPUT_FIELD(historyForward), NVQ_INPUT_FIELD(historyBack),
+                               NVQ_INPUT_FIELD(click),     NVQ_INPUT_FIELD(cancel), NVQ_INPUT_FIELD(advance),
+                               NVQ_INPUT_FIELD(backspace), NVQ_INPUT_FIELD(typedChar)};
+#undef NVQ_INPUT_FIELD
+  for (const Field& f : inputFields) EXPECT_EQ(f.engineSide, f.moduleSide) << f.name;
+  EXPECT_EQ(offsetof(ModuleInputRecord, typedChar), 14 * sizeof(int32_t)) << "fourteen numbers, then the typed byte";
+  EXPECT_EQ(sizeof(ModuleConfigRecord), sizeof(lyre::ConfigRecord));
+  EXPECT_EQ(offsetof(ModuleConfigRecord, installFolder), offsetof(lyre::ConfigRecord, installFolder));
+  EXPECT_EQ(offsetof(ModuleTextRecord, y), offsetof(lyre::TextRecord, y));
+  EXPECT_EQ(sizeof(ModuleRect), sizeof(lyre::CornerRectangle));
+}
+
 TEST(ModuleLinks, TheModulesAnswersBecomeScreenHandlersAndTags) {
   GameFixture game;
   ScriptHarness harness(game);

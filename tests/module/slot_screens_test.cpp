@@ -152,6 +152,27 @@ TEST_F(SlotScreens, OfTwoSlotsWrittenAtTheSameTimeTheLowerIsNewest) {
   EXPECT_EQ(getMode(), mode::LoadScreen);
 }
 
+// The rows of the left column hold the titles of slots 1-5 at (142, 134 + 64 * row).
+TEST_F(SlotScreens, ATitleIsCutAfterItsEighteenthByte) {
+  harness_->start("START.TXT");
+  for (int i = 0; i < 1000 && getCommandCode() != code::P; ++i) gameThreadTurn();
+  const std::string titles[] = {std::string(18, 'A') + "BBB", std::string(18, 'A'), std::string(17, 'A')};
+  for (int slot = 1; slot <= 3; ++slot) {
+    engine().system.setSceneTitle(titles[slot - 1]);
+    ASSERT_EQ(saveGame(engine(), static_cast<uint16_t>(slot)), 1);
+  }
+  open(mode::LoadScreen);
+  auto titleRow = [](int row) {
+    const Picture& screen = engine().pictures.ScreenPicture;
+    std::vector<uint8_t> pixels;
+    for (int y = 134 + 64 * row; y < 162 + 64 * row; ++y)
+      pixels.insert(pixels.end(), screen.pixelAt(142, y), screen.pixelAt(420, y));
+    return pixels;
+  };
+  EXPECT_EQ(titleRow(0), titleRow(1)) << "what follows the 18th byte is not shown";
+  EXPECT_NE(titleRow(1), titleRow(2)) << "the 18th byte is shown";
+}
+
 TEST(SlotTable, TheTitleLiesBetweenTheFirstTwoPairsOfTheHeader) {
   struct Case {
     std::string bytes;
