@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 #include <functional>
+#include <type_traits>
 #include <vector>
 
 #include "engine/engine.h"
@@ -30,6 +31,7 @@ int32_t fakeScreen(int32_t) { return 7; }
 int32_t fakeTag(char*) { return 1; }
 intptr_t recordingModule(uint32_t n, intptr_t value) {
   calls.push_back({n, value});
+  lyre::storeEngineLink(n, value);  // the module's own keeping, built from its sources
   if (n == 47 || n == 48) return reinterpret_cast<intptr_t>(fakeScreen);
   if (n >= 59 && n <= 61 && value != 0) {
     const char* names[] = {"SETCHAR", "SETMAP", "CHECKSCORE"};
@@ -42,6 +44,33 @@ intptr_t recordingModule(uint32_t n, intptr_t value) {
 template <typename Function>
 Function as(intptr_t value) {
   return reinterpret_cast<Function>(value);
+}
+
+template <typename T>
+intptr_t stored(T value) {
+  if constexpr (std::is_pointer_v<T>) {
+    return reinterpret_cast<intptr_t>(value);
+  } else {
+    return static_cast<intptr_t>(value);
+  }
+}
+
+// Where the module keeps each link, read back as the value it was sent.
+intptr_t keptByModule(uint32_t n) {
+  const lyre::EngineLinks& k = lyre::engineLinks();
+  const intptr_t kept[] = {
+      0, stored(k.trace), stored(k.saveGame), stored(k.loadMessage), stored(k.setCommandCode), stored(k.setMode),
+      stored(k.setState), stored(k.getCommandCode), stored(k.getMode), stored(k.clearInput), stored(k.readInput),
+      stored(k.markDirty), stored(k.readResource), stored(k.findKey), stored(k.readValue),
+      stored(k.setStringVariable), stored(k.setNumericVariable), stored(k.getVariable), stored(k.requestRedraw),
+      stored(k.redrawRequested), stored(k.shadowText), stored(k.setMessageSpeed), stored(k.getMessageSpeed),
+      stored(k.setTransitionSetting), stored(k.getTransitionSetting), stored(k.setMusicVolume),
+      stored(k.getMusicVolume), stored(k.setEffectVolume), stored(k.getEffectVolume), stored(k.setVoiceVolume),
+      stored(k.getVoiceVolume), stored(k.setMessageSkip), stored(k.getMessageSkip), stored(k.setMessageFont),
+      stored(k.getMessageFont), stored(k.giveWindowFont), stored(k.askYesNo), stored(k.glidePointer),
+      stored(k.screenPicture), stored(k.backLayer), stored(k.scenePicture), stored(k.snapshotPicture),
+      stored(k.config), stored(k.mainWindow), stored(k.vectorBlend), stored(k.scenarioName), stored(k.screenText)};
+  return n < std::size(kept) ? kept[n] : 0;
 }
 
 // Each link's number on the engine's side and the module's, and a check that the engine's value
@@ -196,6 +225,7 @@ std::vector<LinkCase> linkCases() {
 }
 
 TEST(ModuleLinks, EveryLinkNumberCarriesItsOperationOnBothSides) {
+  lyre::engineLinks() = lyre::EngineLinks{};
   GameFixture game;
   ScriptHarness harness(game);
   engine().config.screenWidth = 800;
@@ -221,7 +251,10 @@ TEST(ModuleLinks, EveryLinkNumberCarriesItsOperationOnBothSides) {
     if (!c.check) continue;
     auto sent = std::find_if(calls.begin(), calls.end(), [&](const Call& call) { return call.n == c.number; });
     ASSERT_NE(sent, calls.end());
-    c.check(sent->value);
+    // The module keeps the value where it calls it from, and calls it as the engine meant.
+    const intptr_t kept = keptByModule(c.number);
+    EXPECT_EQ(kept, sent->value);
+    c.check(kept);
   }
 }
 
