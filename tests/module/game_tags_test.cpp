@@ -53,6 +53,15 @@ TEST_F(GameTags, TwoIconsOnOnePointStandSideBySide) {
   EXPECT_EQ(entries.count(0), 1u) << "without POINT= the entry is filed under point 0";
 }
 
+TEST_F(GameTags, APointOutsideTheTableIsFiledAtTheTopLeft) {
+  for (const char* point : {"99", "-1", "25"}) run(lyre::tagSetChar, std::string("SETCHAR POINT=") + point);
+  ASSERT_EQ(lyre::mapEntries().size(), 3u);
+  for (const auto& [point, entry] : lyre::mapEntries()) {
+    EXPECT_EQ(entry.x, 0) << point;
+    EXPECT_EQ(entry.y, 0) << point;
+  }
+}
+
 TEST_F(GameTags, SetMapNamesTheMapOnlyWithASource) {
   lyre::mapImageName() = "OLD.GRD";
   run(lyre::tagSetMap, "SETMAP");
