@@ -19,6 +19,7 @@
 #include "engine/script/waits.h"
 #include "engine/engine.h"
 #include "engine/shell/extension_settings.h"
+#include "engine/shell/module_links.h"
 #include "engine/core/report.h"
 #include "engine/shell/user_settings.h"
 #include "engine/shell/shell_ui.h"
@@ -88,6 +89,7 @@ class MainWindowHost : public NullWindowHost {
     }
   }
   void captionChanged() override { engine().mainWindowQueue.post({wm::CaptionChanged, 0, 0}); }
+  void moduleScreenEntered() override { sendScreenTextSurface(); }
   // The window procedure turns the pointer's clicks into input; a glide moves the window's pointer,
   // which only the UI thread may do: other threads post the move.
   void warpPointer(int32_t x, int32_t y) override {

@@ -34,6 +34,8 @@ constexpr char kUsage[] =
     "  --text-log FILE   write the same JSON lines to FILE\n"
     "  --safe-flashes    soft, rare flashes and small shakes, for players sensitive to flashing\n"
     "  --read-aloud      read each page aloud through speech-dispatcher when it has no voice\n"
+    "  --allow-game-module  run a native extension module found in the game's files (code from the\n"
+    "                    game, not from this program); without it the engine's own module is used\n"
     "  --seed N          seed the random generator with N (default: the time), so that runs repeat\n"
     "  --debug-check     print the value of the Debug key that turns on debug mode for the game\n"
     "  --help            this text\n"
@@ -66,6 +68,8 @@ int main(int argc, char** argv) {
       options.headless = true;
     } else if (arg == "--read-aloud") {
       options.readAloud = true;
+    } else if (arg == "--allow-game-module") {
+      options.allowGameModule = true;
     } else if (arg == "--safe-flashes") {
       options.safeFlashes = true;
     } else if (arg == "--autoclick") {

@@ -23,6 +23,7 @@
 #include "engine/shell/engine_setup.h"
 #include "engine/shell/extension_settings.h"
 #include "engine/shell/icon_file.h"
+#include "engine/shell/module_loader.h"
 #include "engine/shell/player_actions.h"
 #include "engine/shell/run_log.h"
 #include "engine/shell/shell_ui.h"
@@ -283,6 +284,7 @@ int runGame(Engine& owner, const RunOptions& options) {
     setMainWindow(nullptr);
     return failStart();
   }
+  loadExtensionModule({platform::executableFolder() / kOwnModuleFile, options.allowGameModule});
   loadSystemValues();
   if (options.seedGiven) engine().random.seed(options.seed);
   prepareShellUi(options.headless);

@@ -23,6 +23,7 @@ struct RunOptions {
   std::string textLog;     // the text stream written to a file
   bool safeFlashes = false;  // photosensitivity-safe effects
   bool readAloud = false;    // pages read aloud through the speech service
+  bool allowGameModule = false;  // a native extension module from the game's files may run
   bool exitOnStop = false;
   int64_t timeoutMs = -1;  // wall time; -1 none
   double speed = 1.0;
