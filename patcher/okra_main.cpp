@@ -83,12 +83,6 @@ int main(int argc, char** argv) {
   }
   if (options.batch && !options.snapshot.empty()) return usage();
 
-  // Holding the engine's own lock keeps the engine from starting while the package is rebuilt.
-  platform::InstanceLock engineRunning("Quillon2");
-  if (!engineRunning.acquired()) {
-    tell(options.batch, sjis("修正ファイルはゲームを終了させた状態で適用してください"));
-    return 1;
-  }
   platform::InstanceLock onlyCopy("Okra");
   if (!onlyCopy.acquired()) return 0;
 
@@ -118,6 +112,13 @@ int main(int argc, char** argv) {
   std::error_code ec;
   if (session.installFolder.empty() || !fs::is_directory(session.installFolder, ec)) {
     tell(options.batch, sjis("ゲームがインストールされていません"));
+    return 1;
+  }
+  // Holding the engine's own lock for this game keeps the engine from starting on it while the
+  // package is rebuilt.
+  platform::InstanceLock engineRunning(platform::gameLockName(session.installFolder));
+  if (!engineRunning.acquired()) {
+    tell(options.batch, sjis("修正ファイルはゲームを終了させた状態で適用してください"));
     return 1;
   }
   return options.batch ? runBatch(session) : runOkraDialog(session);

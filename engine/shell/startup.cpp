@@ -218,7 +218,7 @@ int runGame(Engine& owner, const RunOptions& options) {
   // value runs no game.
   std::optional<platform::InstanceLock> instance;
   if (!options.printDebugCheck) {
-    instance.emplace("Quillon2:" + options.gameDir.string());
+    instance.emplace(platform::gameLockName(options.gameDir));
     if (!instance->acquired()) {
       bool answered = instance->askFirstToRaise();
       owner.runLog.write("W", answered ? "the game runs already: its window was raised"

@@ -174,7 +174,8 @@ TEST_F(OkraProgram, RefusesBesideTheEngineWithoutAnInstallationAndWithALyingPatc
   const std::vector<uint8_t> old = patch_test::readBytes(install / "game.dat");
 
   {
-    platform::InstanceLock engineRunning("Quillon2", run.string());
+    // The engine running on this game holds its lock.
+    platform::InstanceLock engineRunning(platform::gameLockName(install), run.string());
     ASSERT_TRUE(engineRunning.acquired());
     ProgramRun r = okra(work / "patch");
     EXPECT_EQ(r.exitCode, 1);
