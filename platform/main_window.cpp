@@ -742,6 +742,8 @@ void showMessageBox(const std::string& captionUtf8, const std::string& textUtf8,
   SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, captionUtf8.c_str(), textUtf8.c_str(), nullptr);
 }
 
+bool setClipboardText(const std::string& utf8) { return SDL_SetClipboardText(utf8.c_str()) == 0; }
+
 bool writePng(const std::string& path, const uint8_t* bgr, int width, int height) {
   if (!bgr || width <= 0 || height <= 0) return false;
   FILE* file = std::fopen(path.c_str(), "wb");

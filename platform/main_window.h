@@ -144,6 +144,9 @@ class MainWindow {
 // headless runs nothing is shown.
 void showMessageBox(const std::string& captionUtf8, const std::string& textUtf8, bool headless);
 
+// Puts UTF-8 text on the desktop's clipboard; false when there is no window system. UI thread.
+bool setClipboardText(const std::string& utf8);
+
 // Writes packed BGR rows as a PNG file.
 bool writePng(const std::string& path, const uint8_t* bgr, int width, int height);
 

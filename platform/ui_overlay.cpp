@@ -162,6 +162,8 @@ struct UiOverlay::Impl {
         }
         if (ImGui::MenuItem(item.label.c_str(), nullptr, item.checkable && item.checked, item.enabled))
           state.chosenCommands.push_back(item.command);
+        if (!item.tooltip.empty() && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+          ImGui::SetTooltip("%s", item.tooltip.c_str());
       }
       ImGui::EndMenu();
     }

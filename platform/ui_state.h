@@ -16,6 +16,7 @@ struct UiMenuItem {
   bool enabled = true;
   bool checkable = false, checked = false;
   bool separator = false;
+  std::string tooltip;  // shown when the pointer rests on the item (why it is greyed)
 };
 
 struct UiMenu {

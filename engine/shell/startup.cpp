@@ -75,7 +75,7 @@ void installReportSinks(Engine& owner) {
 // The pages read aloud through the desktop's speech service.
 class ServiceSpeaker : public Speaker {
  public:
-  bool open(std::string& why) { return speech_.open(why); }
+  bool ready(std::string& why) override { return speech_.open(why); }
   void say(const std::string& utf8) override { speech_.say(utf8); }
   void cancel() override { speech_.cancel(); }
 
@@ -202,15 +202,12 @@ int runGame(Engine& owner, const RunOptions& options) {
     }
     if (!socketPath.empty()) std::fprintf(stderr, "nvq: the shown text is served on %s\n", socketPath.c_str());
   }
+  // Pages can be read aloud in a window (the V key, the menu); --read-aloud starts with it on.
   ServiceSpeaker speaker;
+  if (!options.headless) owner.pageReader.setSpeaker(&speaker);
   if (options.readAloud && !options.headless) {
     std::string why;
-    if (speaker.open(why)) {
-      owner.pageReader.setSpeaker(&speaker);
-      owner.pageReader.setOn(true);
-    } else {
-      std::fprintf(stderr, "nvq: pages are not read aloud: %s\n", why.c_str());
-    }
+    if (!owner.pageReader.setOn(true, why)) std::fprintf(stderr, "nvq: pages are not read aloud: %s\n", why.c_str());
   }
   installReportSinks(owner);
   // One run per game: a second start raises the first one's window and ends. The lock is the

@@ -21,6 +21,7 @@
 #include "engine/script/variables.h"
 #include "engine/shell/player_actions.h"
 #include "engine/screen_capture.h"
+#include "engine/shell/text_stream.h"
 #include "engine/shell/shell_ui.h"
 #include "engine/shell/cursors.h"
 #include "platform/clock.h"
@@ -48,7 +49,8 @@ struct MainWindowBinding {
   std::function<bool()> modalAbort;
   platform::UiState ui;
   bool headless = false;
-  bool altHeld = false, returnTakenByAlt = false;
+  bool altHeld = false, returnTakenByAlt = false, ctrlHeld = false;
+  std::string readAloudWhy;  // why reading aloud could not be turned on (the menu item's tooltip)
   std::atomic<int> menuMode{1};
   std::atomic<bool> menuItemsEnabled{true};
   bool autoForward = false;
@@ -97,6 +99,11 @@ void refreshMenuItems() {
   if (auto* item = findCommand(ui.menuBar, menucmd::ReturnToTitle))
     item->enabled = !engine().controlFlow.titleScenario.empty() && getMode() == mode::Script;
   if (auto* item = findCommand(ui.menuBar, menucmd::AutoForward)) item->checked = binding.autoForward;
+  if (auto* item = findCommand(ui.menuBar, menucmd::ReadAloud)) {
+    item->checked = engine().pageReader.on();
+    item->enabled = binding.readAloudWhy.empty() && engine().pageReader.canRead();
+    item->tooltip = item->enabled ? "" : "読み上げできません: " + binding.readAloudWhy;
+  }
   if (auto* item = findCommand(ui.menuBar, menucmd::SkipAllText)) item->checked = engine().waits.msgSkip.load() != 0;
   if (auto* item = findCommand(ui.menuBar, menucmd::SwitchDisplay))
     item->label = fullScreenNow() ? "画面切り替え (ウィンドウ)" : "画面切り替え (全画面)";
@@ -140,6 +147,23 @@ void autoForwardTick() {
     binding.autoForwardSince = 0;
     raiseClick();
   }
+}
+
+// The page the message window holds, as plain text on the clipboard (Ctrl+C, the menu).
+void copyPage() {
+  std::string page;
+  {
+    GamePause pause(1000);
+    if (engine().messageWindow) page = plainPageText(engine().messageWindow->pageText());
+  }
+  if (!platform::setClipboardText(platform::sjisToUtf8(page))) noteInLog("copy: no clipboard");
+}
+
+void toggleReadAloud() {
+  PageReader& reader = engine().pageReader;
+  std::string why;
+  if (reader.setOn(!reader.on(), why)) binding.readAloudWhy.clear();
+  else binding.readAloudWhy = why;
 }
 
 void toggleAutoForward() {
@@ -437,6 +461,8 @@ void runMenuCommand(uint32_t command) {
     case menucmd::QuickSave: quickSaveFromUi(); break;
     case menucmd::QuickLoad: quickLoadFromUi(); break;
     case menucmd::AutoForward: toggleAutoForward(); break;
+    case menucmd::CopyPage: copyPage(); break;
+    case menucmd::ReadAloud: toggleReadAloud(); break;
     case menucmd::SkipAllText: {
       int32_t all = engine().waits.msgSkip.load() != 0 ? 0 : 1;
       engine().waits.msgSkip.store(all);
@@ -540,6 +566,7 @@ bool handleWindowEvent(const WindowEvent& event) {
       return true;
     case WindowEvent::KeyDown:
       if (event.key == vk::Menu) binding.altHeld = true;
+      if (event.key == vk::Control) binding.ctrlHeld = true;
       if (event.key == vk::Return && binding.altHeld) {
         // Alt+Enter switches the display; its Return is not a key press for the game.
         binding.returnTakenByAlt = true;
@@ -549,15 +576,20 @@ bool handleWindowEvent(const WindowEvent& event) {
       break;
     case WindowEvent::KeyUp:
       if (event.key == vk::Menu) binding.altHeld = false;
+      if (event.key == vk::Control) binding.ctrlHeld = false;
       if (event.key == vk::Return && binding.returnTakenByAlt) {
         binding.returnTakenByAlt = false;
         return false;
       }
       // The A key is the auto-forward switch, except while the script takes typed text.
       if (event.key == 'A' && !binding.altHeld && getCommandCode() != code::Inputting) toggleAutoForward();
+      // Ctrl+C copies the page; V reads pages aloud (not while the script takes typed text).
+      if (event.key == 'C' && binding.ctrlHeld) copyPage();
+      if (event.key == 'V' && !binding.altHeld && !binding.ctrlHeld && getCommandCode() != code::Inputting) toggleReadAloud();
       break;
     case WindowEvent::FocusLost:
       binding.altHeld = false;
+      binding.ctrlHeld = false;
       break;
     case WindowEvent::TextEditing:
       placeComposition();
