@@ -29,18 +29,21 @@ void put(std::vector<uint8_t>& v, uint32_t x, int bytes) {
   for (int i = 0; i < bytes; ++i) v.push_back(static_cast<uint8_t>(x >> (8 * i)));
 }
 
+// Byte by byte: a range insert here trips a false overflow warning of GCC 12 in some builds.
+void putText(std::vector<uint8_t>& v, const char* text) {
+  for (const char* p = text; *p; ++p) v.push_back(static_cast<uint8_t>(*p));
+}
+
 // A mono 16-bit WAVE file of `frames` frames of a falling ramp.
 std::vector<uint8_t> wave(uint32_t frames) {
   std::vector<uint8_t> v;
-  const char* riff = "RIFF";
-  v.insert(v.end(), riff, riff + 4);
+  v.reserve(44 + 2 * static_cast<size_t>(frames));
+  putText(v, "RIFF");
   put(v, 36 + frames * 2, 4);
-  const char* fmt = "WAVEfmt ";
-  v.insert(v.end(), fmt, fmt + 8);
+  putText(v, "WAVEfmt ");
   put(v, 16, 4);
   put(v, 1, 2), put(v, 1, 2), put(v, 22050, 4), put(v, 44100, 4), put(v, 2, 2), put(v, 16, 2);
-  const char* chunk = "data";
-  v.insert(v.end(), chunk, chunk + 4);
+  putText(v, "data");
   put(v, frames * 2, 4);
   for (uint32_t i = 0; i < frames; ++i) put(v, 30000 - i * 7, 2);
   return v;
