@@ -142,6 +142,17 @@ std::optional<fs::path> findEntryNoCase(const fs::path& folder, std::string_view
   return best;
 }
 
+std::vector<std::string> filesInFolder(const fs::path& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code typeError;
+    if (it->is_regular_file(typeError)) names.push_back(it->path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 std::optional<fs::path> resolveGamePath(const fs::path& base, std::string_view relativeSjis) {
   return walkGamePath(base, relativeSjis, false);
 }
