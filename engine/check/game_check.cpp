@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "engine/audio/midi_player.h"
+#include "engine/check/page_fit.h"
 #include "engine/check/scenario_scan.h"
 #include "engine/core/report.h"
 #include "engine/engine.h"
@@ -95,6 +96,7 @@ class GameChecker {
     const ScannedScenario* result = scenario.get();
     scenarios_[key] = std::move(scenario);
     checkTags(*result);
+    pageFit_.check(*result, findings_);
     return result;
   }
 
@@ -352,6 +354,7 @@ class GameChecker {
   }
 
   std::vector<Finding>& findings_;
+  PageFitCheck pageFit_;
   std::map<std::string, std::vector<const TagAttribute*>> tags_;
   std::map<std::string, std::unique_ptr<ScannedScenario>> scenarios_;  // null: missing
   std::vector<PendingTarget> pending_;

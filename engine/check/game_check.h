@@ -1,8 +1,8 @@
 // The scenario checker: reads every scenario of a game (loose or packed) without playing it and
 // finds what would go wrong when it is played: unknown tags and attributes, unclosed quotes and
 // tags, IF blocks that do not pair, jumps to files or labels that do not exist, pictures, sounds,
-// voices and videos that are missing, variables read but never set, and files that are not
-// Shift-JIS.
+// voices and videos that are missing, variables read but never set, files that are not
+// Shift-JIS, and pages that do not fit the message window.
 #pragma once
 #include <filesystem>
 #include <vector>

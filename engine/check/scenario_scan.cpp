@@ -111,10 +111,12 @@ void cutTags(ScannedScenario& scenario, std::vector<Finding>& findings) {
     tag.name = upperAscii(tag.text.substr(0, nameEnd));
     tag.argumentsOffset = at + 1 + (nameEnd == std::string::npos ? tag.text.size() : nameEnd);
     at = close + 1;
+    tag.end = at;
     if (tag.name == "!--") {
       // The comment ends at the first " -->" whose ">" is this tag's or a later one.
       size_t end = text.find(" -->", close >= 3 ? close - 3 : 0);
       if (end != std::string::npos) at = end + 4;
+      tag.end = at;
       scenario.tags.push_back(std::move(tag));
       continue;
     }

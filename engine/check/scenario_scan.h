@@ -17,6 +17,7 @@ struct ScannedAttribute {
 
 struct ScannedTag {
   size_t offset = 0;  // of its "<"
+  size_t end = 0;     // just after its ">" (after " -->" for a comment)
   std::string text;   // between "<" and ">", as written
   std::string name;   // upper case
   size_t argumentsOffset = 0;  // where the text after the name starts, in the scenario text

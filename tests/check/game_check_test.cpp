@@ -78,6 +78,10 @@ std::vector<MistakeCase> mistakeCases() {
        "MES/START.TXT", 3, FindingLevel::Error, "no Shift-JIS form", true},
       {"byte that is no Shift-JIS", "<MSGOPEN>\n<P>\nbad \xFF byte<P>\n", "MES/START.TXT", 3, FindingLevel::Error,
        "not Shift-JIS", true},
+      {"page of too many lines for its window", kHead + "one<BR>\ntwo<BR>\nthree<BR>\nfour<BR>\nfive<P>\n",
+       "MES/START.TXT", 6, FindingLevel::Warning, "the page does not fit in the message window"},
+      {"text run that wraps below the window", kHead + "first<P>\n" + std::string(100, 'a') + "<P>\n",
+       "MES/START.TXT", 4, FindingLevel::Warning, "the page does not fit in the message window"},
       {"SET without a value", kHead + "<SET SEEN>\n", "MES/START.TXT", 3, FindingLevel::Error, "is written NAME=value"},
       {"tag without attributes given one", kHead + "<BR NOW>\n", "MES/START.TXT", 3, FindingLevel::Error,
        "BR takes no attributes"},
@@ -147,6 +151,24 @@ TEST(GameCheck, ReportsOfEveryFileComeSortedByFileAndLine) {
             "MES/B.TXT:2:2: error: unknown tag ZZZZZZZ\n"
             "MES/START.TXT:1:2: error: unknown tag XYZZYQ\n"
             "MES/START.TXT:3:2: error: unknown tag QWERTYU\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The page check lays the text out as the window would: a smaller font or an earlier page end
+// makes the same five lines fit.
+TEST(GameCheck, ThePageCheckFollowsTheFontAndThePageEnds) {
+  const std::string lines = "one<BR>\ntwo<BR>\nthree<BR>\nfour<BR>\nfive<P>\n";
+  for (const std::string& page : {"<FONT SIZE=16>\n" + lines, std::string("one<BR>\ntwo<P>\nthree<BR>\nfour<BR>\nfive<P>\n")}) {
+    GameFixture game;
+    GameFixture::simple(game, "<MSGOPEN>\n" + page);
+    EXPECT_EQ(findingsAsText(checkGame(game.dir())), "") << page;
+  }
+  GameFixture game;
+  GameFixture::simple(game, "<MSGOPEN>\n" + lines);
+  EXPECT_NE(findingsAsText(checkGame(game.dir())), "");
 }
 
 }  // namespace
