@@ -142,10 +142,29 @@ class GameChecker {
         openIf = std::string::npos;
       }
       if (tag.name == "CHECKSCORE") sets_.insert("SEL");
+      if (tag.name == "A") checkAnchor(scenario, tag);
       checkArguments(scenario, tag, rows->second);
     }
     if (openIf != std::string::npos)
       add(scenario, openIf, FindingLevel::Error, "IF without ENDIF: the block runs to the end of the file");
+  }
+
+  // Labels are found only when quoted, and a call returns just after its NAME= value.
+  void checkAnchor(const ScannedScenario& scenario, const ScannedTag& tag) {
+    auto has = [&](const char* key) {
+      return std::find_if(tag.attributes.begin(), tag.attributes.end(),
+                          [&](const ScannedAttribute& a) { return a.key == key; });
+    };
+    auto name = has("NAME=");
+    if (name != tag.attributes.end() && !literal(name->value))
+      add(scenario, name->valueOffset, FindingLevel::Error,
+          "a label is written in double quotes: NAME=\"" + utf8(name->value) + "\"");
+    if (has("SUB=") == tag.attributes.end() || has("HREF=") != tag.attributes.end()) return;
+    if (name == tag.attributes.end())
+      add(scenario, tag.offset, FindingLevel::Error, "a subroutine call needs NAME= with its own label to return to");
+    else if (name + 1 != tag.attributes.end())
+      add(scenario, name->offset, FindingLevel::Error,
+          "NAME= must be the last attribute of a subroutine call: the return comes back just after it");
   }
 
   std::string suggestion(const std::string& name) const {
