@@ -39,6 +39,7 @@
 #include "engine/script/waits.h"
 #include "engine/script/window_host.h"
 #include "engine/shell/extension_settings.h"
+#include "engine/shell/module_loader.h"
 #include "engine/shell/run_log.h"
 #include "engine/shell/page_reader.h"
 #include "engine/shell/text_stream.h"
@@ -136,6 +137,8 @@ class Engine {
   // to the window procedure waits here for the UI thread.
   platform::MessageQueue mainWindowQueue;
   RunSession run;
+  // The extension module; the first to go, so that nothing calls into it once it is freed.
+  ExtensionModule module;
 };
 
 // The running engine (see current_engine.h).

@@ -235,8 +235,7 @@ void loadGame(Engine& engine, uint16_t slot) {
   // it was, its variables and sounds included.
   SaveSlot saved;
   std::vector<uint8_t> bytes;
-  auto path = platform::resolveGamePath(engine.config.installFolder, slotFileName(slot));
-  bool good = path && platform::readWholeFile(*path, bytes) && readSlot(bytes.data(), bytes.size(), saved) &&
+  bool good = platform::readGameFile(engine.config.installFolder, slotFileName(slot), bytes) && readSlot(bytes.data(), bytes.size(), saved) &&
               saved.identity == engine.config.packageNotes[0].substr(0, 79);
   if (!good) {
     reportError(errorCode::Notice, kBrokenSaveText);

@@ -1,15 +1,15 @@
-// Feeds arbitrary bytes to the MIDI reader as a song file: it opens exactly the files that start
-// with a "MThd" header of at least its 14 bytes. An opened song is played until its sound buffer is
-// full, which has the synthesiser read its tracks (when a General MIDI soundfont is installed),
-// and then stopped.
+// Feeds arbitrary bytes to the MIDI reader as a song file: it opens exactly the files that pass
+// the check of their chunks and events, and only those reach the synthesiser. An opened song is
+// played until its sound buffer is full, which has the synthesiser read its tracks (when a General
+// MIDI soundfont is installed), and then stopped.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
-#include <string_view>
 
 #include "platform/midi.h"
+#include "platform/midi_file.h"
 #include "platform/stream_feed.h"
 
 namespace {
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!out) std::abort();
   }
   auto song = platform::MidiSong::open(file.path);
-  const bool isMidi = size >= 14 && std::string_view(reinterpret_cast<const char*>(data), 4) == "MThd";
+  const bool isMidi = platform::isWellFormedMidiFile(data, size);
   if (static_cast<bool>(song) != isMidi) std::abort();
   if (!song || !canPlay) return 0;
   if (!song->play(false)) return 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "fuzz/quiet_reports.h"
 #include "engine/graphics/blit.h"
 #include "engine/graphics/image_loader.h"
 #include "engine/graphics/picture_limits.h"
@@ -53,10 +54,7 @@ void setUpEngine() {
   engine().config.screenWidth = 48;
   engine().config.screenHeight = 36;
   createEnginePictures();
-  ReportSinks quiet;
-  quiet.traceLine = [](TraceLevel, const std::string&) {};
-  quiet.error = [](int, const std::string&) {};
-  setReportSinks(quiet);
+  silenceReports();
   // Two buffers with pictures: sources for the copies and the buttons' looks.
   externalBuffer(1)->create(48, 36, 0);
   externalBuffer(2)->create(16, 8, 0);

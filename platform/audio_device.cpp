@@ -2,11 +2,14 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/clock.h"
@@ -48,6 +51,10 @@ class WaveCapture {
   void finish() {
     std::lock_guard guard(lock_);
     finishLocked();
+  }
+  bool active() {
+    std::lock_guard guard(lock_);
+    return file_ != nullptr;
   }
 
  private:
@@ -120,8 +127,11 @@ class NullOutput {
     }
     thread_.join();
   }
-  // Mixes what is due by the clock; returns the frames produced since start.
-  uint64_t pump() {
+  // Mixes what is due by the clock; returns the frames produced since start. Without a capture
+  // nobody hears the sound: the buffers only move on, from one event a listener could see (a
+  // notice, an end) to the next. With `yieldAtNotice` it returns after a notice ran, so that the
+  // woken writer gets its turn as a device's next period would give it.
+  uint64_t pump(bool yieldAtNotice = false) {
     std::lock_guard guard(pumpLock_);
     // The clock may step back when a virtual clock is switched off: only forward steps count.
     uint32_t now = nowMs();
@@ -129,9 +139,19 @@ class NullOutput {
     last_ = now;
     uint64_t due = elapsedMs_ * kMixRate / 1000;
     while (produced_ < due) {
-      uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(kBlock, due - produced_));
-      pullOutput(block_.data(), n);
+      if (capture().active()) {
+        uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(kBlock, due - produced_));
+        pullOutput(block_.data(), n);
+        produced_ += n;
+        continue;
+      }
+      uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(framesUntilAudioEvent(), due - produced_));
+      bool noticed = advanceAudio(n);
       produced_ += n;
+      if (noticed && yieldAtNotice) {
+        noticed_ = true;
+        break;
+      }
     }
     return produced_;
   }
@@ -141,14 +161,28 @@ class NullOutput {
     std::unique_lock guard(lock_);
     while (!stopping_) {
       guard.unlock();
-      pump();
+      pump(true);
       guard.lock();
-      // About one block of 1024 frames a turn: nobody listens, so fewer wake-ups cost less.
-      waitForMixer(wake_, guard, 25, [this] { return stopping_; });
+      if (capture().active() || noticed_) {
+        // About one block of 1024 frames a turn, on the engine clock: the capture is written
+        // as a device would play it, and a woken writer has its time to fill its buffer.
+        noticed_ = false;
+        waitForMixer(wake_, guard, 25, [this] { return stopping_; });
+        continue;
+      }
+      // Until the next event a listener could see, on the engine clock, and at least once a
+      // device period (about 23 ms of real time) for the clock's own steps: with nothing
+      // playing, that period alone. The floor keeps a clock that stands still from spinning.
+      double untilEvent = wallMsFor(1) * framesUntilAudioEvent() * 1000.0 / kMixRate;
+      double wallMs = std::clamp(untilEvent, kMinWaitMs, kPeriodMs);
+      wake_.wait_for(guard, std::chrono::duration<double, std::milli>(wallMs),
+                     [this] { return stopping_; });
     }
     return 0;
   }
   static constexpr uint32_t kBlock = 1024;
+  static constexpr double kPeriodMs = 1000.0 * kBlock / kMixRate, kMinWaitMs = 0.1;
+  bool noticed_ = false;  // the thread's last pump stopped at a notice
   EngineThread thread_;
   std::mutex lock_;
   std::condition_variable wake_;
@@ -165,6 +199,8 @@ struct OutputState {
   bool null = false;
   SDL_AudioDeviceID device = 0;
   NullOutput nullOutput;
+  std::thread opener;  // opens the device beside the start-up
+  bool closing = false;
 };
 
 OutputState& output() {
@@ -176,7 +212,8 @@ void deviceCallback(void*, Uint8* stream, int length) {
   pullOutput(reinterpret_cast<int16_t*>(stream), static_cast<uint32_t>(length) / 4);
 }
 
-bool openDevice(std::string& note) {
+// Opens the device and starts it; the caller holds no lock (the probe is slow).
+SDL_AudioDeviceID openDevice(std::string& note) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     note = SDL_GetError();
     return false;
@@ -191,23 +228,49 @@ bool openDevice(std::string& note) {
   if (id == 0) {
     note = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return false;
+    return 0;
   }
-  output().device = id;
   SDL_PauseAudioDevice(id, 0);
-  return true;
+  return id;
+}
+
+void closeDevice(SDL_AudioDeviceID id) {
+  SDL_CloseAudioDevice(id);
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+// The opening thread: the device when there is one, else the null output.
+void openInBackground(std::function<void(const std::string&)> fellBack) {
+  std::string reason;
+  SDL_AudioDeviceID id = openDevice(reason);
+  OutputState& o = output();
+  {
+    std::lock_guard guard(o.lock);
+    if (o.closing) {
+      if (id != 0) closeDevice(id);
+      return;
+    }
+    if (id != 0) {
+      o.device = id;
+      return;
+    }
+    o.null = o.nullOutput.start();
+  }
+  if (fellBack) fellBack(reason);
 }
 
 }  // namespace
 
-bool openAudioOutput(bool headless, std::string& note) {
+bool openAudioOutput(bool headless, std::string& note, std::function<void(const std::string&)> fellBack) {
   OutputState& o = output();
   std::lock_guard guard(o.lock);
-  if (o.open) return false;
+  if (o.open || o.opener.joinable()) return false;
   note.clear();
-  if (!headless && openDevice(note)) {
+  if (!headless) {
     o.open = true;
     o.null = false;
+    o.closing = false;
+    o.opener = std::thread(openInBackground, std::move(fellBack));
     return true;
   }
   if (!o.nullOutput.start()) return false;
@@ -218,17 +281,23 @@ bool openAudioOutput(bool headless, std::string& note) {
 
 void closeAudioOutput() {
   OutputState& o = output();
+  {
+    std::lock_guard guard(o.lock);
+    o.closing = true;
+  }
+  if (o.opener.joinable()) o.opener.join();
   std::lock_guard guard(o.lock);
   if (o.open) {
     if (o.null) {
       o.nullOutput.stop();
-    } else {
-      SDL_CloseAudioDevice(o.device);
+    } else if (o.device != 0) {
+      closeDevice(o.device);
       o.device = 0;
-      SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
     o.open = false;
+    o.null = false;
   }
+  o.closing = false;
   capture().finish();
 }
 

@@ -3,18 +3,22 @@
 // factor applies). Either can also write everything it plays to a WAVE file.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace platform {
 
-// Opens the output once per process. Without `headless` it opens SDL's default device and falls
-// back to the null output when there is none (`note` then says why). False only when no output at
-// all could be started or one is already open.
-bool openAudioOutput(bool headless, std::string& note);
+// Opens the output once per process. Without `headless` it opens SDL's default device beside the
+// caller (probing the sound system can take a tenth of a second, which the start-up does not wait
+// for; until the device runs, the sounds wait where they are) and falls back to the null output
+// when there is none: `fellBack` then runs, on the opening thread, with the reason. False only
+// when no output at all could be started or one is already open.
+bool openAudioOutput(bool headless, std::string& note,
+                     std::function<void(const std::string& reason)> fellBack = nullptr);
 // Stops the output and completes the WAVE file, if one is written.
 void closeAudioOutput();
 bool audioOutputOpen();
-// True when the open output is the null output.
+// True when the open output is the null output (false while the device is still being opened).
 bool audioOutputIsNull();
 
 // Writes what the output plays from now on to `path` as a 44100 Hz stereo 16-bit WAVE file; the

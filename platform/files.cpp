@@ -1,12 +1,17 @@
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <fstream>
+#include <utility>
 
 #include "platform/sjis.h"
 
@@ -84,23 +89,162 @@ bool splitGameName(std::string_view name, std::vector<std::string>& parts) {
   return finishPart() && !parts.empty();
 }
 
-std::optional<fs::path> walkGamePath(const fs::path& base, std::string_view relativeSjis, bool lastMayBeMissing) {
+// A file descriptor closed when it goes out of scope.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  Descriptor(Descriptor&& other) noexcept : fd_(other.release()) {}
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    if (this != &other) reset(other.release());
+    return *this;
+  }
+  ~Descriptor() { reset(); }
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+  void reset(int fd = -1) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+
+ private:
+  int fd_;
+};
+
+std::atomic<bool> beneathFromKernel{true};  // false once the kernel lacks it, or for tests
+
+// What the descriptor `fd` really names, links resolved.
+std::optional<std::string> realPathOf(int fd) {
+  std::error_code ec;
+  fs::path real = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
+  if (ec) return std::nullopt;
+  return real.string();
+}
+
+bool isBeneath(const std::string& real, const std::string& realBase) {
+  if (real == realBase) return true;
+  std::string prefix = realBase.back() == '/' ? realBase : realBase + "/";
+  return real.compare(0, prefix.size(), prefix) == 0;
+}
+
+// Flags every game-file open uses: never waits for a writer (FIFOs) and never takes a terminal.
+constexpr int kOpenFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+// Opens `component` of the folder `folderFd`, where `relative` is the whole name from the base
+// folder `baseFd`. Links may be followed only while they stay below the base folder.
+Descriptor openBeneath(int baseFd, const std::string& realBase, int folderFd, const std::string& relative,
+                       const std::string& component, int flags) {
+  if (beneathFromKernel.load(std::memory_order_relaxed)) {
+    open_how how{};
+    how.flags = static_cast<uint64_t>(flags | kOpenFlags);
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    long fd = ::syscall(SYS_openat2, baseFd, relative.c_str(), &how, sizeof how);
+    if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) return Descriptor(static_cast<int>(fd));
+    beneathFromKernel = false;  // an older kernel, or one that filters the call
+  }
+  // Without it: one component at a time, never following a link blindly.
+  Descriptor fd(::openat(folderFd, component.c_str(), flags | kOpenFlags | O_NOFOLLOW));
+  if (fd.get() < 0) {
+    struct stat link {};
+    if (::fstatat(folderFd, component.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(link.st_mode))
+      return Descriptor();
+    auto folder = realPathOf(folderFd);
+    if (!folder) return Descriptor();
+    std::error_code ec;
+    fs::path target = fs::canonical(fs::path(*folder) / component, ec);
+    if (ec || !isBeneath(target.string(), realBase)) return Descriptor();
+    fd.reset(::open(target.c_str(), flags | kOpenFlags | O_NOFOLLOW));
+  }
+  // The folders may have changed meanwhile: what was opened must still lie below the base.
+  auto real = fd.get() >= 0 ? realPathOf(fd.get()) : std::nullopt;
+  if (!real || !isBeneath(*real, realBase)) return Descriptor();
+  return fd;
+}
+
+// The entry of the open folder `folderFd` whose name equals `nameUtf8` ignoring case, the exact
+// name first; several that differ only in case give the smallest, so the choice is stable.
+std::optional<std::string> findEntryNoCaseIn(int folderFd, const std::string& nameUtf8) {
+  struct stat info {};
+  if (::fstatat(folderFd, nameUtf8.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return nameUtf8;
+  int listFd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listFd < 0) return std::nullopt;
+  DIR* dir = ::fdopendir(listFd);
+  if (!dir) {
+    ::close(listFd);
+    return std::nullopt;
+  }
+  std::optional<std::string> best;
+  while (dirent* entry = ::readdir(dir)) {
+    std::string_view name = entry->d_name;
+    if (name == "." || name == ".." || !sameNameNoCase(name, nameUtf8)) continue;
+    if (!best || name < *best) best = std::string(name);
+  }
+  ::closedir(dir);
+  return best;
+}
+
+// The outcome of walking a game name: the path found and, unless the last component was
+// allowed to be missing and was, the open descriptor of what it names.
+struct GameWalk {
+  fs::path path;
+  Descriptor last;
+};
+
+std::optional<GameWalk> walkGamePath(const fs::path& base, std::string_view relativeSjis, bool lastMayBeMissing) {
   std::vector<std::string> parts;
   if (!splitGameName(relativeSjis, parts)) return std::nullopt;
-  fs::path current = base;
+  Descriptor baseFd(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (baseFd.get() < 0) return std::nullopt;
+  auto realBase = realPathOf(baseFd.get());
+  if (!realBase) return std::nullopt;
+  Descriptor current(::dup(baseFd.get()));
+  std::string relative;
+  GameWalk walk{base, Descriptor()};
   for (size_t k = 0; k < parts.size(); ++k) {
     bool last = k + 1 == parts.size();
     std::string utf8 = sjisToUtf8(parts[k]);
-    auto found = findEntryNoCase(current, utf8);
+    auto found = findEntryNoCaseIn(current.get(), utf8);
     if (!found) {
-      if (last && lastMayBeMissing) return current / utf8;
+      if (last && lastMayBeMissing) {
+        walk.path /= utf8;
+        return walk;
+      }
       return std::nullopt;
     }
-    std::error_code ec;
-    if (!last && !fs::is_directory(*found, ec)) return std::nullopt;
-    current = *found;
+    relative += relative.empty() ? *found : "/" + *found;
+    walk.path /= *found;
+    Descriptor next = openBeneath(baseFd.get(), *realBase, current.get(), relative, *found,
+                                  last ? O_RDONLY : O_RDONLY | O_DIRECTORY);
+    if (next.get() < 0) return std::nullopt;
+    current = std::move(next);
   }
-  return current;
+  walk.last = std::move(current);
+  return walk;
+}
+
+// Reads what `fd` holds from its start to its end, when it is a regular file.
+bool readRegularFile(int fd, std::vector<uint8_t>& out, size_t extra) {
+  out.clear();
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  // The size is a hint: the file may change while it is read, so read until the end.
+  size_t used = 0;
+  out.resize(static_cast<size_t>(info.st_size) + 1);
+  for (;;) {
+    if (used == out.size()) out.resize(out.size() * 2);
+    ssize_t n = ::read(fd, out.data() + used, out.size() - used);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      out.clear();
+      return false;
+    }
+    if (n == 0) break;
+    used += static_cast<size_t>(n);
+  }
+  out.resize(used);
+  out.resize(used + extra, 0);
+  return true;
 }
 
 bool writeAll(int fd, const uint8_t* data, size_t size) {
@@ -153,42 +297,35 @@ std::vector<std::string> filesInFolder(const fs::path& folder) {
   return names;
 }
 
+bool isSafeGameName(std::string_view relativeSjis) {
+  std::vector<std::string> parts;
+  return splitGameName(relativeSjis, parts);
+}
+
 std::optional<fs::path> resolveGamePath(const fs::path& base, std::string_view relativeSjis) {
-  return walkGamePath(base, relativeSjis, false);
+  auto walk = walkGamePath(base, relativeSjis, false);
+  if (!walk) return std::nullopt;
+  return walk->path;
 }
 
 std::optional<fs::path> resolveGamePathForWrite(const fs::path& base, std::string_view relativeSjis) {
-  return walkGamePath(base, relativeSjis, true);
+  auto walk = walkGamePath(base, relativeSjis, true);
+  if (!walk) return std::nullopt;
+  return walk->path;
 }
+
+bool readGameFile(const fs::path& base, std::string_view relativeSjis, std::vector<uint8_t>& out, size_t extra) {
+  out.clear();
+  auto walk = walkGamePath(base, relativeSjis, false);
+  return walk && readRegularFile(walk->last.get(), out, extra);
+}
+
+void useKernelBeneathResolution(bool use) { beneathFromKernel = use; }
 
 bool readWholeFile(const fs::path& path, std::vector<uint8_t>& out, size_t extra) {
   out.clear();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return false;
-  }
-  // The size is a hint: the file may change while it is read, so read until the end.
-  size_t used = 0;
-  out.resize(static_cast<size_t>(info.st_size) + 1);
-  for (;;) {
-    if (used == out.size()) out.resize(out.size() * 2);
-    ssize_t n = ::read(fd, out.data() + used, out.size() - used);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      out.clear();
-      return false;
-    }
-    if (n == 0) break;
-    used += static_cast<size_t>(n);
-  }
-  ::close(fd);
-  out.resize(used);
-  out.resize(used + extra, 0);
-  return true;
+  Descriptor fd(::open(path.c_str(), O_RDONLY | kOpenFlags));
+  return fd.get() >= 0 && readRegularFile(fd.get(), out, extra);
 }
 
 std::unique_ptr<std::istream> openInputStream(const fs::path& path, uint64_t& size) {
@@ -272,6 +409,12 @@ fs::path executableFolder() {
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (ec) return fs::current_path(ec);
   return exe.parent_path();
+}
+
+fs::path executablePath() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? fs::path() : exe;
 }
 
 }  // namespace platform

@@ -15,15 +15,30 @@ namespace platform {
 
 // Resolves `relativeSjis` (a CP932 name such as "GRD\\BG01.JPG") below `base`, comparing each
 // component case-insensitively against the directory entries. Refuses "..", absolute paths,
-// drive letters and empty components. Returns the existing path, or nothing. Any thread.
+// drive letters and empty components, and symbolic links that lead out of `base` (links that
+// stay below it are followed). Returns the existing path, or nothing. Any thread.
 std::optional<std::filesystem::path> resolveGamePath(const std::filesystem::path& base, std::string_view relativeSjis);
+
+// True when `relativeSjis` is a name that stays below any base folder: not absolute, no drive
+// letter, no ".." and no empty component. resolveGamePath refuses every other name.
+bool isSafeGameName(std::string_view relativeSjis);
 
 // Like resolveGamePath, but the last component need not exist yet (for files the engine writes):
 // existing folders are matched case-insensitively, the new name is converted to UTF-8 as given.
 std::optional<std::filesystem::path> resolveGamePathForWrite(const std::filesystem::path& base,
                                                              std::string_view relativeSjis);
 
-// Reads a whole file. `extra` zero bytes are appended behind the data (for NUL-terminated text).
+// Reads the regular file that `relativeSjis` names below `base` (resolved as resolveGamePath
+// does), opening each component below `base` so that no link can lead out of it while the name
+// is walked. Anything but a regular file (a FIFO, a device, a folder) is refused at once.
+bool readGameFile(const std::filesystem::path& base, std::string_view relativeSjis, std::vector<uint8_t>& out,
+                  size_t extra = 0);
+
+// Tests only: false walks names one component at a time with real-path checks, as on kernels
+// without beneath-resolution; true (the default) lets the kernel keep the walk below the base.
+void useKernelBeneathResolution(bool use);
+
+// Reads a whole regular file; anything else is refused without waiting. `extra` zero bytes are appended behind the data (for NUL-terminated text).
 bool readWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& out, size_t extra = 0);
 
 // Opens a regular file for reading in binary and sets `size` to its size; nothing when `path`
@@ -76,5 +91,7 @@ bool sameNameNoCase(std::string_view a, std::string_view b);
 
 // The folder that holds the running executable.
 std::filesystem::path executableFolder();
+// The running executable itself (for tools that carry data behind their own image).
+std::filesystem::path executablePath();
 
 }  // namespace platform

@@ -215,4 +215,9 @@ int Font::draw(uint8_t* bgr, int stride, int width, int height, int x, int y, st
   return pen - x;
 }
 
+std::string uiFontFile() {
+  Match match;
+  return findFace("IPAGothic", 400, match) ? match.file : std::string();
+}
+
 }  // namespace platform

@@ -42,4 +42,8 @@ class Font {
   std::unique_ptr<Impl> impl_;
 };
 
+// The font file for the menus and dialogs (IPAGothic, or another face with Japanese glyphs);
+// empty when none is installed.
+std::string uiFontFile();
+
 }  // namespace platform

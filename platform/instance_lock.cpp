@@ -198,4 +198,10 @@ void InstanceLock::listen(std::function<void()> onRaise) {
   im.listener = std::thread([&im] { im.serve(); });
 }
 
+std::string gameLockName(const std::filesystem::path& gameDir) {
+  std::error_code ec;
+  std::filesystem::path real = std::filesystem::weakly_canonical(gameDir, ec);
+  return "Quillon2:" + (ec ? gameDir : real).string();
+}
+
 }  // namespace platform

@@ -1,6 +1,7 @@
 // The single-instance lock: a lock file per name under $XDG_RUNTIME_DIR (flock), and a local
 // socket on which a second start asks the first one to bring its window to the front.
 #pragma once
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,5 +27,10 @@ class InstanceLock {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
+
+// The lock of the engine running the game installed in `gameDir` (by its real path): one copy of
+// the engine per game, and the patch tool takes it too, so that neither works on a game while
+// the other runs on it.
+std::string gameLockName(const std::filesystem::path& gameDir);
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,7 @@
 
 #include "platform/clock.h"
 #include "platform/sjis.h"
+#include "platform/update_region.h"
 
 namespace platform {
 namespace {
@@ -94,48 +96,12 @@ int engineButton(uint8_t sdlButton) {
   }
 }
 
-int64_t floorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+uint64_t wallMicros() {
+  return static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
+}
 
 }  // namespace
-
-FrameBox fitFrame(int outW, int outH, int gameW, int gameH, bool integer) {
-  FrameBox box;
-  if (outW <= 0 || outH <= 0 || gameW <= 0 || gameH <= 0) {
-    box.w = std::max(gameW, 0);
-    box.h = std::max(gameH, 0);
-    return box;
-  }
-  int whole = std::min(outW / gameW, outH / gameH);
-  if (integer && whole >= 1) {
-    box.w = gameW * whole;
-    box.h = gameH * whole;
-  } else if (int64_t{outW} * gameH <= int64_t{outH} * gameW) {
-    box.w = outW;
-    box.h = static_cast<int>(int64_t{outW} * gameH / gameW);
-  } else {
-    box.h = outH;
-    box.w = static_cast<int>(int64_t{outH} * gameW / gameH);
-  }
-  box.w = std::max(box.w, 1);
-  box.h = std::max(box.h, 1);
-  box.x = (outW - box.w) / 2;
-  box.y = (outH - box.h) / 2;
-  return box;
-}
-
-bool outputToGame(const FrameBox& box, int gameW, int gameH, int ox, int oy, int& gx, int& gy) {
-  if (box.w <= 0 || box.h <= 0 || gameW <= 0 || gameH <= 0) {
-    gx = ox;
-    gy = oy;
-    return false;
-  }
-  int64_t x = floorDiv(int64_t{ox - box.x} * gameW, box.w);
-  int64_t y = floorDiv(int64_t{oy - box.y} * gameH, box.h);
-  bool inside = x >= 0 && x < gameW && y >= 0 && y < gameH;
-  gx = static_cast<int>(std::clamp<int64_t>(x, 0, gameW - 1));
-  gy = static_cast<int>(std::clamp<int64_t>(y, 0, gameH - 1));
-  return inside;
-}
 
 // Headless windows wait on this condition instead of SDL's event wait, which polls with 1 ms
 // sleeps under the offscreen driver.
@@ -163,18 +129,32 @@ int keyCodeFromName(const std::string& sdlName) {
 struct MainWindow::Impl {
   WindowOptions options;
   SDL_Window* window = nullptr;
+  // The software renderer on the window's own surface: the frame is written straight into that
+  // surface and the overlay draws over it with this renderer; only changed rectangles go out.
   SDL_Renderer* renderer = nullptr;
-  SDL_Texture* texture = nullptr;
   WindowOverlay* overlay = nullptr;
   std::atomic<bool> fullScreen{false};  // the game thread asks for it (DISPLAYFULL)
-  bool needsRender = true;
+  bool needsRender = true;              // the whole window is drawn again on the next refresh
+  ScaleMode scaleMode = ScaleMode::Sharp;
   FrameBox view;
+  FrameScaler scaler;
+  bool scalerReady = false;
+  int laidOutStrip = 0;  // the overlay's strip height the window size allows for
+  WindowPlacement placement;
+  double refreshMs = 1000.0 / 60;
+  uint64_t lastRefreshUs = 0;
 
-  // The frame copy, XRGB8888 (the texture's format), and the part not yet uploaded.
+  // The composed frame as presented (packed BGR rows) and what changed since the last refresh.
+  // Presenting threads hold the lock only while they copy their rows.
   mutable std::mutex frameLock;
-  std::vector<uint32_t> frame;
-  bool dirty = false;
-  int dirtyLeft = 0, dirtyTop = 0, dirtyRight = 0, dirtyBottom = 0;
+  std::vector<uint8_t> composed;
+  UpdateRegion changed;
+  // UI thread: a copy of the composed frame to scale from outside the lock, and this refresh's
+  // rectangles.
+  std::vector<uint8_t> shown;
+  std::vector<PixelRect> taken;
+  std::vector<SDL_Rect> sent;
+  std::vector<uint32_t> scratch;  // for window surfaces that are not 32-bit XRGB
 
   std::mutex feedLock;
   std::deque<WindowEvent> fed;
@@ -183,17 +163,38 @@ struct MainWindow::Impl {
 
   int gameW() const { return options.width; }
   int gameH() const { return options.height; }
+  size_t rowBytes() const { return static_cast<size_t>(gameW()) * 3; }
 
-  // Window coordinates to output pixels (they differ on high-density displays), then to the game.
-  bool toGame(int wx, int wy, int& gx, int& gy) const {
-    int ww = 0, wh = 0, ow = 0, oh = 0;
+  // Window coordinates to surface pixels (they differ on high-density displays).
+  void windowToPixels(int& x, int& y, bool toPixels) const {
+    int ww = 0, wh = 0, pw = 0, ph = 0;
     SDL_GetWindowSize(window, &ww, &wh);
-    SDL_GetRendererOutputSize(renderer, &ow, &oh);
-    if (ww > 0 && wh > 0 && ow > 0 && oh > 0) {
-      wx = static_cast<int>(int64_t{wx} * ow / ww);
-      wy = static_cast<int>(int64_t{wy} * oh / wh);
+    SDL_GetWindowSizeInPixels(window, &pw, &ph);
+    if (ww <= 0 || wh <= 0 || pw <= 0 || ph <= 0) return;
+    if (toPixels) {
+      x = static_cast<int>(int64_t{x} * pw / ww);
+      y = static_cast<int>(int64_t{y} * ph / wh);
+    } else {
+      x = static_cast<int>(int64_t{x} * ww / pw);
+      y = static_cast<int>(int64_t{y} * wh / ph);
     }
+  }
+
+  bool toGame(int wx, int wy, int& gx, int& gy) const {
+    windowToPixels(wx, wy, true);
     return outputToGame(view, gameW(), gameH(), wx, wy, gx, gy);
+  }
+
+  void notePlacement() {
+    if (!window || options.headless) return;
+    uint32_t flags = SDL_GetWindowFlags(window);
+    if (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED))
+      return;
+    WindowPlacement p;
+    SDL_GetWindowPosition(window, &p.x, &p.y);
+    SDL_GetWindowSize(window, &p.w, &p.h);
+    p.h -= laidOutStrip;  // the overlay's strip is added again when it shows
+    if (p.w > 0 && p.h > 0) placement = p;
   }
 
   void deliver(const WindowEvent& event, const std::function<void(const WindowEvent&)>& handler) {
@@ -256,7 +257,7 @@ struct MainWindow::Impl {
         handler(out);
         return;
       case SDL_QUIT:  // a termination signal; closing the window comes as its own event
-        out.type = WindowEvent::CloseRequest;
+        out.type = WindowEvent::Quit;
         handler(out);
         return;
       case SDL_WINDOWEVENT:
@@ -269,8 +270,13 @@ struct MainWindow::Impl {
             needsRender = true;
             out.type = WindowEvent::Restored;
             break;
+          case SDL_WINDOWEVENT_MOVED:
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+            notePlacement();
+            needsRender = true;
+            return;
           default:
-            needsRender = true;  // exposed, resized, moved: draw again
+            needsRender = true;  // exposed, resized: draw again
             return;
         }
         handler(out);
@@ -281,41 +287,157 @@ struct MainWindow::Impl {
     }
   }
 
+  // The window is drawn again when the frame changed, when it must be drawn whole, or when the
+  // overlay asks; at most once per display refresh.
+  bool refreshWanted() {
+    if (needsRender || (overlay && overlay->needsRedraw())) return true;
+    std::lock_guard guard(frameLock);
+    return !changed.empty();
+  }
+  double msUntilRefresh() const {
+    return refreshMs - static_cast<double>(wallMicros() - lastRefreshUs) / 1000.0;
+  }
+
+  // Puts a menu strip that appeared above the picture on top of the window's height, so that the
+  // picture keeps its scale.
+  void allowForStrip(int strip) {
+    if (strip == laidOutStrip) return;
+    uint32_t flags = SDL_GetWindowFlags(window);
+    if (!(flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED))) {
+      int w = 0, h = 0;
+      SDL_GetWindowSize(window, &w, &h);
+      SDL_SetWindowSize(window, w, std::max(1, h + strip - laidOutStrip));
+    }
+    laidOutStrip = strip;
+  }
+
+  PixelRect drawRect(SDL_Surface* surface, const std::vector<uint8_t>& frame, const PixelRect& rect, bool xrgb) {
+    uint8_t* pixels = static_cast<uint8_t*>(surface->pixels);
+    const int stride = static_cast<int>(rowBytes());
+    if (xrgb) return scaler.draw(frame.data(), stride, rect, pixels, surface->pitch);
+    PixelRect out = scaler.outputRect(rect);
+    if (out.empty()) return out;
+    scratch.resize(static_cast<size_t>(out.width()) * out.height());
+    scaler.draw(frame.data(), stride, rect, reinterpret_cast<uint8_t*>(scratch.data()), out.width() * 4, out.left,
+                out.top);
+    SDL_ConvertPixels(out.width(), out.height(), SDL_PIXELFORMAT_ARGB8888, scratch.data(), out.width() * 4,
+                      surface->format->format,
+                      pixels + static_cast<size_t>(out.top) * surface->pitch +
+                          static_cast<size_t>(out.left) * surface->format->BytesPerPixel,
+                      surface->pitch);
+    return out;
+  }
+
+  void drawRects(SDL_Surface* surface, const std::vector<uint8_t>& frame, bool xrgb) {
+    for (const PixelRect& r : taken) {
+      PixelRect out = drawRect(surface, frame, r, xrgb);
+      if (!out.empty()) sent.push_back({out.left, out.top, out.width(), out.height()});
+    }
+  }
+
   void render() {
-    int ow = 0, oh = 0;
-    if (SDL_GetRendererOutputSize(renderer, &ow, &oh) != 0) return;
+    lastRefreshUs = wallMicros();
     int strip = overlay ? overlay->topStripHeight() : 0;
-    view = fitFrame(ow, oh - strip, gameW(), gameH(), options.integerScaling);
-    view.y += strip;
-    bool whole = view.w % gameW() == 0 && view.h % gameH() == 0;
-    SDL_SetTextureScaleMode(texture, whole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    allowForStrip(strip);
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (!surface || surface->w <= 0 || surface->h <= 0) return;
+    FrameBox box = fitFrame(surface->w, std::max(surface->h - strip, 1), gameW(), gameH(), scaleMode);
+    box.y += strip;
+    if (!scalerReady || box.x != view.x || box.y != view.y || box.w != view.w || box.h != view.h) {
+      view = box;
+      scaler.configure(view, gameW(), gameH(), scaleMode);
+      scalerReady = true;
+      needsRender = true;
+    }
+    if (overlay && overlay->needsRedraw()) needsRender = true;
+    const bool whole = needsRender;
+    needsRender = false;
+    const bool xrgb =
+        surface->format->format == SDL_PIXELFORMAT_RGB888 || surface->format->format == SDL_PIXELFORMAT_ARGB8888;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    if (whole) {
+      // The bars around the picture (and the strip, which the overlay draws on).
+      const SDL_Rect bars[] = {{0, 0, surface->w, view.y},
+                               {0, view.y + view.h, surface->w, surface->h - view.y - view.h},
+                               {0, view.y, view.x, view.h},
+                               {view.x + view.w, view.y, surface->w - view.x - view.w, view.h}};
+      for (const SDL_Rect& bar : bars)
+        if (bar.w > 0 && bar.h > 0) SDL_FillRect(surface, &bar, SDL_MapRGB(surface->format, 0, 0, 0));
+    }
+    sent.clear();
     {
-      std::lock_guard guard(frameLock);
-      if (dirty) {
-        SDL_Rect rect{dirtyLeft, dirtyTop, dirtyRight - dirtyLeft, dirtyBottom - dirtyTop};
-        void* pixels = nullptr;
-        int pitch = 0;
-        if (SDL_LockTexture(texture, &rect, &pixels, &pitch) == 0) {
-          for (int row = 0; row < rect.h; ++row)
-            std::memcpy(static_cast<uint8_t*>(pixels) + static_cast<size_t>(row) * pitch,
-                        &frame[static_cast<size_t>(rect.y + row) * gameW() + rect.x], static_cast<size_t>(rect.w) * 4);
-          SDL_UnlockTexture(texture);
-        }
-        dirty = false;
+      std::unique_lock guard(frameLock);
+      changed.takeInto(taken);
+      if (whole) taken.assign(1, PixelRect{0, 0, gameW(), gameH()});
+      if (scaler.unscaled()) {
+        // Converting a rectangle into the window costs about what copying it out would: it is
+        // done straight from the composed frame.
+        drawRects(surface, composed, xrgb);
+      } else {
+        for (const PixelRect& r : taken)
+          for (int row = r.top; row < r.bottom; ++row) {
+            size_t at = row * rowBytes() + static_cast<size_t>(r.left) * 3;
+            std::memcpy(&shown[at], &composed[at], static_cast<size_t>(r.width()) * 3);
+          }
+        guard.unlock();
+        drawRects(surface, shown, xrgb);
       }
     }
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
-    SDL_Rect dst{view.x, view.y, view.w, view.h};
-    SDL_RenderCopy(renderer, texture, nullptr, &dst);
-    if (overlay) overlay->draw(renderer);
-    SDL_RenderPresent(renderer);
-    needsRender = false;
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    // The overlay is drawn only with the whole window: while it asks for no redraw it covers the
+    // strip alone, which a change of the picture does not touch.
+    if (whole && overlay) {
+      overlay->draw(renderer);
+      SDL_RenderFlush(renderer);
+    }
+    if (whole) {
+      SDL_UpdateWindowSurface(window);
+    } else if (!sent.empty()) {
+      SDL_UpdateWindowSurfaceRects(window, sent.data(), static_cast<int>(sent.size()));
+    }
   }
 };
 
 MainWindow::MainWindow() : impl_(std::make_unique<Impl>()) {}
 MainWindow::~MainWindow() { close(); }
+
+namespace {
+
+// The window size at the largest whole magnification whose window fits the desktop's usable area.
+void wholeFactorSize(SDL_Window* window, int gameW, int gameH, int& w, int& h) {
+  SDL_Rect usable{};
+  int display = std::max(SDL_GetWindowDisplayIndex(window), 0);
+  w = gameW;
+  h = gameH;
+  if (SDL_GetDisplayUsableBounds(display, &usable) != 0) return;
+  int top = 0, left = 0, bottom = 0, right = 0;
+  SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right);
+  // High-density displays: the usable area is in window coordinates, the frame in pixels.
+  int ww = 0, wh = 0, pw = 0, ph = 0;
+  SDL_GetWindowSize(window, &ww, &wh);
+  SDL_GetWindowSizeInPixels(window, &pw, &ph);
+  double density = ww > 0 && pw > 0 ? static_cast<double>(pw) / ww : 1.0;
+  int factor = std::min(static_cast<int>((usable.w - left - right) * density) / gameW,
+                        static_cast<int>((usable.h - top - bottom) * density) / gameH);
+  factor = std::max(factor, 1);
+  w = static_cast<int>(std::lround(gameW * factor / density));
+  h = static_cast<int>(std::lround(gameH * factor / density));
+}
+
+// True when some display's usable area holds a good part of `p` (a saved place on a display that
+// is gone is not used).
+bool placementVisible(const WindowPlacement& p) {
+  for (int d = 0; d < SDL_GetNumVideoDisplays(); ++d) {
+    SDL_Rect usable{}, inter{};
+    SDL_Rect rect{p.x, p.y, p.w, p.h};
+    if (SDL_GetDisplayUsableBounds(d, &usable) == 0 && SDL_IntersectRect(&usable, &rect, &inter) &&
+        inter.w >= std::min(p.w, 64) && inter.h >= std::min(p.h, 32))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 bool MainWindow::open(const WindowOptions& options, std::string& error) {
   close();
@@ -325,41 +447,57 @@ bool MainWindow::open(const WindowOptions& options, std::string& error) {
     return false;
   }
   im.options = options;
-  bool software = options.headless || !options.acceleratedRenderer;
+  im.scaleMode = options.scaleMode;
   // Headless always means the offscreen driver, whatever the environment says.
   if (options.headless) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
-  // The plain framebuffer: without this hint SDL puts the software renderer onto an OpenGL
-  // texture, which costs more time and memory per present than it saves.
-  if (software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // The plain framebuffer: without this hint SDL puts the window surface onto an OpenGL
+  // texture, which costs more time and memory per refresh than it saves.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // Closing the window is its own event; SDL_QUIT then means only a termination signal.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = SDL_GetError();
     return false;
   }
-  uint32_t flags = SDL_WINDOW_RESIZABLE | (options.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
   im.window = SDL_CreateWindow(options.titleUtf8.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                options.width, options.height, flags);
-  if (im.window && !software) im.renderer = SDL_CreateRenderer(im.window, -1, SDL_RENDERER_ACCELERATED);
-  if (im.window && !im.renderer) im.renderer = SDL_CreateRenderer(im.window, -1, SDL_RENDERER_SOFTWARE);
-  if (im.renderer)
-    im.texture = SDL_CreateTexture(im.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, options.width,
-                                   options.height);
-  if (!im.texture) {
+  if (im.window && !options.headless) {
+    const WindowPlacement& p = options.placement;
+    if (p.w > 0 && p.h > 0 && placementVisible(p)) {
+      SDL_SetWindowSize(im.window, p.w, p.h);
+      SDL_SetWindowPosition(im.window, p.x, p.y);
+    } else {
+      int w = 0, h = 0;
+      wholeFactorSize(im.window, options.width, options.height, w, h);
+      int display = std::max(SDL_GetWindowDisplayIndex(im.window), 0);
+      SDL_SetWindowSize(im.window, w, h);
+      SDL_SetWindowPosition(im.window, SDL_WINDOWPOS_CENTERED_DISPLAY(display), SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+    }
+    if (options.fullScreen) SDL_SetWindowFullscreen(im.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_ShowWindow(im.window);
+  }
+  if (im.window) im.renderer = SDL_CreateRenderer(im.window, -1, SDL_RENDERER_SOFTWARE);
+  if (!im.renderer) {
     error = SDL_GetError();
     close();
     return false;
   }
-  im.fullScreen = options.fullScreen;
+  SDL_DisplayMode mode{};
+  if (SDL_GetCurrentDisplayMode(std::max(SDL_GetWindowDisplayIndex(im.window), 0), &mode) == 0 &&
+      mode.refresh_rate > 0)
+    im.refreshMs = 1000.0 / mode.refresh_rate;
+  im.fullScreen = options.fullScreen && !options.headless;
   {
     std::lock_guard guard(im.frameLock);
-    im.frame.assign(static_cast<size_t>(options.width) * options.height, 0);
-    im.dirty = true;
-    im.dirtyLeft = im.dirtyTop = 0;
-    im.dirtyRight = options.width;
-    im.dirtyBottom = options.height;
+    im.composed.assign(im.rowBytes() * options.height, 0);
+    im.changed.clear();
   }
-  im.view = fitFrame(options.width, options.height, options.width, options.height, options.integerScaling);
+  im.shown.assign(im.rowBytes() * options.height, 0);
+  im.scalerReady = false;
+  im.laidOutStrip = 0;
+  im.placement = {};
+  im.notePlacement();
   im.pointerX.store(0);
   im.pointerY.store(0);
   im.needsRender = true;
@@ -369,7 +507,7 @@ bool MainWindow::open(const WindowOptions& options, std::string& error) {
     if (wakeEventType == static_cast<uint32_t>(-1)) wakeEventType = 0;
     wakePending.store(false);
   }
-  im.render();
+  if (!options.headless) im.render();
   return true;
 }
 
@@ -380,10 +518,8 @@ void MainWindow::close() {
     std::lock_guard guard(wakeLock);
     wakeEventType = 0;
   }
-  if (im.texture) SDL_DestroyTexture(im.texture);
   if (im.renderer) SDL_DestroyRenderer(im.renderer);
   SDL_DestroyWindow(im.window);
-  im.texture = nullptr;
   im.renderer = nullptr;
   im.window = nullptr;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -392,34 +528,32 @@ void MainWindow::close() {
 void MainWindow::present(const uint8_t* pixels, int stride, int width, int height, int x, int y, int w, int h) {
   Impl& im = *impl_;
   if (!pixels || width <= 0 || height <= 0 || stride < width * 3) return;
+  bool first;
   {
     std::lock_guard guard(im.frameLock);
-    if (im.frame.empty()) return;
+    if (im.composed.empty()) return;
     // Clip the box to the source frame and to the window's frame.
     int left = std::max(x, 0), top = std::max(y, 0);
     int right = static_cast<int>(std::min<int64_t>({int64_t{x} + w, width, im.gameW()}));
     int bottom = static_cast<int>(std::min<int64_t>({int64_t{y} + h, height, im.gameH()}));
     if (left >= right || top >= bottom) return;
+    // Only rows that differ count as changed: a box presented again as it was costs no refresh.
+    const size_t bytes = static_cast<size_t>(right - left) * 3;
+    int firstChanged = bottom, lastChanged = top - 1;
     for (int row = top; row < bottom; ++row) {
-      const uint8_t* src = pixels + static_cast<size_t>(row) * stride + static_cast<size_t>(left) * 3;
-      uint32_t* dst = &im.frame[static_cast<size_t>(row) * im.gameW() + left];
-      for (int col = left; col < right; ++col, src += 3)
-        *dst++ = uint32_t{src[0]} | (uint32_t{src[1]} << 8) | (uint32_t{src[2]} << 16);
+      uint8_t* to = &im.composed[row * im.rowBytes() + static_cast<size_t>(left) * 3];
+      const uint8_t* from = pixels + static_cast<size_t>(row) * stride + static_cast<size_t>(left) * 3;
+      if (std::memcmp(to, from, bytes) == 0) continue;
+      std::memcpy(to, from, bytes);
+      firstChanged = std::min(firstChanged, row);
+      lastChanged = row;
     }
-    if (!im.dirty) {
-      im.dirtyLeft = left;
-      im.dirtyTop = top;
-      im.dirtyRight = right;
-      im.dirtyBottom = bottom;
-    } else {
-      im.dirtyLeft = std::min(im.dirtyLeft, left);
-      im.dirtyTop = std::min(im.dirtyTop, top);
-      im.dirtyRight = std::max(im.dirtyRight, right);
-      im.dirtyBottom = std::max(im.dirtyBottom, bottom);
-    }
-    im.dirty = true;
+    if (firstChanged > lastChanged) return;
+    first = im.changed.empty();
+    im.changed.add({left, firstChanged, right, lastChanged + 1});
   }
-  wakeUiThread();
+  // One wake per refresh is enough: later changes join the waiting region.
+  if (first) wakeUiThread();
 }
 
 void MainWindow::pumpEvents(uint32_t ms, const std::function<void(const WindowEvent&)>& handler) {
@@ -430,12 +564,15 @@ void MainWindow::pumpEvents(uint32_t ms, const std::function<void(const WindowEv
     std::lock_guard guard(im.feedLock);
     busy = !im.fed.empty() || im.raiseRequested.load();
   }
+  // A refresh that waits for the display's next one shortens the wait to it.
+  double waitMs = wallMsFor(ms);
+  if (!im.options.headless && im.refreshWanted()) waitMs = std::min(waitMs, std::max(im.msUntilRefresh(), 0.0));
   SDL_Event ev;
   int got = 0;
   if (virtualClock()) {
     advanceMs(ms);  // the virtual clock stands still unless waits move it
     got = SDL_PollEvent(&ev);
-  } else if (ms == 0 || busy) {
+  } else if (ms == 0 || busy || waitMs <= 0) {
     got = SDL_PollEvent(&ev);
   } else if (im.options.headless) {
     {
@@ -445,7 +582,7 @@ void MainWindow::pumpEvents(uint32_t ms, const std::function<void(const WindowEv
     }
     got = SDL_PollEvent(&ev);
   } else {
-    got = SDL_WaitEventTimeout(&ev, static_cast<int>(std::min(std::ceil(wallMsFor(ms)), 2147483647.0)));
+    got = SDL_WaitEventTimeout(&ev, static_cast<int>(std::min(std::ceil(waitMs), 2147483647.0)));
   }
   while (got) {
     im.dispatch(ev, handler);
@@ -465,17 +602,12 @@ void MainWindow::pumpEvents(uint32_t ms, const std::function<void(const WindowEv
     if (SDL_GetWindowFlags(im.window) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(im.window);
     SDL_RaiseWindow(im.window);
   }
-  bool dirty;
-  {
-    std::lock_guard guard(im.frameLock);
-    dirty = im.dirty;
-  }
-  // Nobody sees an offscreen window: headless runs keep the frame copy (for screenshots) and skip
-  // the upload and the drawing.
+  // Nobody sees an offscreen window: headless runs keep the composed frame (for screenshots) and
+  // never convert or draw it.
   if (im.options.headless) {
     std::lock_guard guard(im.frameLock);
-    im.dirty = false;
-  } else if (dirty || im.needsRender || (im.overlay && im.overlay->needsRedraw())) {
+    im.changed.clear();
+  } else if (im.refreshWanted() && im.msUntilRefresh() <= 0) {
     im.render();
   }
 }
@@ -495,6 +627,16 @@ void MainWindow::feedEvent(const WindowEvent& event) {
   wakeUiThread();
 }
 
+void MainWindow::setScaleMode(ScaleMode mode) {
+  impl_->scaleMode = mode;
+  impl_->scalerReady = false;
+  impl_->needsRender = true;
+}
+
+ScaleMode MainWindow::scaleMode() const { return impl_->scaleMode; }
+
+WindowPlacement MainWindow::placement() const { return impl_->placement; }
+
 void MainWindow::setFullScreen(bool on) {
   Impl& im = *impl_;
   if (!im.window) {
@@ -507,9 +649,41 @@ void MainWindow::setFullScreen(bool on) {
 
 bool MainWindow::fullScreen() const { return impl_->fullScreen; }
 
+bool MainWindow::windowGeometry(int& x, int& y, int& w, int& h, int& displayW, int& displayH) const {
+  const Impl& im = *impl_;
+  if (!im.window) return false;
+  SDL_GetWindowPosition(im.window, &x, &y);
+  SDL_GetWindowSize(im.window, &w, &h);
+  SDL_Rect bounds{0, 0, 0, 0};
+  SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(im.window), 0), &bounds);
+  displayW = bounds.w;
+  displayH = bounds.h;
+  return true;
+}
+
+void MainWindow::layOut() {
+  Impl& im = *impl_;
+  if (!im.window || im.fullScreen) return;
+  int strip = im.overlay ? im.overlay->topStripHeight() : 0;
+  int scale = std::max(1, im.view.w / std::max(im.gameW(), 1));
+  SDL_SetWindowSize(im.window, im.gameW() * scale, im.gameH() * scale + strip);
+  im.laidOutStrip = strip;  // the size allows for the strip already
+  SDL_SetWindowPosition(im.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+  im.needsRender = true;
+}
+
 void MainWindow::setTitle(const std::string& titleUtf8) {
   impl_->options.titleUtf8 = titleUtf8;
   if (impl_->window) SDL_SetWindowTitle(impl_->window, titleUtf8.c_str());
+}
+
+void MainWindow::setIcon(const uint8_t* bgra, int width, int height) {
+  if (!impl_->window || !bgra || width <= 0 || height <= 0) return;
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(bgra), width, height, 32, width * 4,
+                                                         SDL_PIXELFORMAT_BGRA32);
+  if (!icon) return;
+  SDL_SetWindowIcon(impl_->window, icon);
+  SDL_FreeSurface(icon);
 }
 
 void MainWindow::raise() {
@@ -524,17 +698,30 @@ void MainWindow::warpPointer(int x, int y) {
   im.pointerX.store(x);
   im.pointerY.store(y);
   if (!im.window || im.options.headless) return;
-  // The centre of the game pixel, in output pixels, then in window coordinates.
+  // The centre of the game pixel, in window pixels, then in window coordinates.
   int ox = im.view.x + static_cast<int>((int64_t{x} * 2 + 1) * im.view.w / (2 * int64_t{im.gameW()}));
   int oy = im.view.y + static_cast<int>((int64_t{y} * 2 + 1) * im.view.h / (2 * int64_t{im.gameH()}));
-  int ww = 0, wh = 0, ow = 0, oh = 0;
-  SDL_GetWindowSize(im.window, &ww, &wh);
-  SDL_GetRendererOutputSize(im.renderer, &ow, &oh);
-  if (ww > 0 && wh > 0 && ow > 0 && oh > 0) {
-    ox = static_cast<int>(int64_t{ox} * ww / ow);
-    oy = static_cast<int>(int64_t{oy} * wh / oh);
-  }
+  im.windowToPixels(ox, oy, false);
   SDL_WarpMouseInWindow(im.window, ox, oy);
+}
+
+void MainWindow::setTextInputSpot(int x, int y, int height) {
+  Impl& im = *impl_;
+  if (!im.window || im.gameW() <= 0 || im.gameH() <= 0) return;
+  // Game pixels to output pixels through the picture's box, then to window coordinates.
+  int64_t ox = im.view.x + int64_t{x} * im.view.w / im.gameW();
+  int64_t oy = im.view.y + int64_t{y} * im.view.h / im.gameH();
+  int64_t oh = int64_t{std::max(height, 1)} * im.view.h / im.gameH();
+  int ww = 0, wh = 0, ow = 0, oh2 = 0;
+  SDL_GetWindowSize(im.window, &ww, &wh);
+  SDL_GetRendererOutputSize(im.renderer, &ow, &oh2);
+  if (ww > 0 && wh > 0 && ow > 0 && oh2 > 0) {
+    ox = ox * ww / ow;
+    oy = oy * wh / oh2;
+    oh = oh * wh / oh2;
+  }
+  SDL_Rect rect{static_cast<int>(ox), static_cast<int>(oy), 1, static_cast<int>(std::max<int64_t>(oh, 1))};
+  SDL_SetTextInputRect(&rect);
 }
 
 void MainWindow::pointerPosition(int& x, int& y) const {
@@ -545,21 +732,17 @@ void MainWindow::pointerPosition(int& x, int& y) const {
 void MainWindow::presentedFrame(std::vector<uint8_t>& bgr, int& width, int& height) const {
   const Impl& im = *impl_;
   std::lock_guard guard(im.frameLock);
-  width = im.frame.empty() ? 0 : im.gameW();
-  height = im.frame.empty() ? 0 : im.gameH();
-  bgr.resize(im.frame.size() * 3);
-  uint8_t* out = bgr.data();
-  for (uint32_t px : im.frame) {
-    *out++ = static_cast<uint8_t>(px);
-    *out++ = static_cast<uint8_t>(px >> 8);
-    *out++ = static_cast<uint8_t>(px >> 16);
-  }
+  width = im.composed.empty() ? 0 : im.gameW();
+  height = im.composed.empty() ? 0 : im.gameH();
+  bgr = im.composed;
 }
 
 void showMessageBox(const std::string& captionUtf8, const std::string& textUtf8, bool headless) {
   if (headless) return;
   SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, captionUtf8.c_str(), textUtf8.c_str(), nullptr);
 }
+
+bool setClipboardText(const std::string& utf8) { return SDL_SetClipboardText(utf8.c_str()) == 0; }
 
 bool writePng(const std::string& path, const uint8_t* bgr, int width, int height) {
   if (!bgr || width <= 0 || height <= 0) return false;

@@ -1,5 +1,6 @@
 // The main window on SDL2: it shows the engine's composed frame scaled into the window (aspect
-// kept) and turns mouse buttons, keys, the wheel and text input into WindowEvents for the engine's
+// kept, see frame_scaler.h), refreshing only the parts that changed and at most once per display
+// refresh, and turns mouse buttons, keys, the wheel and text input into WindowEvents for the engine's
 // window procedure. With `headless` it uses SDL's offscreen driver and behaves the same.
 #pragma once
 #include <cstdint>
@@ -7,6 +8,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/frame_scaler.h"
 
 namespace platform {
 
@@ -35,7 +38,8 @@ struct WindowEvent {
     KeyUp,
     TextInput,    // text: the typed result string (CP932)
     TextEditing,  // text: the composition string (CP932)
-    CloseRequest,
+    CloseRequest,  // the window's close button
+    Quit,          // a termination signal
     FocusGained,
     FocusLost,
     Minimized,
@@ -53,31 +57,22 @@ struct WindowEvent {
 // Virtual-key number of an SDL key name ("Return", "Space", "Up", "a" ...); 0 when unknown.
 int keyCodeFromName(const std::string& sdlName);
 
+// Where a window sits on the desktop and how big it is (window coordinates); w 0: none.
+struct WindowPlacement {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+
 struct WindowOptions {
   std::string titleUtf8;
   int width = 640;   // game screen size: the frame is this big
   int height = 480;
   bool headless = false;
   bool fullScreen = false;
-  // Whole-number magnification whenever the window holds the frame at least once (sharp pixels).
-  bool integerScaling = true;
-  // A GPU renderer (worth it when the window is scaled up large); otherwise the plain
-  // software framebuffer, which is cheaper at small scales. Headless runs always use software.
-  bool acceleratedRenderer = false;
+  ScaleMode scaleMode = ScaleMode::Sharp;
+  // The window's place and size from the last run; without one the window opens centred, at the
+  // largest whole magnification that fits the desktop.
+  WindowPlacement placement;
 };
-
-// Where the frame is drawn inside the window's drawable area, letterboxed and centred.
-struct FrameBox {
-  int x = 0, y = 0, w = 0, h = 0;
-};
-
-// The box for a game screen of gameW × gameH in an output of outW × outH pixels, aspect kept;
-// with `integer`, the largest whole scale when the output holds the frame at least once.
-FrameBox fitFrame(int outW, int outH, int gameW, int gameH, bool integer);
-
-// Converts output coordinates to game-screen coordinates through `box`, clamped into the
-// screen; false when the point lies outside the picture (in the letterbox).
-bool outputToGame(const FrameBox& box, int gameW, int gameH, int ox, int oy, int& gx, int& gy);
 
 // Makes the open main window's pumpEvents return (a wake hook for message queues). Any thread.
 void wakeUiThread();
@@ -93,7 +88,8 @@ class MainWindow {
   void close();
 
   // Copies the box (x, y, w, h) of a BGR24 frame (rows `stride` bytes apart) into the window's
-  // frame and asks the UI thread to show it. Any thread.
+  // frame and asks the UI thread to show it. Any thread; it only copies the box's rows and never
+  // waits for the window system.
   void present(const uint8_t* pixels, int stride, int width, int height, int x, int y, int w, int h);
 
   // UI thread: waits up to `ms` engine milliseconds for events (or a wake), shows the newest
@@ -105,15 +101,32 @@ class MainWindow {
   // windows never get pointer focus, so tests and scripted runs feed the pointer this way.
   void feedEvent(const WindowEvent& event);
 
+  // UI thread: how the frame is scaled into the window.
+  void setScaleMode(ScaleMode mode);
+  ScaleMode scaleMode() const;
+  // UI thread: the window's place and size while it was last neither full screen nor maximised,
+  // less the overlay's strip (which is added again when the overlay shows it).
+  WindowPlacement placement() const;
+
   void setFullScreen(bool on);  // desktop full screen with letterboxing; the display mode stays
   bool fullScreen() const;
+  // UI thread, window mode: sizes the window to the picture at its present whole factor with the
+  // overlay's strip above it, centred on the desktop.
+  void layOut();
+  // UI thread: the window's place and size (window coordinates) and the size of its display.
+  bool windowGeometry(int& x, int& y, int& w, int& h, int& displayW, int& displayH) const;
   void setTitle(const std::string& titleUtf8);
+  // UI thread: the window's icon from width × height pixels of blue, green, red, alpha.
+  void setIcon(const uint8_t* bgra, int width, int height);
   void raise();  // any thread: done by the UI thread in its next pumpEvents
   void showCursor(bool on);
   // UI thread: moves the pointer to game-screen coordinates (headless: only the reported position
   // moves).
   void warpPointer(int x, int y);
   void pointerPosition(int& x, int& y) const;
+  // UI thread: where the input method puts its composition window, in game-screen coordinates
+  // (the top of the text line and its height).
+  void setTextInputSpot(int x, int y, int height);
 
   // UI thread: draws `overlay` (not owned; null removes it) with the window's renderer and lets
   // it take events first.
@@ -130,6 +143,9 @@ class MainWindow {
 // A message box with a caption and text (UTF-8). Used before or without a main window; in
 // headless runs nothing is shown.
 void showMessageBox(const std::string& captionUtf8, const std::string& textUtf8, bool headless);
+
+// Puts UTF-8 text on the desktop's clipboard; false when there is no window system. UI thread.
+bool setClipboardText(const std::string& utf8);
 
 // Writes packed BGR rows as a PNG file.
 bool writePng(const std::string& path, const uint8_t* bgr, int width, int height);

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/files.h"
+#include "platform/midi_file.h"
 
 namespace platform {
 namespace {
@@ -60,8 +61,7 @@ std::filesystem::path midiSoundfont() {
 
 std::unique_ptr<MidiSong> MidiSong::open(const std::filesystem::path& file) {
   std::unique_ptr<MidiSong> song(new MidiSong);
-  if (!readWholeFile(file, song->file_) || song->file_.size() < 14 || std::string_view(
-          reinterpret_cast<const char*>(song->file_.data()), 4) != "MThd")
+  if (!readWholeFile(file, song->file_) || !isWellFormedMidiFile(song->file_.data(), song->file_.size()))
     return nullptr;
   return song;
 }

@@ -17,7 +17,8 @@ bool midiAvailable();
 
 class MidiSong {
  public:
-  // Reads a standard MIDI file ("MThd"); null when it cannot be read or is not one.
+  // Reads a standard MIDI file; null when it cannot be read or is not a well-formed one
+  // (isWellFormedMidiFile), so the synthesiser never reads a damaged file.
   static std::unique_ptr<MidiSong> open(const std::filesystem::path& file);
   ~MidiSong();  // stops
 

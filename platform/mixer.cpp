@@ -20,6 +20,15 @@ struct MixerCore {
   static void mixBuffer(SoundBuffer& b, float* out, uint32_t frames);
   void mixAll(int16_t* out, uint32_t frames, std::vector<std::function<void()>>& due);
   static void frameAt(const SoundBuffer& b, uint32_t pos, float& left, float& right);
+
+  // Cursor movement alone, for advanceAudio.
+  static uint64_t framesLeft(const SoundBuffer& b);
+  static uint64_t outputFramesWithin(const SoundBuffer& b, uint64_t sourceFrames);
+  static uint64_t outputFramesToReach(const SoundBuffer& b, uint64_t sourceFrames);
+  static bool stepCursor(SoundBuffer& b);
+  static void skipBuffer(SoundBuffer& b, uint32_t frames);
+  void skipAll(uint32_t frames, std::vector<std::function<void()>>& due);
+  uint64_t soonestEvent() const;
 };
 
 namespace {
@@ -31,6 +40,9 @@ MixerCore& core() {
 }
 
 constexpr uint64_t kUnitStep = uint64_t(1) << 32;
+
+// Source positions times 2^32 overflow 64 bits for long buffers.
+__extension__ typedef unsigned __int128 Wide;
 
 }  // namespace
 
@@ -249,6 +261,133 @@ void mixAudio(int16_t* out, uint32_t frames) {
     c.mixAll(out, frames, due);
   }
   for (auto& notice : due) notice();
+}
+
+// Source frames a playing buffer can still give: a stream what is written and not yet played, a
+// single play what is left before the end.
+uint64_t MixerCore::framesLeft(const SoundBuffer& b) {
+  const uint32_t align = b.format_.blockAlign();
+  return b.streaming_ ? b.queued_ / align : (b.size_ - std::min(b.play_, b.size_)) / align;
+}
+
+// The most output frames that use up no more than `sourceFrames` source frames.
+uint64_t MixerCore::outputFramesWithin(const SoundBuffer& b, uint64_t sourceFrames) {
+  Wide room = (static_cast<Wide>(sourceFrames + 1) << 32) - b.phase_;
+  Wide frames = (room - 1) / b.step_;
+  return frames > UINT32_MAX ? UINT32_MAX : static_cast<uint64_t>(frames);
+}
+
+// The fewest output frames that use up `sourceFrames` source frames.
+uint64_t MixerCore::outputFramesToReach(const SoundBuffer& b, uint64_t sourceFrames) {
+  if (sourceFrames == 0) return 0;
+  Wide need = (static_cast<Wide>(sourceFrames) << 32) - b.phase_;
+  Wide frames = (need + b.step_ - 1) / b.step_;
+  return frames > UINT32_MAX ? UINT32_MAX : static_cast<uint64_t>(frames);
+}
+
+// One output frame of mixBuffer's cursor movement; false where mixBuffer stops for this block.
+bool MixerCore::stepCursor(SoundBuffer& b) {
+  const uint32_t align = b.format_.blockAlign();
+  if (b.streaming_) {
+    if (b.queued_ < align) return false;
+  } else if (b.play_ >= b.size_) {
+    b.playing_ = false;
+    b.play_ = 0;
+    return false;
+  }
+  b.phase_ += b.step_;
+  for (uint64_t n = b.phase_ >> 32; n > 0; --n) {
+    if (b.streaming_ && b.queued_ < align) break;
+    b.play_ += align;
+    b.played_ += align;
+    if (b.streaming_) {
+      b.queued_ -= align;
+      if (b.play_ >= b.size_) b.play_ = 0;
+    } else if (b.play_ >= b.size_) {
+      break;
+    }
+  }
+  b.phase_ &= 0xffffffffu;
+  return true;
+}
+
+void MixerCore::skipBuffer(SoundBuffer& b, uint32_t frames) {
+  const uint32_t align = b.format_.blockAlign();
+  uint64_t left = framesLeft(b);
+  uint32_t done = 0;
+  if (left > 1) {
+    // While at least one source frame stays, no frame-by-frame check can stop: move in one go.
+    uint64_t safe = std::min<uint64_t>(frames, outputFramesWithin(b, left - 1));
+    Wide total = b.phase_ + static_cast<Wide>(safe) * b.step_;
+    uint64_t consumed = static_cast<uint64_t>(total >> 32);
+    b.phase_ = static_cast<uint64_t>(total) & 0xffffffffu;
+    b.played_ += consumed * align;
+    if (b.streaming_) {
+      b.queued_ -= static_cast<uint32_t>(consumed * align);
+      b.play_ = static_cast<uint32_t>((b.play_ + consumed * align) % b.size_);
+    } else {
+      b.play_ += static_cast<uint32_t>(consumed * align);
+    }
+    done = static_cast<uint32_t>(safe);
+  }
+  // The last frames before a stream runs dry or a single play ends.
+  for (; done < frames; ++done)
+    if (!stepCursor(b)) break;
+  b.appliedGain_ = b.gain_;
+}
+
+// The caller holds the lock; as mixAll, without the sound.
+void MixerCore::skipAll(uint32_t frames, std::vector<std::function<void()>>& due) {
+  for (SoundBuffer* b : buffers) {
+    bool ended = false;
+    if (b->playing_) {
+      skipBuffer(*b, frames);
+      ended = !b->playing_;
+    } else {
+      b->appliedGain_ = b->gain_;
+    }
+    if (b->noticeArmed_ && b->notice_ && (b->played_ >= b->noticeAt_ || ended)) {
+      b->noticeArmed_ = false;
+      due.push_back(b->notice_);
+    }
+  }
+  appliedMaster = static_cast<float>(master.load()) / kMaxMasterVolume;
+}
+
+// The caller holds the lock.
+uint64_t MixerCore::soonestEvent() const {
+  uint64_t soonest = UINT32_MAX;
+  for (const SoundBuffer* b : buffers) {
+    if (!b->playing_) continue;
+    uint64_t left = framesLeft(*b);
+    // A single play stops on the frame after its last one; a dry stream only holds.
+    if (!b->streaming_) soonest = std::min(soonest, outputFramesToReach(*b, left) + 1);
+    else if (left > 0) soonest = std::min(soonest, outputFramesToReach(*b, left));
+    if (b->noticeArmed_ && b->notice_) {
+      const uint32_t align = b->format_.blockAlign();
+      uint64_t need = b->noticeAt_ > b->played_ ? (b->noticeAt_ - b->played_ + align - 1) / align : 0;
+      soonest = std::min(soonest, outputFramesToReach(*b, need));
+    }
+  }
+  return soonest;
+}
+
+bool advanceAudio(uint32_t frames) {
+  if (frames == 0) return false;
+  MixerCore& c = core();
+  std::vector<std::function<void()>> due;
+  {
+    std::lock_guard guard(c.lock);
+    c.skipAll(frames, due);
+  }
+  for (auto& notice : due) notice();
+  return !due.empty();
+}
+
+uint32_t framesUntilAudioEvent() {
+  MixerCore& c = core();
+  std::lock_guard guard(c.lock);
+  return static_cast<uint32_t>(std::max<uint64_t>(c.soonestEvent(), 1));
 }
 
 void setMasterVolume(uint32_t volume) { core().master.store(std::min(volume, kMaxMasterVolume)); }

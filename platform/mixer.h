@@ -91,6 +91,14 @@ class SoundBuffer {
 // the audio output; tests pull the mixer through it directly.
 void mixAudio(int16_t* out, uint32_t frames);
 
+// Moves every playing buffer on by `frames` output frames as mixAudio would (cursors, ends,
+// notices and gains alike) without computing any sound: for an output that nobody hears. True
+// when a notice ran.
+bool advanceAudio(uint32_t frames);
+// Output frames until the next thing a listener could see: an armed notice coming due, a single
+// play reaching its end, a stream running out of written sound. UINT32_MAX when none is ahead.
+uint32_t framesUntilAudioEvent();
+
 // The master volume (0 to 65535, 65535 at start) scales the whole output linearly.
 void setMasterVolume(uint32_t volume);
 uint32_t masterVolume();

@@ -1,6 +1,7 @@
 #include "platform/process.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -30,6 +31,20 @@ std::vector<std::string> mergedEnvironment(const std::vector<std::string>& overr
   return out;
 }
 
+// Starts argv[0] (a path) with `actions` and this process's environment changed by `overrides`;
+// posix_spawn's result.
+int spawnProgram(const std::vector<std::string>& argv, const posix_spawn_file_actions_t& actions,
+                 const std::vector<std::string>& overrides, pid_t& pid) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  std::vector<std::string> env = mergedEnvironment(overrides);
+  std::vector<char*> envp;
+  for (std::string& entry : env) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  return posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+}
+
 }  // namespace
 
 ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& input,
@@ -48,15 +63,8 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::string
   posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
   posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
   posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  std::vector<std::string> env = mergedEnvironment(environment);
-  std::vector<char*> envp;
-  for (std::string& entry : env) envp.push_back(entry.data());
-  envp.push_back(nullptr);
   pid_t pid = 0;
-  int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+  int spawned = spawnProgram(argv, actions, environment, pid);
   posix_spawn_file_actions_destroy(&actions);
   close(inPipe[0]);
   close(outPipe[1]);
@@ -134,6 +142,46 @@ bool startProcess(const std::vector<std::string>& argv, const std::filesystem::p
     }
   }).detach();
   return true;
+}
+
+}  // namespace platform
+
+namespace platform {
+
+ChildProcess::~ChildProcess() { wait(); }
+
+bool ChildProcess::start(const std::vector<std::string>& argv, const std::filesystem::path& folder,
+                         const std::vector<std::string>& environment, bool discardOutput) {
+  wait();
+  exitCode_ = -1;
+  if (argv.empty() || argv[0].find('/') == std::string::npos) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  if (discardOutput) {
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  }
+  pid_t pid = 0;
+  int spawned = spawnProgram(argv, actions, environment, pid);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return false;
+  pid_ = pid;
+  return true;
+}
+
+int ChildProcess::wait() {
+  if (pid_ <= 0) return exitCode_;
+  int status = 0;
+  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+  pid_ = -1;
+  exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  return exitCode_;
+}
+
+void ChildProcess::kill() {
+  if (pid_ > 0) ::kill(pid_, SIGKILL);
 }
 
 }  // namespace platform

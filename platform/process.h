@@ -24,4 +24,31 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::string
 // (a program that starts and then fails is not seen).
 bool startProcess(const std::vector<std::string>& argv, const std::filesystem::path& folder = {});
 
+// A started program that the caller waits for (the patch tool's companion) or stops (tests).
+// Its standard streams are this process's own unless discarded.
+class ChildProcess {
+ public:
+  ChildProcess() = default;
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+  ~ChildProcess();  // waits for a program still running
+
+  // Starts `argv[0]`, which must be a path (the search path is never used), with the
+  // arguments; `folder`, when given, is its working folder; `environment` entries ("NAME=VALUE")
+  // replace or add to this process's environment; with `discardOutput` its standard output and
+  // error go to /dev/null. False when it could not start.
+  bool start(const std::vector<std::string>& argv, const std::filesystem::path& folder = {},
+             const std::vector<std::string>& environment = {}, bool discardOutput = false);
+  // Waits until the program has ended; its exit status, 128 + signal number when a signal ended
+  // it, or -1 when nothing was started.
+  int wait();
+  // Ends the program at once (SIGKILL); wait() collects it.
+  void kill();
+  bool started() const { return pid_ > 0; }
+
+ private:
+  int pid_ = -1;
+  int exitCode_ = -1;
+};
+
 }  // namespace platform

@@ -344,4 +344,11 @@ bool SettingsStore::save() const {
   return writeFileSafely(path_, data.data(), data.size(), path_.filename().string() + ".tmp");
 }
 
+std::optional<fs::path> installFolderSetting(const std::string& key, std::optional<fs::path> root) {
+  SettingsStore store(key, std::move(root));
+  std::optional<std::string> folder = store.getString("InstallFolder");
+  if (!folder || folder->empty() || folder->size() > 260) return std::nullopt;
+  return fs::path(sjisToUtf8(*folder));
+}
+
 }  // namespace platform

@@ -49,4 +49,10 @@ class SettingsStore {
   void load();
 };
 
+// The install folder that the engine writes as the string value "InstallFolder" of its settings
+// key (for example "Software\\Maker\\Game"), for the update tools; nothing when the key or the
+// value is missing, empty or longer than 260 bytes.
+std::optional<std::filesystem::path> installFolderSetting(const std::string& key,
+                                                          std::optional<std::filesystem::path> root = std::nullopt);
+
 }  // namespace platform

@@ -18,9 +18,12 @@ class WindowOverlay {
   // Output rows kept free above the game picture (the menu bar); 0 when none is shown.
   virtual int topStripHeight() const = 0;
   // True while the overlay needs drawing again although the game frame did not change (an open
-  // menu, a dialog, a hover highlight).
+  // menu, a dialog, a hover highlight). While it is false, a change of the game picture refreshes
+  // only the changed part of the picture and does not draw the overlay again: an overlay that
+  // covers part of the picture (an open menu, a dialog) says true for as long as it does.
   virtual bool needsRedraw() const = 0;
-  // Draws onto the renderer after the game picture, before the frame is shown.
+  // Draws onto the renderer (a software renderer on the window's surface) after the game
+  // picture, each time the whole window is drawn, before the window is shown.
   virtual void draw(SDL_Renderer* renderer) = 0;
 };
 

@@ -1,7 +1,7 @@
 // Cost of the graphics library over full 800 × 600 frames: every blit mode, the row blend both
-// ways, the stretch, and the image loaders. After the runs a summary gives each as time per frame
-// and as a ratio: the pixel operations to a memcpy of the same bytes, the loaders to libjpeg-turbo
-// decoding the same JPEG on its own.
+// ways, the stretch, and the image loaders. Every result is also given as a ratio to a memcpy of
+// the frame ("x_memcpy"), the loaders also to libjpeg-turbo decoding the same JPEG on its own
+// ("x_DecodeJpeg").
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -12,6 +12,7 @@
 
 #include <jpeglib.h>
 
+#include "bench/support/ratio_report.h"
 #include "engine/graphics/blit.h"
 #include "engine/graphics/image_loader.h"
 #include "tests/graphics/image_fixtures.h"
@@ -50,16 +51,6 @@ Frames& frames() {
 }
 
 const BlitRect kFrame{0, 0, kWidth, kHeight};
-
-void Memcpy(benchmark::State& state) {
-  Frames& f = frames();
-  const size_t bytes = static_cast<size_t>(f.src.stride()) * kHeight;
-  for (auto _ : state) {
-    std::memcpy(f.dst.pixels(), f.src.pixels(), bytes);
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
-}
 
 void blitMode(benchmark::State& state, uint32_t mode) {
   Frames& f = frames();
@@ -134,47 +125,8 @@ void LoadJpeg(benchmark::State& s) { loadWith(s, decodeJpeg, frames().jpeg); }
 void LoadGrd(benchmark::State& s) { loadWith(s, decodeGrd, frames().grd); }
 void LoadPdt10(benchmark::State& s) { loadWith(s, decodePdt10, frames().pdt10); }
 
-// Prints the usual table, then each result per frame and against its baseline.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    // With --benchmark_repetitions the medians count.
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-      times_[run.run_name.function_name] = micros(run.GetAdjustedRealTime(), run.time_unit);
-    }
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    std::printf("\nPer 800 x 600 frame (ratio to its baseline):\n");
-    for (const auto& [name, micros] : times_) {
-      const bool loader = name.rfind("Load", 0) == 0 || name == "DecodeJpeg";
-      const char* baseline = loader ? "DecodeJpeg" : "Memcpy";
-      const auto base = times_.find(baseline);
-      std::printf("  %-16s %9.1f us", name.c_str(), micros);
-      if (base != times_.end() && base->second > 0) std::printf("   %5.2f x %s", micros / base->second, baseline);
-      std::printf("\n");
-    }
-  }
-
- private:
-  // A time per iteration in the run's unit, in microseconds.
-  static double micros(double value, benchmark::TimeUnit unit) {
-    switch (unit) {
-      case benchmark::kNanosecond: return value / 1e3;
-      case benchmark::kMicrosecond: return value;
-      case benchmark::kMillisecond: return value * 1e3;
-      default: return value * 1e6;
-    }
-  }
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 
-BENCHMARK(Memcpy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BlitCopy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BlitKey)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BlitKeySmooth)->Unit(benchmark::kMicrosecond);
@@ -194,11 +146,5 @@ BENCHMARK(LoadJpeg)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LoadGrd)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LoadPdt10)->Unit(benchmark::kMicrosecond);
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
-}
+// The loaders are also measured against libjpeg-turbo alone.
+int main(int argc, char** argv) { return bench::runWithRatios(argc, argv, {{"Load", "DecodeJpeg"}}); }

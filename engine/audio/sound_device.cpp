@@ -19,13 +19,13 @@
 bool initSound(int channels, int rate, int bits) {
   if (platform::audioOutputOpen()) return false;
   std::string note;
-  if (!platform::openAudioOutput(engine().config.headless, note)) {
+  // A machine without a sound device still runs the game, silently.
+  auto fellBack = [](const std::string& reason) { trace(TraceLevel::Warning, "audio: %s", reason.c_str()); };
+  if (!platform::openAudioOutput(engine().config.headless, note, fellBack)) {
     platform::showMessageBox(audiomsg::CaptionEngine, platform::sjisToUtf8(audiomsg::DeviceCreateFailed),
                              engine().config.headless);
     return false;
   }
-  // A machine without a sound device still runs the game, silently.
-  if (!engine().config.headless && platform::audioOutputIsNull()) trace(TraceLevel::Warning, "audio: %s", note.c_str());
   if (channels != 2 || rate != static_cast<int>(platform::kMixRate) || bits != 16) {
     platform::closeAudioOutput();
     return false;

@@ -1,6 +1,7 @@
 // The graphics library's operations: the blit with its eleven pixel operations, the band blits of
 // the transitions, library set-up, presentation of the composed frame and the message font.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -36,6 +37,10 @@ void blitRows(Picture& dst, const Picture& src, int32_t y, int32_t h, uint32_t m
               int32_t x, int32_t w);
 void blitColumns(Picture& dst, const Picture& src, int32_t x, int32_t w, uint32_t mode, const Picture* underlay,
                  int32_t y, int32_t h);
+// blitColumns for each of the `count` band positions in `xs`, in that order, with the same bytes;
+// the pictures are walked row by row across all bands instead of down each band.
+void blitColumnSet(Picture& dst, const Picture& src, const int32_t* xs, size_t count, int32_t w, uint32_t mode,
+                   const Picture* underlay, int32_t y, int32_t h);
 
 // The two row-blend routines: out[i] = (src[i] * a + dst[i] * (256 - a)) >> 8 over `bytes` bytes,
 // written into dst. Both give identical bytes.

@@ -29,8 +29,7 @@ bool readFromBaseFolder(const char* name, std::vector<uint8_t>& out) {
   const std::string base = state.baseFolder;
   hold.unlock();
   if (base.empty()) return false;
-  const auto path = platform::resolveGamePath(base, name);
-  return path && platform::readWholeFile(*path, out);
+  return platform::readGameFile(base, name, out);
 }
 
 using Decoder = int (*)(Picture&, const uint8_t*, size_t);

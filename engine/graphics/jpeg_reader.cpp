@@ -84,10 +84,27 @@ void prepareErrors(jpeg_decompress_struct& cinfo, ErrorManager& errors) {
   errors.pub.output_message = outputMessage;
 }
 
+// The 8 × 8 blocks of all components together, as the header states them.
+uint64_t blockCount(const jpeg_decompress_struct& cinfo) {
+  uint64_t blocks = 0;
+  for (int i = 0; i < cinfo.num_components; ++i)
+    blocks += uint64_t{cinfo.comp_info[i].width_in_blocks} * cinfo.comp_info[i].height_in_blocks;
+  return blocks;
+}
+
+// Every block of a Huffman-coded stream costs at least one bit (its DC code), so a header that
+// claims more blocks than the data has bits lies about its size: refused before anything is
+// allocated for it. Arithmetic coding has no such floor; the memory budget still holds there.
+bool sizeFitsData(const jpeg_decompress_struct& cinfo, size_t size) {
+  return cinfo.arith_code || blockCount(cinfo) <= uint64_t{size} * 8;
+}
+
 // The scanline loop. Kept apart from the set-up so that nothing with a destructor lives in the
-// frame that longjmp leaves.
-int decodeRows(jpeg_decompress_struct& cinfo, Picture& picture) {
+// frame that longjmp leaves. Progressive streams keep every coefficient until the last scan:
+// that work space is taken from the picture budget (`reserved`) for the time of the decoding.
+int decodeRows(jpeg_decompress_struct& cinfo, Picture& picture, size_t size, volatile int64_t& reserved) {
   jpeg_read_header(&cinfo, TRUE);
+  if (!sizeFitsData(cinfo, size)) return 0;
   // libjpeg-turbo writes blue, green, red directly; other builds give red, green, blue.
 #ifdef JCS_EXTENSIONS
   const bool swap = false;
@@ -97,6 +114,13 @@ int decodeRows(jpeg_decompress_struct& cinfo, Picture& picture) {
 #endif
   jpeg_calc_output_dimensions(&cinfo);
   if (cinfo.output_components != 3 || !pictureSizeAllowed(cinfo.output_width, cinfo.output_height)) return 0;
+  if (jpeg_has_multiple_scans(&cinfo)) {
+    const int64_t workSpace = static_cast<int64_t>(blockCount(cinfo) * DCTSIZE2 * sizeof(JCOEF));
+    if (!reservePictureMemory(workSpace)) return 0;
+    reserved = workSpace;
+  }
+  // libjpeg's own allocations stay within what is left of the budget as well.
+  cinfo.mem->max_memory_to_use = static_cast<long>(std::max<int64_t>(pictureMemoryBudget() - pictureMemoryHeld(), 1));
   jpeg_start_decompress(&cinfo);
   const auto width = static_cast<int32_t>(cinfo.output_width), height = static_cast<int32_t>(cinfo.output_height);
   if (PictureAccess::create(picture, width, height, 0, false) == 0) return 0;
@@ -138,15 +162,18 @@ int decodeJpegStream(Picture& picture, const uint8_t* data, size_t size) {
   jpeg_decompress_struct cinfo;
   ErrorManager errors;
   prepareErrors(cinfo, errors);
+  volatile int64_t reserved = 0;
   if (setjmp(errors.jump) != 0) {
     jpeg_destroy_decompress(&cinfo);
+    returnPictureMemory(reserved);
     picture.release();
     return 0;
   }
   jpeg_create_decompress(&cinfo);
   setMemorySource(&cinfo, data, size);
-  const int ok = decodeRows(cinfo, picture);
+  const int ok = decodeRows(cinfo, picture, size, reserved);
   jpeg_destroy_decompress(&cinfo);
+  returnPictureMemory(reserved);
   if (ok == 0) picture.release();
   return ok;
 }

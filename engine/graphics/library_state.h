@@ -35,6 +35,9 @@ struct LibraryState {
 
   // Loaders on any thread ask it before they allocate.
   std::atomic<int64_t> maxPicturePixels{int64_t{1} << 26};
+  // The pixel and alpha memory that all pictures hold together, and what they may hold.
+  std::atomic<int64_t> pictureBytesHeld{0};
+  std::atomic<int64_t> pictureMemoryBudget{int64_t{1} << 30};
 };
 
 LibraryState& libraryState();

@@ -48,15 +48,18 @@ int PictureAccess::create(Picture& p, int32_t width, int32_t height, int32_t kee
   // A picture made again at the same size keeps its allocation.
   uint8_t* memory = nullptr;
   if (allowed && p.pixels_ != nullptr && p.pixelBytes_ == bytes) std::swap(memory, p.pixels_);
-  p.release();
+  p.release();  // gives the old buffers back to the budget, the kept one too
   p.keepSize_ = keepSize;
-  if (!allowed) {
+  if (!allowed || !reservePictureMemory(static_cast<int64_t>(bytes))) {
     std::free(memory);
     return 0;
   }
   if (memory == nullptr) {
     memory = static_cast<uint8_t*>(std::calloc(bytes, 1));
-    if (memory == nullptr) return 0;
+    if (memory == nullptr) {
+      returnPictureMemory(static_cast<int64_t>(bytes));
+      return 0;
+    }
   } else if (zeroRows) {
     std::memset(memory, 0, bytes);
   } else {
@@ -76,6 +79,8 @@ int PictureAccess::create(Picture& p, int32_t width, int32_t height, int32_t kee
 }
 
 void Picture::release() {
+  const size_t alphaBytes = alpha_ != nullptr ? static_cast<size_t>(width_) * static_cast<size_t>(height_) : 0;
+  returnPictureMemory(static_cast<int64_t>(pixelBytes_ + alphaBytes));
   std::free(pixels_);
   std::free(alpha_);
   pixels_ = nullptr;
@@ -88,12 +93,14 @@ void Picture::release() {
 }
 
 int Picture::allocAlpha() {
+  const size_t bytes = static_cast<size_t>(width_) * static_cast<size_t>(height_);
+  if (alpha_ != nullptr) returnPictureMemory(static_cast<int64_t>(bytes));
   std::free(alpha_);
   alpha_ = nullptr;
-  if (pixels_ == nullptr) return 0;
-  const size_t bytes = static_cast<size_t>(width_) * static_cast<size_t>(height_);
+  if (pixels_ == nullptr || !reservePictureMemory(static_cast<int64_t>(bytes))) return 0;
   // Zeroed although callers overwrite it: a plane is never handed out with stale memory.
   alpha_ = static_cast<uint8_t*>(std::calloc(bytes, 1));
+  if (alpha_ == nullptr) returnPictureMemory(static_cast<int64_t>(bytes));
   return alpha_ != nullptr ? static_cast<int>(bytes) : 0;
 }
 
@@ -149,3 +156,29 @@ bool pictureSizeAllowed(int64_t width, int64_t height) {
 }
 
 void setPictureSizeLimit(int64_t maxPixels) { libraryState().maxPicturePixels.store(maxPixels); }
+
+void setPictureMemoryBudget(int64_t bytes) { libraryState().pictureMemoryBudget.store(bytes); }
+int64_t pictureMemoryBudget() { return libraryState().pictureMemoryBudget.load(); }
+int64_t pictureMemoryHeld() { return libraryState().pictureBytesHeld.load(); }
+
+namespace {
+thread_local bool memoryRefused = false;
+}  // namespace
+
+bool takePictureMemoryRefusal() { return std::exchange(memoryRefused, false); }
+
+bool reservePictureMemory(int64_t bytes) {
+  LibraryState& state = libraryState();
+  int64_t held = state.pictureBytesHeld.load();
+  do {
+    if (bytes > state.pictureMemoryBudget.load() - held) {
+      memoryRefused = true;
+      return false;
+    }
+  } while (!state.pictureBytesHeld.compare_exchange_weak(held, held + bytes));
+  return true;
+}
+
+void returnPictureMemory(int64_t bytes) {
+  if (bytes > 0) libraryState().pictureBytesHeld.fetch_sub(bytes);
+}

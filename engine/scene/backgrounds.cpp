@@ -5,10 +5,12 @@
 
 #include "engine/engine.h"
 #include "engine/graphics/blit.h"
+#include "engine/graphics/picture_limits.h"
 #include "engine/scene/colour.h"
 #include "engine/scene/screen_pictures.h"
 #include "engine/scene/sprites.h"
 #include "engine/scene/transitions.h"
+#include "engine/scene/window_underlay.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/reader.h"
 #include "engine/core/report.h"
@@ -48,9 +50,15 @@ void loadBackground(const std::string& name, int record) {
     if (!parseColour(name, colour)) return;  // the scene stays as it is
     scene.create(sceneWidth(), sceneHeight(), 1);
     scene.fill(nullptr, colour);
-  } else if (loadIntoScreenSized(scene, name.c_str(), record) == 0) {
-    trace(TraceLevel::Warning, sceneMsg::ImageNotFound, currentScenarioName(), name.c_str());
-    scene.create(sceneWidth(), sceneHeight(), 1);
+  } else {
+    takePictureMemoryRefusal();
+    if (loadIntoScreenSized(scene, name.c_str(), record) == 0) {
+      if (takePictureMemoryRefusal())
+        trace(TraceLevel::Error, "%s", sceneMsg::NoMemory);
+      else
+        trace(TraceLevel::Warning, sceneMsg::ImageNotFound, currentScenarioName(), name.c_str());
+      scene.create(sceneWidth(), sceneHeight(), 1);
+    }
   }
   engine().backgrounds.currentName = name;
 }
@@ -79,7 +87,10 @@ int32_t backgroundTag(Engine& engine, char* tagText) {
       loadBackground(source.text, record);
       break;
   }
+  // The transition runs on the screen without the message window, which is drawn over each frame.
+  const bool underWindow = liftWindowOffScreen();
   engine.transitions.start(params, pictures.ScreenPicture, pictures.ScenePicture, pictures.BackLayer, true);
+  if (underWindow) holdFrameUnderWindow();
   setCommandCode(code::BackgroundFade);
   return 1;
 }

@@ -6,6 +6,7 @@
 
 #include "engine/engine.h"
 #include "engine/graphics/blit.h"
+#include "engine/graphics/picture_limits.h"
 #include "engine/scene/colour.h"
 #include "engine/scene/screen_pictures.h"
 #include "engine/script/interpreter.h"
@@ -102,10 +103,12 @@ int32_t makeBufTag(Engine& engine, char* tagText) {
   // Without WIDTH= or HEIGHT= a buffer takes the screen's size in that direction.
   const int32_t width = readNumberOr(tagText, "WIDTH=", sceneWidth());
   const int32_t height = readNumberOr(tagText, "HEIGHT=", sceneHeight());
+  takePictureMemoryRefusal();
   if (buffer->create(width, height, 0) == 0 || buffer->allocAlphaOpaque() == 0) {
     buffer->release();
     trace(TraceLevel::Error, "%s", sceneMsg::NoMemory);
-    return finish(code::Stopped);
+    // Past the picture budget the buffer stays empty and the game goes on.
+    return finish(takePictureMemoryRefusal() ? code::Next : code::Stopped);
   }
   return finish(code::Next);
 }
@@ -132,7 +135,14 @@ int32_t bgLoadTag(Engine& engine, char* tagText) {
     return finish(code::Next);
   }
   const int record = findKey(tagText, "NOLOOK") != nullptr ? 0 : 1;
+  takePictureMemoryRefusal();
   if (buffer->load(source.text.c_str(), record) == 0) {
+    if (takePictureMemoryRefusal()) {
+      // Past the picture budget: the buffer stays empty and the game goes on.
+      buffer->release();
+      trace(TraceLevel::Error, "%s", sceneMsg::NoMemory);
+      return finish(code::Next);
+    }
     trace(TraceLevel::Warning, sceneMsg::ImageNotFound, currentScenarioName(), source.text.c_str());
     return finish(code::Stopped);
   }

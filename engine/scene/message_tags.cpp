@@ -146,6 +146,7 @@ class MessageTextWindow : public TextWindow {
   }
   void clearText() override { window().clearText(); }
   void setPageText(const char* text) override { window().setPageText(text); }
+  void setPageStart(int32_t x, int32_t y) override { window().setPageStart(x, y); }
   void invert(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t mask) override {
     if (w <= 0 || h <= 0 || x + w <= 0 || y + h <= 0) return;  // nothing of it lies on the screen
     BlitRect r{x, y, w, h};

@@ -148,7 +148,7 @@ void MessageWindow::lineBreak() {
 void MessageWindow::redrawPage() {
   uint16_t m = getMode();
   if (m != mode::Script && m != mode::History) return;
-  cursor_ = TextCursor{};
+  cursor_ = pageStart_;
   std::string text = pageText_;  // a replayed FONT may not change what is being replayed
   const char* p = text.c_str();
   for (PagePiece piece = nextPagePiece(p); piece.kind != PagePiece::End; piece = nextPagePiece(p)) {

@@ -62,6 +62,8 @@ class MessageWindow {
   virtual int hitTestSystemButton(int32_t x, int32_t y) const { return (void)x, (void)y, 0; }
   // Where the click mark is drawn on the screen.
   virtual BlitRect clickMarkRect() const = 0;
+  // The part of the screen that the open window draws its frame and background on.
+  virtual BlitRect coveredArea() const = 0;
 
   // The pictures it draws with: the screen, the snapshot it restores from, the parts sheet.
   void attach(Picture* screen, Picture* snapshot, Picture* parts);
@@ -106,7 +108,14 @@ class MessageWindow {
   void setPageText(std::string_view text) { pageText_.assign(text); }
   void appendPageText(std::string_view text) { pageText_.append(text); }
   std::string defaultMarkup() const;
-  void resetPageText() { pageText_ = defaultMarkup(); }
+  // Also brings the place where a redraw starts back to the start of the text area.
+  void resetPageText() {
+    pageText_ = defaultMarkup();
+    pageStart_ = TextCursor{};
+  }
+  // Where a redraw of the page starts: the start of the text area, but during text input the place
+  // where the text had got to when the field opened.
+  void setPageStart(int32_t x, int32_t y) { pageStart_.x = x, pageStart_.y = y; }
 
   // Text position in the text area and the wrap state.
   TextCursor& cursor() { return cursor_; }
@@ -171,6 +180,7 @@ class MessageWindow {
   int32_t style_ = 0;
   std::string pageText_;
   TextCursor cursor_;
+  TextCursor pageStart_;
   BreakLists lists_;
   FontRecord fontRecord_;
   std::shared_ptr<platform::Font> font_;

@@ -39,6 +39,11 @@ class BuiltinWindow final : public MessageWindow {
     return {r.x + r.w - 20, r.y + r.h - 20, markSize, markSize};
   }
 
+  BlitRect coveredArea() const override {
+    const BlitRect& r = current_.textRect;
+    return {r.x - 4, r.y - 4, r.w + 8, r.h + 8};
+  }
+
   void fillBackground(const BlitRect& rect) override {
     if (snapshot_) tint(clampToScreen(rect), *snapshot_, nullptr, 0, 0);
   }
@@ -74,17 +79,20 @@ class BuiltinWindow final : public MessageWindow {
     drawPiece(r.x + r.w - 36, r.y - 4, topRightX, s + cornerTopY, cornerW, cornerH, key);
     drawPiece(r.x - 4, r.y + r.h - 20, topLeftX, s + cornerBottomY, cornerW, cornerH, key);
     drawPiece(r.x + r.w - 36, r.y + r.h - 20, topRightX, s + cornerBottomY, cornerW, cornerH, key);
-    // The edge loops compare the tile position with the width and with the screen height, not
-    // with the rectangle's right and bottom: the frame pieces were drawn for that layout.
-    for (int32_t x = r.x + 2 * m; x < r.w - 2 * m; x += hEdgeW) {
-      drawPiece(x, r.y - 4, hEdgeX, s + topEdgeY, hEdgeW, hEdgeH, key);
-      drawPiece(x, r.y + r.h - 4, hEdgeX, s + bottomEdgeY, hEdgeW, hEdgeH, key);
+    // The edges run from corner to corner of this rectangle, whatever the margin: the top and
+    // bottom tiles start at two margins in (never past the end of the left corner) and go on
+    // until one reaches the right corner; the side tiles fill the space between the corners.
+    const int32_t left = r.x - 4, top = r.y - 4;
+    const int32_t rightCorner = r.x + r.w - 36, bottomCorner = r.y + r.h - 20;
+    for (int32_t x = std::clamp(r.x + 2 * m, left, left + cornerW); x < rightCorner; x += hEdgeW) {
+      drawPiece(x, r.y - 4, hEdgeX, s + topEdgeY, std::min(hEdgeW, rightCorner + cornerW - x), hEdgeH, key);
+      drawPiece(x, r.y + r.h - 4, hEdgeX, s + bottomEdgeY, std::min(hEdgeW, rightCorner + cornerW - x), hEdgeH, key);
     }
-    for (int32_t y = r.y + 20; y < screenHeight_ - 44; y += vEdgeH) {
-      drawPiece(r.x - 4, y, leftEdgeX, s + vEdgeY, vEdgeW, vEdgeH, key);
-      drawPiece(r.x + r.w - 4, y, rightEdgeX, s + vEdgeY, vEdgeW, vEdgeH, key);
+    for (int32_t y = top + cornerH; y < bottomCorner; y += vEdgeH) {
+      drawPiece(r.x - 4, y, leftEdgeX, s + vEdgeY, vEdgeW, std::min(vEdgeH, bottomCorner + cornerH - y), key);
+      drawPiece(r.x + r.w - 4, y, rightEdgeX, s + vEdgeY, vEdgeW, std::min(vEdgeH, bottomCorner + cornerH - y), key);
     }
-    markRect({r.x - 4, r.y - 4, r.w + 8, r.h + 8});
+    markRect(coveredArea());
   }
 
   void stepClickMark() override {

@@ -48,6 +48,8 @@ class SkinnedWindow final : public MessageWindow {
     return true;
   }
 
+  BlitRect coveredArea() const override { return skinRect(); }
+
   BlitRect clickMarkRect() const override { return {current_.markX, current_.markY, current_.markW, current_.markH}; }
 
   // The window colour goes where the mask half is marked; the source is the screen as it is.

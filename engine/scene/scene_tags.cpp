@@ -12,6 +12,7 @@
 #include "engine/scene/screen_pictures.h"
 #include "engine/scene/sprites.h"
 #include "engine/scene/transitions.h"
+#include "engine/scene/window_underlay.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/registration.h"
 #include "engine/script/scene_control.h"
@@ -22,6 +23,7 @@ class PictureScene : public SceneControl {
  public:
   void copyScreenToBackLayer() override { copyPixels(pictures().BackLayer, pictures().ScreenPicture); }
   void copyScreenToSnapshot() override { copyPixels(pictures().SnapshotPicture, pictures().ScreenPicture); }
+  void copyScreenBesideWindowToSnapshot() override { ::copyScreenBesideWindowToSnapshot(); }
   void restoreScreenFromSnapshot() override { ::restoreScreenFromSnapshot(); }
   void saveScreen() override { copyPixels(pictures().SavedScreen, pictures().ScreenPicture); }
   void restoreSavedScreen() override { copyPixels(pictures().ScreenPicture, pictures().SavedScreen); }
@@ -29,7 +31,10 @@ class PictureScene : public SceneControl {
   void clearScreen() override { pictures().ScreenPicture.clear(); }
   void rebuildScene() override { ::rebuildScene(); }
   bool transitionStep() override {
+    const bool background = getCommandCode() == code::BackgroundFade;
+    if (background) putBackFrameUnderWindow();
     engine().transitions.step();
+    if (background) keepFrameUnderWindow(engine().transitions.running());
     return true;
   }
   bool effectActive() override { return ::effectActive(); }

@@ -19,6 +19,8 @@ int createEnginePictures() {
   const int32_t w = p.madeWidth = engine().config.screenWidth;
   const int32_t h = p.madeHeight = engine().config.screenHeight;
   for (Picture& buffer : p.externalBuffers) buffer.release();
+  p.FrameUnderWindow.release();
+  p.frameUnderWindowHeld = false;
   bool made = p.ScreenPicture.create(w, h, 0) != 0;
   made = p.BackLayer.create(w, h, 0) != 0 && made;
   made = p.ScenePicture.create(w, h, 1) != 0 && made;

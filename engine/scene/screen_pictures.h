@@ -19,6 +19,8 @@ struct ScreenPictures {
   Picture SnapshotPicture;  // ScreenPicture as it was when the last transition ended
   Picture PartsSheet;       // the built-in parts image, filled by the message window
   Picture SavedScreen;      // the screen while the history or hidden window covers it
+  Picture FrameUnderWindow;  // a background transition's last frame without the message window
+  bool frameUnderWindowHeld = false;
   std::array<Picture, kExternalBufferCount + 1> externalBuffers;  // index 0 is not a buffer
   int32_t madeWidth = 640, madeHeight = 480;  // the screen size the pictures were made at
 };

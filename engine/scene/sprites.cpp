@@ -33,7 +33,8 @@ void notifyListChanged() {
 
 // Draws one sprite standing at (x, y). The parts outside the scene are cut off here, since the
 // blit draws nothing at all for a rectangle that starts left of or above the picture.
-void drawSprite(const Picture& sprite, int32_t x, int32_t y) {
+// `sceneOpaque`: the scene's alpha plane is 255 everywhere, which the accumulation keeps as it is.
+void drawSprite(const Picture& sprite, int32_t x, int32_t y, bool sceneOpaque) {
   Picture& scene = engine().pictures.ScenePicture;
   const int32_t sx = x < 0 ? -x : 0, sy = y < 0 ? -y : 0;
   const BlitRect to{x + sx, y + sy, sprite.width() - sx, sprite.height() - sy};
@@ -43,7 +44,7 @@ void drawSprite(const Picture& sprite, int32_t x, int32_t y) {
     return;
   }
   blit(scene, to, sprite, from, blt::Alpha, nullptr);
-  if (!scene.hasAlpha()) return;
+  if (!scene.hasAlpha() || sceneOpaque) return;
   // The scene's alpha in the sprite's rectangle accumulates the sprite's.
   const int32_t w = std::min(to.w, scene.width() - to.x), h = std::min(to.h, scene.height() - to.y);
   for (int32_t i = 0; i < h; ++i) {
@@ -199,6 +200,7 @@ void Sprites::addCharacter(const CharacterEntry& entry, int32_t order) {
 void Sprites::removeCharacter(const char* alias) {
   if (alias == nullptr) {
     characters_.clear();
+    images_.clear();
     return;
   }
   std::erase_if(characters_, [&](const CharacterEntry& e) { return e.alias == alias; });
@@ -233,18 +235,38 @@ std::vector<uint8_t> Sprites::copyCharacterList() const {
   return bytes;
 }
 
+const Picture* Sprites::spriteImage(const std::string& imageName) {
+  const auto found = images_.find(imageName);
+  if (found != images_.end()) return found->second.get();
+  auto sprite = std::make_shared<Picture>();
+  if (sprite->load(imageName.c_str(), 0) == 0 || sprite->pixels() == nullptr) return nullptr;
+  return images_.emplace(imageName, std::move(sprite)).first->second.get();
+}
+
+void Sprites::keepShownImages() {
+  std::erase_if(images_, [&](const auto& image) {
+    return std::none_of(characters_.begin(), characters_.end(),
+                        [&](const CharacterEntry& e) { return e.imageName == image.first; });
+  });
+}
+
 void recomposeScene() {
   ScreenPictures& pictures = engine().pictures;
-  ensureScreenSize(pictures.ScenePicture, 1);
-  pictures.ScenePicture.clear();
-  copyPixels(pictures.ScenePicture, pictures.BackLayer);
-  pictures.ScenePicture.allocAlphaOpaque();
-  const std::vector<CharacterEntry>& characters = engine().sprites.characters();
+  Picture& scene = pictures.ScenePicture;
+  ensureScreenSize(scene, 1);
+  // The back layer covers the whole scene when the sizes agree; otherwise the rest is black.
+  if (scene.width() != pictures.BackLayer.width() || scene.height() != pictures.BackLayer.height()) scene.clear();
+  copyPixels(scene, pictures.BackLayer);
+  if (scene.hasAlpha()) std::memset(scene.alpha(), 255, static_cast<size_t>(scene.width()) * scene.height());
+  else scene.allocAlphaOpaque();
+  Sprites& sprites = engine().sprites;
+  const std::vector<CharacterEntry>& characters = sprites.characters();
   for (size_t i = characters.size(); i-- > 0;) {
-    Picture sprite;
-    if (sprite.load(characters[i].imageName.c_str(), 0) == 0 || sprite.pixels() == nullptr) continue;
+    const Picture* sprite = sprites.spriteImage(characters[i].imageName);
+    if (sprite == nullptr) continue;
     // A sprite without an alpha plane does not end the loop: the sprites in front of it are drawn.
-    drawSprite(sprite, characters[i].x, sceneHeight() - sprite.height());
+    drawSprite(*sprite, characters[i].x, sceneHeight() - sprite->height(), scene.hasAlpha());
   }
+  sprites.keepShownImages();
   notifyListChanged();
 }

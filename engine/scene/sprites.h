@@ -5,11 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 class Engine;
+class Picture;
 
 // One character on screen. Every sprite stands on the bottom edge of the screen.
 struct CharacterEntry {
@@ -40,7 +42,8 @@ class Sprites {
  public:
   // Removes any entry with the same alias, then inserts at min(order, count) (negative: 0).
   void addCharacter(const CharacterEntry& entry, int32_t order);
-  // Removes the entry with `alias`, or every entry when `alias` is null.
+  // Removes the entry with `alias`, or every entry when `alias` is null (which also forgets the
+  // decoded sprite images).
   void removeCharacter(const char* alias);
   int32_t characterCount() const { return static_cast<int32_t>(characters_.size()); }
   std::optional<CharacterEntry> characterAt(int32_t index) const;
@@ -52,9 +55,16 @@ class Sprites {
   void addAlias(const std::string& imageName, const AliasRecord& record) { aliasTable_.emplace(imageName, record); }
   std::optional<AliasRecord> aliasOf(const std::string& imageName) const;
 
+  // The decoded image of a sprite of the list, loaded on first use and kept while a character
+  // shows it, so that re-composing the scene decodes only new sprites. Null when it cannot load.
+  const Picture* spriteImage(const std::string& imageName);
+  // Forgets the decoded images that no character of the list shows.
+  void keepShownImages();
+
  private:
   std::map<std::string, AliasRecord> aliasTable_;
   std::vector<CharacterEntry> characters_;  // index 0 is drawn last (front-most)
+  std::map<std::string, std::shared_ptr<const Picture>> images_;
 };
 
 // ScenePicture = BackLayer with an opaque alpha plane, then every sprite from the back to the

@@ -18,17 +18,29 @@ bool listHolds(std::string_view list, const char* ch, int length) {
   return false;
 }
 
+namespace {
+
+// A new line for a run of `width`: back to the indent, unless the indent (behind an opening mark
+// near the right limit) leaves no room for the run; the line and the ones after it then start at
+// the left, so that no page turns into one character to a line.
+void wrapFor(TextCursor& cursor, int32_t width, const LineFrame& frame) {
+  newLine(cursor, frame.fontSize);
+  if (cursor.indent > 0 && int64_t{cursor.x} + width > frame.rightLimit) cursor.indent = cursor.x = 0;
+}
+
+}  // namespace
+
 RunPlace placeRun(TextCursor& cursor, const char* run, int length, const LineFrame& frame,
                   const BreakLists& lists) {
   RunPlace place;
   int32_t width = runWidth(length, frame.fontSize);
   if (cursor.nearlyFull) {
     cursor.nearlyFull = false;
-    if (listHolds(lists.noLineFuta, run, characterLength(run))) newLine(cursor, frame.fontSize);
+    if (listHolds(lists.noLineFuta, run, characterLength(run))) wrapFor(cursor, width, frame);
   }
   // Sums in 64 bits: a position set by LOCATE can be anywhere in the int32 range.
   if (int64_t{cursor.x} + width > frame.rightLimit) {
-    newLine(cursor, frame.fontSize);
+    wrapFor(cursor, width, frame);
     place.overflow = frame.areaHeight < int64_t{cursor.y} + 2 * int64_t{frame.fontSize};
   }
   place.x = cursor.x;
@@ -42,7 +54,7 @@ RunPlace placeRun(TextCursor& cursor, const char* run, int length, const LineFra
 bool breakBeforeCharacter(TextCursor& cursor, const char* ch, int length, const LineFrame& frame,
                           const BreakLists& lists) {
   if (!cursor.nearlyFull || !listHolds(lists.noLineHead, ch, length)) return false;
-  newLine(cursor, frame.fontSize);
+  wrapFor(cursor, runWidth(length, frame.fontSize), frame);
   // The line is fresh now; leaving the flag set would let the next run break a second time.
   cursor.nearlyFull = false;
   return true;

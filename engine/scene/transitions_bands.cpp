@@ -3,6 +3,7 @@
 // bands vertical, bit 0 counts them from the far side.
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "engine/graphics/blit.h"
 #include "engine/scene/screen_pictures.h"
@@ -16,13 +17,15 @@ int32_t variantOf(const TransitionRun& run) { return static_cast<int32_t>(run.mo
 int32_t stepCount(int32_t extent, int32_t step) { return (extent + step - 1) / step; }
 
 // One band `thick` lines thick at `pos`. Across the band the view rectangle's left (top) is the
-// origin and its right (bottom) value the length, as the engine has always passed them.
-void band(TransitionRun& run, int64_t pos, int32_t thick) {
+// origin and its right (bottom) value the length, as the engine has always passed them. Vertical
+// bands are collected in `columns` when it is given and drawn together by drawColumns.
+void band(TransitionRun& run, int64_t pos, int32_t thick, std::vector<int32_t>* columns = nullptr) {
   const int32_t extent = extentOf(run);
   if (pos < 0 || pos >= extent) return;  // the band blit would clamp it onto line 0
   const int32_t at = static_cast<int32_t>(pos);
   if (vertical(run)) {
-    blitColumns(*run.dst, *run.src, at, thick, run.mode, run.old, run.viewTop, run.viewBottom);
+    if (columns != nullptr) columns->push_back(at);
+    else blitColumns(*run.dst, *run.src, at, thick, run.mode, run.old, run.viewTop, run.viewBottom);
     const int32_t left = (run.mode & 1) != 0 ? libraryScreenWidth() - at - thick : at;
     markBox(left, run.viewTop, thick, run.viewBottom);
   } else {
@@ -30,6 +33,13 @@ void band(TransitionRun& run, int64_t pos, int32_t thick) {
     const int32_t top = (run.mode & 1) != 0 ? libraryScreenHeight() - at - thick : at;
     markBox(run.viewLeft, top, run.viewRight, thick);
   }
+}
+
+// The one-line vertical bands of a step, in the order they were given: the screen is walked row
+// by row instead of down each column.
+void drawColumns(TransitionRun& run, std::vector<int32_t>& columns) {
+  blitColumnSet(*run.dst, *run.src, columns.data(), columns.size(), 1, run.mode, run.old, run.viewTop, run.viewBottom);
+  columns.clear();
 }
 
 void copyRect(Picture& dst, const BlitRect& to, const Picture& src, const BlitRect& from) {
@@ -48,7 +58,9 @@ void stepWipe(TransitionRun& run) {
 void stepBlinds(TransitionRun& run) {
   const int32_t step = run.params.step, extent = extentOf(run);
   const int32_t bands = step + extent / step;
-  for (int32_t i = 0; i < bands; ++i) band(run, int64_t{i} * step + run.progress, 1);
+  std::vector<int32_t> columns;
+  for (int32_t i = 0; i < bands; ++i) band(run, int64_t{i} * step + run.progress, 1, &columns);
+  drawColumns(run, columns);
   ++run.progress;
   paceStep(run);
   if (run.progress >= step) endWithCopy(run);
@@ -59,7 +71,9 @@ int32_t staggeredLast(const TransitionRun& run) { return extentOf(run) / run.par
 // Group 6: step c draws the lines c + i × (step − 1) for i from c − step + 1 to c.
 void stepStaggered(TransitionRun& run) {
   const int64_t step = run.params.step, c = run.progress;
-  for (int64_t i = c - step + 1; i <= c; ++i) band(run, c + i * (step - 1), 1);
+  std::vector<int32_t> columns;
+  for (int64_t i = c - step + 1; i <= c; ++i) band(run, c + i * (step - 1), 1, &columns);
+  drawColumns(run, columns);
   ++run.progress;
   paceStep(run);
   if (run.progress > staggeredLast(run)) endWithCopy(run);
@@ -152,12 +166,14 @@ int32_t softSteps(const TransitionRun& run) { return extentOf(run) / 16 + 16; }
 
 // Group 13: a front moves 16 lines per step; the 16 blocks behind it fill in by the masks.
 void stepSoftWipe(TransitionRun& run) {
+  std::vector<int32_t> columns;
   for (int32_t a = 0; a < 16; ++a) {
     const int64_t block = 16 * (int64_t{run.progress} - a);
     if (block < 0) continue;
     for (int32_t i = 0; i < 16; ++i)
-      if ((kSoftMasks[a] >> i) & 1) band(run, block + i, 1);
+      if ((kSoftMasks[a] >> i) & 1) band(run, block + i, 1, &columns);
   }
+  drawColumns(run, columns);
   ++run.progress;
   paceStep(run);
   if (run.progress >= softSteps(run)) endTransition(run);
@@ -167,11 +183,13 @@ void stepSoftWipe(TransitionRun& run) {
 void stepCentreBlinds(TransitionRun& run) {
   const int32_t step = run.params.step, extent = extentOf(run);
   const int32_t pairs = (step + extent / step) / 2;
+  std::vector<int32_t> columns;
   for (int32_t i = 0; i < pairs; ++i) {
     const int64_t offset = int64_t{i} * step + run.progress;
-    band(run, extent / 2 + offset, 1);
-    band(run, extent / 2 - offset, 1);
+    band(run, extent / 2 + offset, 1, &columns);
+    band(run, extent / 2 - offset, 1, &columns);
   }
+  drawColumns(run, columns);
   ++run.progress;
   paceStep(run);
   if (run.progress >= step) endWithCopy(run);

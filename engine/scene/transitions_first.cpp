@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cstring>
 #include <numeric>
+#include <vector>
 
 #include "engine/engine.h"
 #include "engine/graphics/blit.h"
+#include "engine/graphics/row_ops.h"
 #include "engine/scene/screen_pictures.h"
 #include "engine/scene/transitions_run.h"
 #include "engine/script/random.h"
@@ -44,17 +46,7 @@ void stepFade(TransitionRun& run) {
   for (int32_t y = 0; y < h; ++y) {
     uint8_t* d = run.dst->pixelAt(0, y);
     const uint8_t* s = run.src->pixelAt(0, y);
-    for (int32_t i = 0; i < 3 * w; ++i) {
-      uint32_t v = d[i];
-      if (fromWhite) {
-        v = v > step ? v - step : 0;
-        v = std::max<uint32_t>(v, s[i]);
-      } else {
-        v = std::min<uint32_t>(v + step, s[i]);
-      }
-      d[i] = static_cast<uint8_t>(v);
-      differs |= v ^ s[i];
-    }
+    differs |= fromWhite ? fadeRowDown(d, s, 3 * w, step) : fadeRowUp(d, s, 3 * w, step);
   }
   markAll();
   paceStep(run);
@@ -76,8 +68,13 @@ void stepCrossFade(TransitionRun& run) {
   const RowBlend blend = rowBlend();
   for (int32_t y = 0; y < h; ++y) {
     uint8_t* d = run.dst->pixelAt(0, y);
-    // From BACKGROUND the blend starts from the back layer every step; from CHAR it works on the
-    // screen itself, so each step moves the screen further toward the scene.
+    // From BACKGROUND the blend starts from the back layer every step (in one pass with the
+    // vector routine when the back layer covers the row); from CHAR it works on the screen
+    // itself, so each step moves the screen further toward the scene.
+    if (run.fromBackground && y < oldH && oldW == w && blend == blendRowVector) {
+      blendRowOver(d, run.src->pixelAt(0, y), run.old->pixelAt(0, y), 3 * w, a);
+      continue;
+    }
     if (run.fromBackground && y < oldH) std::memcpy(d, run.old->pixelAt(0, y), 3 * static_cast<size_t>(oldW));
     blend(d, run.src->pixelAt(0, y), 3 * w, a);
   }
@@ -88,12 +85,6 @@ void stepCrossFade(TransitionRun& run) {
   }
   if (run.fromBackground && limit == 255) copyPixels(*run.dst, *run.src);
   endTransition(run);
-}
-
-// (s × m + d × (256 − m)) >> 8, the alpha blit's rule for one pixel.
-inline void alphaPixel(uint8_t* d, const uint8_t* s, uint32_t m) {
-  if (m == 0) return;
-  for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>((s[c] * m + d[c] * (256 - m)) >> 8);
 }
 
 constexpr std::array<std::array<uint8_t, 4>, 16> kDither = {{{0xF, 0xF, 0xF, 0xE},
@@ -114,7 +105,7 @@ constexpr std::array<std::array<uint8_t, 4>, 16> kDither = {{{0xF, 0xF, 0xF, 0xE
                                                              {0x0, 0x0, 0x0, 0x0}}};
 
 // Type 4: every shown pixel of the stage is blitted 1 × 1 with the type as mode. The copy and the
-// alpha blit are done inline with the blit's arithmetic; other modes go through the blit.
+// alpha blit are done here with the blit's arithmetic; other modes go through the blit.
 void stepDither(TransitionRun& run) {
   const uint64_t reached = static_cast<uint64_t>(elapsedMs(run)) * 15 / static_cast<uint64_t>(run.params.speed);
   const uint32_t stage = static_cast<uint32_t>(std::min<uint64_t>(reached, 15));
@@ -125,16 +116,26 @@ void stepDither(TransitionRun& run) {
   const int32_t w = overlapWidth(run), h = overlapHeight(run);
   const uint32_t op = run.mode >> 8;
   const bool alpha = op == (0x7800 >> 8) && run.src->hasAlpha();
+  // The alpha blend goes row by row through a mask of the shown columns, one per row mask.
+  std::array<std::vector<uint8_t>, 4> shown;
+  if (alpha)
+    for (size_t r = 0; r < 4; ++r) {
+      shown[r].resize(static_cast<size_t>(w));
+      for (int32_t x = 0; x < w; ++x) shown[r][static_cast<size_t>(x)] = ((kDither[stage][r] >> (x & 3)) & 1) != 0 ? 0 : 0xFF;
+    }
   for (int32_t y = 0; y < h; ++y) {
     const uint32_t hidden = kDither[stage][static_cast<size_t>(y & 3)] & 0xF;
     if (hidden == 0xF) continue;
     uint8_t* d = run.dst->pixelAt(0, y);
     const uint8_t* s = run.src->pixelAt(0, y);
+    if (alpha) {
+      alphaRowMasked(d, s, run.src->alphaAt(0, y), shown[static_cast<size_t>(y & 3)].data(), w);
+      continue;
+    }
     for (int32_t c = 0; c < 4; ++c) {
       if ((hidden >> c) & 1) continue;
       for (int32_t x = c; x < w; x += 4) {
         if (op == 0) std::memcpy(d + 3 * x, s + 3 * x, 3);
-        else if (alpha) alphaPixel(d + 3 * x, s + 3 * x, *run.src->alphaAt(x, y));
         else blit(*run.dst, {x, y, 1, 1}, *run.src, {x, y, 1, 1}, run.mode, run.old);
       }
     }

@@ -29,6 +29,17 @@ void redrawFrameAndMarkAll() {
   markDirty(nullptr);
 }
 
+// A background transition's frame never holds the window: the window and its page are drawn over
+// each frame as it is, once.
+void drawWindowOverTransitionFrame() {
+  TextWindow& window = *engine().textWindow;
+  if (window.isOpen()) {
+    window.redrawFrame(framePart::WindowOverScreen);
+    window.redrawText();
+  }
+  markDirty(nullptr);
+}
+
 int32_t runTransitionStep(uint16_t c) {
   if (c == code::CharFade) markDirty(nullptr);
   if (!engine().sceneControl->transitionStep()) setCommandCode(code::Next);
@@ -115,6 +126,7 @@ int32_t dispatchStep() {
       break;
   }
   if (c == code::P) afterPageStep();
-  if (c == code::MsgOpen || c == code::BackgroundFade) redrawFrameAndMarkAll();
+  if (c == code::MsgOpen) redrawFrameAndMarkAll();
+  if (c == code::BackgroundFade) drawWindowOverTransitionFrame();
   return result;
 }

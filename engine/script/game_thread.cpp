@@ -50,8 +50,11 @@ void presentEffectFrame() {
   }
   engine().sceneControl->drawEffectFrame();
   TextWindow& window = *engine().textWindow;
-  window.redrawFrame(framePart::WindowOverScreen);
-  window.redrawText();
+  // A background transition's step has drawn the window over its frame already.
+  if (c != code::BackgroundFade) {
+    window.redrawFrame(framePart::WindowOverScreen);
+    window.redrawText();
+  }
   if (c == code::Choosing) rehighlightChoice();
   if (c == code::P && window.isOpen()) window.advanceClickMark();
   presentUpdateRegion();

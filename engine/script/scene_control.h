@@ -12,6 +12,8 @@ class SceneControl {
   // the scene.
   virtual void copyScreenToBackLayer() = 0;
   virtual void copyScreenToSnapshot() = 0;
+  // The same, but where the open message window lies the snapshot keeps what is under it.
+  virtual void copyScreenBesideWindowToSnapshot() = 0;
   virtual void restoreScreenFromSnapshot() = 0;
   virtual void saveScreen() = 0;
   virtual void restoreSavedScreen() = 0;
@@ -38,6 +40,7 @@ class NullSceneControl : public SceneControl {
  public:
   void copyScreenToBackLayer() override {}
   void copyScreenToSnapshot() override {}
+  void copyScreenBesideWindowToSnapshot() override {}
   void restoreScreenFromSnapshot() override {}
   void saveScreen() override {}
   void restoreSavedScreen() override {}

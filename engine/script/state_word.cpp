@@ -12,9 +12,12 @@ void setState(uint16_t c, uint16_t m) { engine().state.stateWord.store((static_c
 
 void setCommandCode(uint16_t c) {
   uint16_t current = getCommandCode();
-  if (current == code::BackgroundFade || current == code::CharFade || current == code::Input ||
-      current == code::ModuleStep) {
+  if (current == code::BackgroundFade || current == code::CharFade || current == code::ModuleStep) {
     engine().sceneControl->copyScreenToSnapshot();
+    markDirty(nullptr);
+  } else if (current == code::Input) {
+    // The text field's redraws draw the window again over the snapshot: it must not hold one.
+    engine().sceneControl->copyScreenBesideWindowToSnapshot();
     markDirty(nullptr);
   }
   setState(c, getMode());

@@ -68,6 +68,8 @@ void TextInput::addResult(const std::string& sjis) {
   {
     std::lock_guard guard(imeLock_);
     if (pendingResults_.size() + sjis.size() <= kImeStringLimit) pendingResults_ += sjis;
+    lastResultConfirmed_ = composedSinceResult_;
+    composedSinceResult_ = false;
   }
   engine().input.wakeWaiters();
 }
@@ -76,6 +78,7 @@ void TextInput::setComposition(const std::string& sjis) {
   {
     std::lock_guard guard(imeLock_);
     composition_ = sjis.substr(0, kImeStringLimit);
+    if (!composition_.empty()) composedSinceResult_ = true;
   }
   engine().input.wakeWaiters();
 }
@@ -85,10 +88,11 @@ std::string TextInput::composition() {
   return composition_;
 }
 
-std::string TextInput::takeResults() {
+std::string TextInput::takeResults(bool* confirmed) {
   std::lock_guard guard(imeLock_);
   std::string out;
   out.swap(pendingResults_);
+  if (confirmed) *confirmed = lastResultConfirmed_;
   return out;
 }
 
@@ -113,14 +117,13 @@ int32_t tagInput(Engine& engine, char* tagText) {
   cutToLength(s.text, s.maxLength);
   engine.observer->inputPrompted(s.text);
 
-  // The field goes where the text had got to before the window was cleared.
+  // The field's text goes where the text had got to before the window was cleared. It is text in
+  // the window like any other: the window keeps its rectangle, frame and background.
   int32_t px = 0, py = 0;
   TextWindow& window = *engine.textWindow;
   window.textPosition(px, py);
   window.clearText();
-  window.textRect(s.savedX, s.savedY, s.savedW, s.savedH);
-  int32_t line = window.lineHeight();
-  window.setTextRect(s.savedX + px, s.savedY + py, static_cast<int32_t>(s.maxLength + 1) * line, line);
+  window.setPageStart(px, py);
 
   post(kImeNotify, kImeOpenStatusWindow, 0);
   s.blinkBase = platform::nowMs();
@@ -143,13 +146,15 @@ int32_t inputStep(Engine& engine, char*) {
     engine.input.clear();
     return 1;
   }
-  std::string results = input.takeResults();
+  bool confirmed = false;
+  std::string results = input.takeResults(&confirmed);
   if (!results.empty()) {
     appendLimited(s, results);
     showText(s);
     platform::sleepMs(10);
     engine.input.clear();
-    s.changed = true;
+    // Only the Return that confirmed a conversion is held back; plain typing needs one Return.
+    s.changed = confirmed;
     return 1;
   }
   s.blinkOn = blinkPhase(s, platform::nowMs());
@@ -166,7 +171,6 @@ int32_t inputStep(Engine& engine, char*) {
     engine.observer->variableChanged(s.resultName.c_str());
     engine.input.clear();
     engine.textWindow->clearText();
-    engine.textWindow->setTextRect(s.savedX, s.savedY, s.savedW, s.savedH);
     post(kImeNotify, kImeCloseStatusWindow, 0);
     setCommandCode(code::Next);
     return 1;

@@ -14,10 +14,9 @@ struct TextInputState {
   std::string text;          // what has been entered (at most `maxLength` bytes)
   std::string resultName;    // the string variable that receives it
   uint32_t maxLength = 20;   // bytes
-  bool changed = false;      // an input-method result arrived since the last Return
+  bool changed = false;      // an input-method conversion was confirmed since the last Return
   bool blinkOn = false;      // the cursor "_" is showing
   uint32_t blinkBase = 0;
-  int32_t savedX = 0, savedY = 0, savedW = 0, savedH = 0;  // the window's text rectangle
 };
 
 class TextInput {
@@ -27,16 +26,21 @@ class TextInput {
   // UI thread (and the automation runner): the input method's finished text (a result string, or
   // plain typed text) and the composition in progress, both CP932. Results queue up until the
   // input step takes them; the composition replaces the previous one (empty: none in progress).
+  // A result that follows a composition is a conversion the input method confirmed; one that
+  // comes without any is plain typing.
   void addResult(const std::string& sjis);
   void setComposition(const std::string& sjis);
   std::string composition();
-  // Game thread: the results that have queued up, which are then gone.
-  std::string takeResults();
+  // Game thread: the results that have queued up, which are then gone. `confirmed` (optional)
+  // tells whether the last of them was a confirmed conversion.
+  std::string takeResults(bool* confirmed = nullptr);
 
  private:
   std::mutex imeLock_;
   std::string pendingResults_;
   std::string composition_;
+  bool composedSinceResult_ = false;
+  bool lastResultConfirmed_ = false;
 };
 
 constexpr uint32_t kMaxInputBytes = 260;

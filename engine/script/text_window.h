@@ -38,6 +38,8 @@ class TextWindow {
   virtual void drawText(const char* text) = 0;  // character by character at the text position
   virtual void clearText() = 0;
   virtual void setPageText(const char* text) = 0;
+  // Where a redraw of the page starts (text position); resetting the page text returns it to 0, 0.
+  virtual void setPageStart(int32_t x, int32_t y) = 0;
   // Inverts the channels of `channelMask` (1 blue, 2 green, 4 red) in the screen picture.
   virtual void invert(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t channelMask) = 0;
 
@@ -72,6 +74,7 @@ class NullTextWindow : public TextWindow {
   void drawText(const char*) override {}
   void clearText() override {}
   void setPageText(const char*) override {}
+  void setPageStart(int32_t, int32_t) override {}
   void invert(int32_t, int32_t, int32_t, int32_t, uint32_t) override {}
   bool buttonClick(int, int) override { return false; }
   void resetForTitle() override {}

@@ -73,18 +73,20 @@ bool parsePlayerActions(const std::string& text, std::vector<PlayerAction>& out,
     } else if (verb == "wait") {
       action.kind = PlayerAction::Wait;
       ok = readInt(in, action.amount) && action.amount >= 0;
-    } else if (verb == "shot") {
-      action.kind = PlayerAction::Shot;
+    } else if (verb == "shot" || verb == "screen") {
+      action.kind = verb == "shot" ? PlayerAction::Shot : PlayerAction::Screen;
       action.text = restOfLine(in);
       ok = !action.text.empty();
     } else if (verb == "save" || verb == "load") {
       action.kind = verb == "save" ? PlayerAction::Save : PlayerAction::Load;
       // Slot 0 is the system values, never a game.
       ok = readInt(in, action.amount) && action.amount >= 1 && action.amount <= 99;
-    } else if (verb == "button") {
-      action.kind = PlayerAction::Button;
+    } else if (verb == "button" || verb == "menu") {
+      action.kind = verb == "button" ? PlayerAction::Button : PlayerAction::Menu;
       action.text = restOfLine(in);
       ok = !action.text.empty();
+    } else if (verb == "close") {
+      action.kind = PlayerAction::Close;
     } else if (verb == "quit") {
       action.kind = PlayerAction::Quit;
     } else {

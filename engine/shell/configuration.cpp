@@ -1,14 +1,17 @@
 #include "engine/shell/configuration.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/engine.h"
+#include "engine/graphics/picture_limits.h"
 #include "engine/scene/message_window.h"
 #include "engine/scene/transitions.h"
 #include "engine/script/control_flow.h"
 #include "engine/script/engine_state.h"
 #include "engine/script/waits.h"
 #include "engine/engine.h"
+#include "engine/shell/debug_check.h"
 #include "engine/shell/extension_settings.h"
 #include "engine/shell/ini_file.h"
 #include "engine/core/report.h"
@@ -39,6 +42,13 @@ bool readInitialisation(IniFile& ini, GameConfiguration& out) {
   engine().messageSettings.clickMarkSpeed = ini.getInt("GameData", "ClickMarkSpeed", engine().messageSettings.clickMarkSpeed.load());
   engine().messageSettings.cursorAnime = ini.getInt("GameData", "CursorAnime", engine().messageSettings.cursorAnime.load());
   out.vectorBlend = ini.getInt("GameData", "MMXCPU", 1) != 0;
+  // All pictures together may hold this many MiB (at least enough for the screen pictures).
+  setPictureMemoryBudget(int64_t{std::max(ini.getInt("GameData", "PictureMemoryMB", 1024), 64)} << 20);
+  out.partsCursor = ini.getInt("GameData", "OrgCursor", 1) == 1;
+  if (auto debug = ini.get("Debug", "Debug"); debug && !debug->empty()) {
+    out.debugGiven = true;
+    out.debugValue = static_cast<uint32_t>(ini.getInt("Debug", "Debug", 0));
+  }
   setMmxAllowed(out.vectorBlend);
   engine().controlFlow.titleScenario = ini.getString("GameData", "Select", "");
   if (engine().controlFlow.titleScenario.size() > 31) engine().controlFlow.titleScenario.clear();
@@ -59,7 +69,7 @@ void registerPackages(const IniFile& ini) {
   }
 }
 
-bool readExtensionSettings() {
+bool readExtensionSettings(GameConfiguration& out) {
   std::string name = "NVQEX.INI";
   auto block = readResourcePages(name, resourceKind::Settings, false);
   if (!block) {
@@ -67,6 +77,8 @@ bool readExtensionSettings() {
     reportError(errorCode::InternalError, "ReadInit");
     return false;
   }
+  out.debugCheck = debugCheckValue(reinterpret_cast<const char*>(block->bytes.data()), block->size, engine().config.packageMode);
+  engine().config.debugMode.store(out.debugGiven && out.debugValue == out.debugCheck);
   foldScenarioCase(reinterpret_cast<char*>(block->bytes.data()), block->size, name);
   if (closeRequestedByError()) return false;
   ExtensionSettings& extension = engine().extension;
@@ -89,7 +101,7 @@ bool readConfiguration(GameConfiguration& out) {
   if (!readInitialisation(ini, out)) return false;
   registerPackages(ini);
   if (closeRequestedByError()) return false;
-  return readExtensionSettings();
+  return readExtensionSettings(out);
 }
 
 void applyUserSettings() {

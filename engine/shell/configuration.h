@@ -7,6 +7,10 @@
 struct GameConfiguration {
   std::string startScenario;  // "Start": the first scenario file
   bool vectorBlend = true;    // "MMXCPU" not 0
+  bool partsCursor = true;    // "OrgCursor" = 1: the cursors come from the parts sheet
+  bool debugGiven = false;    // "Debug": the debug check value that turns debug mode on
+  uint32_t debugValue = 0;
+  uint32_t debugCheck = 0;    // this game's value (see debug_check.h)
 };
 
 // Reads the initialisation file, registers the packages and reads the extension settings file.

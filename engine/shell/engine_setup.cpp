@@ -19,9 +19,12 @@
 #include "engine/script/waits.h"
 #include "engine/engine.h"
 #include "engine/shell/extension_settings.h"
+#include "engine/shell/module_links.h"
 #include "engine/core/report.h"
 #include "engine/shell/user_settings.h"
+#include "engine/shell/shell_ui.h"
 #include "engine/shell/window_procedure.h"
+#include "engine/script/input_events.h"
 #include "engine/storage/resources.h"
 #include "platform/audio_device.h"
 #include "platform/sjis.h"
@@ -55,9 +58,9 @@ void setUpGraphics(bool vectorBlend) {
   setPresentTarget(&mainWindowTarget);
 }
 
-// How the game thread, the sound threads and the module reach the UI thread. The menus, the
-// module's screens and the system buttons' commands have no part in the shell yet: they answer as
-// the null host does.
+// How the game thread, the sound threads and the module reach the UI thread: messages, the
+// display, the menus and the system buttons' commands. The module's screens have no part in the
+// shell yet: they answer as the null host does.
 class MainWindowHost : public NullWindowHost {
  public:
   bool post(uint32_t message, uintptr_t wparam, intptr_t lparam) override {
@@ -86,6 +89,7 @@ class MainWindowHost : public NullWindowHost {
     }
   }
   void captionChanged() override { engine().mainWindowQueue.post({wm::CaptionChanged, 0, 0}); }
+  void moduleScreenEntered() override { sendScreenTextSurface(); }
   // The window procedure turns the pointer's clicks into input; a glide moves the window's pointer,
   // which only the UI thread may do: other threads post the move.
   void warpPointer(int32_t x, int32_t y) override {
@@ -112,6 +116,21 @@ class MainWindowHost : public NullWindowHost {
   }
   void showCursor(bool shown) override {
     if (platform::MainWindow* window = mainWindow()) window->showCursor(shown);
+  }
+  int menuMode() override { return shellMenuMode(); }
+  void setMenuMode(int mode) override { setShellMenuMode(mode); }
+  bool setMenuItemsEnabled(bool enabled) override { return setShellMenuItemsEnabled(enabled); }
+  // The skinned window's system buttons come from a click, on the UI thread.
+  void systemMenu() override { systemMenuFromUi(); }
+  void quickSave() override { quickSaveFromUi(); }
+  // Its confirmation is a dialog: it runs from the UI thread's loop, not inside the click's dispatch.
+  void quickLoad() override { engine().mainWindowQueue.post({wm::Command, menucmd::QuickLoad, 0}); }
+  void hideWindow() override {
+    platform::WindowEvent release;
+    release.type = platform::WindowEvent::MouseUp;
+    release.button = 2;
+    engine().input.pointerPosition(release.x, release.y);
+    hideMessageWindowFromUi(release);
   }
 };
 MainWindowHost mainWindowHost;  // holds nothing: one serves every engine

@@ -21,8 +21,8 @@ constexpr char kUsage[] =
     "  --input FILE      player actions, one per line, each performed the next time the game\n"
     "                    waits for the player: click [X Y], rclick [X Y], key NAME, key+ NAME,\n"
     "                    key- NAME, text \"TEXT\", move X Y, wheel up|down, wait MS, shot FILE.png,\n"
-    "                    save N, load N, button LABEL, quit (NAME as SDL names keys: Return, Space,\n"
-    "                    Up, Escape...)\n"
+    "                    screen FILE.png, save N, load N, menu LABEL, button LABEL, close, quit\n"
+    "                    (NAME as SDL names keys: Return, Space, Up, Escape...)\n"
     "  --autoclick       once the input lines are used up, answer every wait for a click\n"
     "  --log FILE        every trace line and error as LEVEL<TAB>TEXT (UTF-8)\n"
     "  --vars FILE       at the end, every variable as NAME<TAB>num|str<TAB>VALUE\n"
@@ -36,10 +36,14 @@ constexpr char kUsage[] =
     "  --text-log FILE   write the same JSON lines to FILE\n"
     "  --safe-flashes    soft, rare flashes and small shakes, for players sensitive to flashing\n"
     "  --read-aloud      read each page aloud through speech-dispatcher when it has no voice\n"
+    "  --allow-game-module  run a native extension module found in the game's files (code from the\n"
+    "                    game, not from this program); without it the engine's own module is used\n"
     "  --seed N          seed the random generator with N (default: the time), so that runs repeat\n"
+    "  --debug-check     print the value of the Debug key that turns on debug mode for the game\n"
     "  --help            this text\n"
     "\n"
-    "Exit codes: 0 normal end, 1 start-up failure, 2 bad usage, 3 time-out.\n";
+    "Exit codes: 0 normal end, 1 start-up failure or an error that ends the program, 2 bad usage,\n"
+    "3 time-out.\n";
 
 int usageError(const std::string& text) {
   std::fprintf(stderr, "nvq: %s\n%s", text.c_str(), kUsage);
@@ -68,10 +72,15 @@ int main(int argc, char** argv) {
       options.headless = true;
     } else if (arg == "--read-aloud") {
       options.readAloud = true;
+    } else if (arg == "--allow-game-module") {
+      options.allowGameModule = true;
     } else if (arg == "--safe-flashes") {
       options.safeFlashes = true;
     } else if (arg == "--autoclick") {
       options.autoclick = true;
+    } else if (arg == "--debug-check") {
+      options.printDebugCheck = true;
+      options.headless = true;
     } else if (arg == "--exit-on-stop") {
       options.exitOnStop = true;
     } else if (arg == "--input") {

@@ -2,9 +2,19 @@
 
 #include "platform/sjis.h"
 
-void PageReader::setOn(bool on) {
-  if (!on) stop();
-  on_ = on;
+bool PageReader::setOn(bool on, std::string& why) {
+  if (!on) {
+    stop();
+    on_ = false;
+    return true;
+  }
+  if (!speaker_) {
+    why = "no speech in this run";
+    return false;
+  }
+  if (!speaker_->ready(why)) return false;
+  on_ = true;
+  return true;
 }
 
 void PageReader::typedRun(const char* run, bool pageHasVoice) {

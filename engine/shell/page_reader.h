@@ -1,7 +1,8 @@
 // Self-voicing: each page read aloud as it is typed, when the page has no voice of its own, and
 // the choices with their numbers; a click that turns the page or makes the choice stops it. The
-// speaking itself is the platform's speech service behind `Speaker`. Game thread.
+// speaking itself is the platform's speech service behind `Speaker`. Game thread, except setOn.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -9,6 +10,9 @@
 class Speaker {
  public:
   virtual ~Speaker() = default;
+  // Gets the speech service ready (the first time: connects to it); false with `why` set when
+  // it cannot be had.
+  virtual bool ready(std::string& why) = 0;
   virtual void say(const std::string& utf8) = 0;
   virtual void cancel() = 0;
 };
@@ -17,9 +21,10 @@ class PageReader {
  public:
   void setSpeaker(Speaker* speaker) { speaker_ = speaker; }
   bool canRead() const { return speaker_ != nullptr; }
-  // Turning it off also stops what is being read.
-  void setOn(bool on);
-  bool on() const { return on_ && speaker_; }
+  // Turning it on gets the speaker ready: false with `why` set when it cannot be (reading stays
+  // off). Turning it off also stops what is being read. Any thread.
+  bool setOn(bool on, std::string& why);
+  bool on() const { return on_.load() && speaker_; }
 
   // CP932 texts.
   void typedRun(const char* run, bool pageHasVoice);
@@ -31,5 +36,5 @@ class PageReader {
   void stop();
 
   Speaker* speaker_ = nullptr;
-  bool on_ = false;
+  std::atomic<bool> on_{false};
 };

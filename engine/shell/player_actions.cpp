@@ -9,8 +9,8 @@
 #include "engine/script/pause.h"
 #include "engine/shell/window_procedure.h"
 #include "platform/clock.h"
+#include "engine/shell/shell_ui.h"
 #include "platform/sjis.h"
-#include "engine/engine.h"
 
 namespace {
 
@@ -114,6 +114,24 @@ void PlayerActionRunner::perform(const PlayerAction& action) {
       setPauseRequest(0);
       break;
     }
+    case PlayerAction::Screen:
+      // The window as the player sees it, menus and dialogs included: the next drawing writes it.
+      if (engine().config.headless)
+        engine().runLog.write("W", platform::utf8ToSjis("screen " + action.text + ": a headless run shows no window"));
+      else
+        shellUi().capturePath = action.text;
+      break;
+    case PlayerAction::Menu: {
+      std::string note;
+      if (!chooseMenuItem(action.text, note)) engine().runLog.write("W", platform::utf8ToSjis("menu: " + note));
+      break;
+    }
+    case PlayerAction::Close: {
+      platform::WindowEvent event;
+      event.type = WindowEvent::CloseRequest;
+      send(event);
+      break;
+    }
     case PlayerAction::Button:
       // Reached at a wait for the player, when no dialog is open: noted and dropped.
       engine().runLog.write("W", platform::utf8ToSjis("button " + action.text + ": no dialog is open"));
@@ -128,15 +146,46 @@ std::string PlayerActionRunner::pressButton() {
   return next_.compare_exchange_strong(at, at + 1) ? actions_[at].text : "";
 }
 
+bool PlayerActionRunner::waitingForTime() {
+  if (!shellUi().capturePath.empty()) return true;  // a `screen` waits for its drawing
+  if (!waiting_) return false;
+  if (static_cast<int32_t>(platform::nowMs() - waitUntil_) < 0) return true;
+  waiting_ = false;
+  return false;
+}
+
+bool PlayerActionRunner::tickModal(platform::UiDialog& dialog) {
+  while (!dialog.answered && !waitingForTime()) {
+    size_t at = next_.load();
+    if (at >= actions_.size()) return false;
+    const PlayerAction& action = actions_[at];
+    bool forDialog = action.kind == PlayerAction::Button || action.kind == PlayerAction::Text ||
+                     action.kind == PlayerAction::Screen || action.kind == PlayerAction::Shot ||
+                     action.kind == PlayerAction::Wait || action.kind == PlayerAction::Quit;
+    if (!forDialog || !next_.compare_exchange_strong(at, at + 1)) return false;
+    if (action.kind == PlayerAction::Quit) {
+      quitRequested_ = true;
+      return true;
+    }
+    if (action.kind == PlayerAction::Button) {
+      if (!pressDialogButtonByLabel(dialog, action.text))
+        engine().runLog.write("W", platform::utf8ToSjis("button " + action.text + ": not taken by the dialog " + dialog.caption));
+    } else if (action.kind == PlayerAction::Text) {
+      typeIntoDialog(dialog, action.text);
+    } else {
+      perform(action);
+    }
+  }
+  return false;
+}
+
 bool PlayerActionRunner::tick() {
+  if (quitRequested_) return true;
   // A held Ctrl is the skip key. A keyboard repeats its key-down while it is held, so the skip
   // survives the waits that clear the input flags: the same is done here whenever it was cleared.
   if (std::find(held_.begin(), held_.end(), platform::vk::Control) != held_.end() && !engine().input.flags().skipKey)
     key(platform::vk::Control, true, false);
-  if (waiting_) {
-    if (static_cast<int32_t>(platform::nowMs() - waitUntil_) < 0) return false;
-    waiting_ = false;
-  }
+  if (waitingForTime()) return false;
   for (size_t at = next_.load(); at < actions_.size() && engine().input.playerIsWaiting(); at = next_.load()) {
     const PlayerAction& pending = actions_[at];
     if ((pending.kind == PlayerAction::Click || pending.kind == PlayerAction::RightClick) && pending.hasPosition) {
@@ -154,11 +203,11 @@ bool PlayerActionRunner::tick() {
     const PlayerAction& action = actions_[at];
     if (action.kind == PlayerAction::Quit) return true;
     perform(action);
-    if (waiting_) return false;
+    if (waitingForTime()) return false;
     // One player action answers one wait; pointer moves, shots and saves leave the wait to the
     // next one (a load replaces the wait with the loaded game).
     bool answers = action.kind != PlayerAction::Move && action.kind != PlayerAction::Shot &&
-                   action.kind != PlayerAction::Save;
+                   action.kind != PlayerAction::Screen && action.kind != PlayerAction::Save;
     if (answers) engine().input.playerWaitAnswered();
   }
   if (next_ >= actions_.size() && autoclick_ && engine().input.playerIsWaiting()) {

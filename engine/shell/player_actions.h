@@ -6,6 +6,7 @@
 
 #include "engine/shell/automation.h"
 #include "platform/main_window.h"
+#include "platform/ui_state.h"
 
 class PlayerActionRunner {
  public:
@@ -17,6 +18,9 @@ class PlayerActionRunner {
   // A message box or dialog is open (headless: it never blocks): takes the next action when it is
   // a `button`, and gives its label; empty when the box keeps its default button. Any thread.
   std::string pressButton();
+  // UI thread, while `dialog` is open: performs the next action when it belongs to a dialog
+  // (`button`, `text`, `screen`, `shot`, `wait`); true when a `quit` asks to end the run.
+  bool tickModal(platform::UiDialog& dialog);
 
  private:
   std::vector<PlayerAction> actions_;
@@ -26,6 +30,7 @@ class PlayerActionRunner {
   bool autoclick_ = false;
   platform::MainWindow& window_;
   bool waiting_ = false;
+  bool quitRequested_ = false;  // a `quit` taken by a dialog ends the run once it has closed
   uint32_t waitUntil_ = 0;
   std::vector<int> held_;  // keys pressed with `key+` and not yet released
 
@@ -33,6 +38,7 @@ class PlayerActionRunner {
   void movePointer(int x, int y);
   void click(int button, const PlayerAction* at);
   void key(int key, bool down, bool up);
+  bool waitingForTime();
 };
 
 // Writes the window's last presented frame as a PNG file; false when there is no frame.

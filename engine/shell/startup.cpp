@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,15 +22,20 @@
 #include "engine/shell/configuration.h"
 #include "engine/shell/engine_setup.h"
 #include "engine/shell/extension_settings.h"
+#include "engine/shell/icon_file.h"
+#include "engine/shell/module_loader.h"
 #include "engine/shell/player_actions.h"
 #include "engine/shell/run_log.h"
+#include "engine/shell/shell_ui.h"
 #include "engine/shell/user_settings.h"
 #include "engine/shell/window_procedure.h"
 #include "engine/storage/system_values.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/speech.h"
+#include "platform/instance_lock.h"
 #include "platform/sjis.h"
+#include "platform/ui_overlay.h"
 #include "platform/threads.h"
 
 namespace {
@@ -48,7 +54,9 @@ void installReportSinks(Engine& owner) {
   sinks.error = [&owner](int code, const std::string& text) {
     owner.runLog.write("E", text);
     std::string utf8 = platform::sjisToUtf8(text);
-    if (errorClosesProgram(code)) std::fprintf(stderr, "nvq: error %d: %s\n", code, utf8.c_str());
+    // Without a window nobody sees a box: every error goes to standard error as well.
+    if (owner.config.headless || errorClosesProgram(code))
+      std::fprintf(stderr, "nvq: error %d: %s\n", code, utf8.c_str());
     RunSession& run = owner.run;
     if (owner.config.headless) {
       // Headless, a box never blocks: it takes the next `button` action, or else its default (OK).
@@ -67,7 +75,7 @@ void installReportSinks(Engine& owner) {
 // The pages read aloud through the desktop's speech service.
 class ServiceSpeaker : public Speaker {
  public:
-  bool open(std::string& why) { return speech_.open(why); }
+  bool ready(std::string& why) override { return speech_.open(why); }
   void say(const std::string& utf8) override { speech_.say(utf8); }
   void cancel() override { speech_.cancel(); }
 
@@ -113,8 +121,25 @@ void showPendingBoxes(Engine& owner) {
     std::lock_guard guard(owner.run.pendingBoxLock);
     boxes.swap(owner.run.pendingBoxes);
   }
-  for (const std::string& text : boxes)
-    platform::showMessageBox(platform::sjisToUtf8(owner.config.gameTitle), text, false);
+  // In the game's window a box is one of its dialogs; before there is one, the system's.
+  std::string caption = platform::sjisToUtf8(owner.config.gameTitle);
+  for (const std::string& text : boxes) {
+    if (mainWindow() && !shellUi().dialog) runModalDialog(messageDialog(caption, text));
+    else platform::showMessageBox(caption, text, false);
+  }
+}
+
+// ICON=: the icon file's large (32 × 32) image on the window.
+void setWindowIcon(platform::MainWindow& window) {
+  const std::string& icon = engine().extension.icon;
+  if (icon.empty()) return;
+  auto path = platform::resolveGamePath(engine().config.installFolder, icon);
+  std::vector<uint8_t> bytes;
+  IconImage image;
+  if (path && platform::readWholeFile(*path, bytes) && decodeIconFile(bytes.data(), bytes.size(), 32, image))
+    window.setIcon(image.bgra.data(), image.width, image.height);
+  else
+    engine().runLog.write("W", platform::utf8ToSjis("the icon file cannot be read"));
 }
 
 void writeVariables(const std::string& path) {
@@ -177,17 +202,32 @@ int runGame(Engine& owner, const RunOptions& options) {
     }
     if (!socketPath.empty()) std::fprintf(stderr, "nvq: the shown text is served on %s\n", socketPath.c_str());
   }
+  // Pages can be read aloud in a window (the V key, the menu); --read-aloud starts with it on.
   ServiceSpeaker speaker;
+  if (!options.headless) owner.pageReader.setSpeaker(&speaker);
   if (options.readAloud && !options.headless) {
     std::string why;
-    if (speaker.open(why)) {
-      owner.pageReader.setSpeaker(&speaker);
-      owner.pageReader.setOn(true);
-    } else {
-      std::fprintf(stderr, "nvq: pages are not read aloud: %s\n", why.c_str());
-    }
+    if (!owner.pageReader.setOn(true, why)) std::fprintf(stderr, "nvq: pages are not read aloud: %s\n", why.c_str());
   }
   installReportSinks(owner);
+  // One run per game: a second start raises the first one's window and ends. The lock is the
+  // game folder's, so that different games may run side by side. Asking for the debug check
+  // value runs no game.
+  std::optional<platform::InstanceLock> instance;
+  if (!options.printDebugCheck) {
+    instance.emplace(platform::gameLockName(options.gameDir));
+    if (!instance->acquired()) {
+      bool answered = instance->askFirstToRaise();
+      owner.runLog.write("W", answered ? "the game runs already: its window was raised"
+                                       : "the game runs already and did not answer");
+      owner.runLog.close();
+      return exitcode::Normal;
+    }
+    instance->listen([&owner] {
+      if (platform::MainWindow* w = mainWindow()) w->raise();
+      owner.runLog.write("W", "a second start raised the window");
+    });
+  }
   RunLogObserver observer(owner);
   ScopedInstall observing(owner.observer, observer);
 
@@ -209,21 +249,31 @@ int runGame(Engine& owner, const RunOptions& options) {
   };
   GameConfiguration configuration;
   if (!readConfiguration(configuration)) return failStart();
+  if (options.printDebugCheck) {
+    std::printf("Debug=%u\n", configuration.debugCheck);
+    return exitcode::Normal;
+  }
 
   applyUserSettings();
   platform::MainWindow window;
   platform::WindowOptions windowOptions;
-  windowOptions.fullScreen = !options.headless && owner.userSettings.fullScreen == 1;
+  // Debug mode always starts in a window, with the menu bar, beside the debug tools.
+  windowOptions.fullScreen = !options.headless && owner.userSettings.fullScreen == 1 && !owner.config.debugMode.load();
   windowOptions.titleUtf8 = platform::sjisToUtf8(owner.config.gameTitle);
   windowOptions.width = owner.config.screenWidth;
   windowOptions.height = owner.config.screenHeight;
   windowOptions.headless = options.headless;
+  const UserSettings& settings = owner.userSettings;
+  windowOptions.scaleMode = platform::scaleModeFromName(settings.scaling);
+  windowOptions.placement = {settings.windowX, settings.windowY, static_cast<int>(settings.windowWidth),
+                             static_cast<int>(settings.windowHeight)};
   std::string error;
   if (!window.open(windowOptions, error)) {
     std::fprintf(stderr, "nvq: cannot open the window: %s\n", error.c_str());
     return exitcode::StartFailed;
   }
   setMainWindow(&window);
+  setWindowIcon(window);
   platform::MessageQueue& queue = owner.mainWindowQueue;
   queue.bindReceiver();
   queue.setWakeHook(wakeMainWindow);
@@ -231,8 +281,19 @@ int runGame(Engine& owner, const RunOptions& options) {
     setMainWindow(nullptr);
     return failStart();
   }
+  loadExtensionModule({platform::executableFolder() / kOwnModuleFile, options.allowGameModule});
   loadSystemValues();
   if (options.seedGiven) engine().random.seed(options.seed);
+  prepareShellUi(options.headless);
+  buildGameCursors(configuration.partsCursor);
+  // Menus and dialogs are drawn over the picture in a real window; headless runs answer them
+  // through the automation.
+  std::unique_ptr<platform::UiOverlay> overlay;
+  if (!options.headless) {
+    overlay = std::make_unique<platform::UiOverlay>(window, shellUi());
+    window.setOverlay(overlay.get());
+    window.layOut();
+  }
 
   engine().state.prepareNewRun();
   setScenarioRef(configuration.startScenario);
@@ -248,8 +309,13 @@ int runGame(Engine& owner, const RunOptions& options) {
     return failStart();
   }
   gameThread.resume();
+  setGameThread(&gameThread);
 
   uint64_t wallStart = platform::wallMs();
+  auto timedOut = [&] {
+    return options.timeoutMs >= 0 && platform::wallMs() - wallStart >= static_cast<uint64_t>(options.timeoutMs);
+  };
+  setModalAbort(timedOut);
   int result = exitcode::Normal;
   bool done = false;
   while (!done) {
@@ -262,6 +328,7 @@ int runGame(Engine& owner, const RunOptions& options) {
       queue.reply(reply);
     }
     showPendingBoxes(owner);
+    serveShellUi();
     if (runner.tick()) done = true;
     if (options.exitOnStop && owner.run.stopTraced.load()) done = true;
     if (closeRequestedByError()) {
@@ -269,21 +336,35 @@ int runGame(Engine& owner, const RunOptions& options) {
       done = true;
     }
     if (!gameThread.running()) done = true;
-    if (options.timeoutMs >= 0) {
-      if (platform::wallMs() - wallStart >= static_cast<uint64_t>(options.timeoutMs)) {
-        result = exitcode::TimedOut;
-        done = true;
-      }
+    if (timedOut()) {
+      result = exitcode::TimedOut;
+      done = true;
     }
   }
 
   bool ended = endGameThread(gameThread, queue);
+  setGameThread(nullptr);
   showPendingBoxes(owner);
+  setModalAbort(nullptr);
   owner.run.runner.store(nullptr);
-  saveSystemValues();
-  if (!options.headless) owner.userSettings.fullScreen = window.fullScreen() ? 1 : 0;
+  // The user settings follow the system values only when those were written.
+  bool systemValuesWritten = saveSystemValues() == 1;
+  if (!options.headless) {
+    UserSettings& kept = owner.userSettings;
+    kept.fullScreen = window.fullScreen() ? 1 : 0;
+    kept.scaling = platform::scaleModeName(window.scaleMode());
+    if (platform::WindowPlacement place = window.placement(); place.w > 0 && place.h > 0) {
+      kept.windowX = place.x;
+      kept.windowY = place.y;
+      kept.windowWidth = static_cast<uint32_t>(place.w);
+      kept.windowHeight = static_cast<uint32_t>(place.h);
+    }
+  }
   shutDownSubsystems();
-  owner.userSettings.save(owner.extension.registryKey, owner.config.installFolder);
+  if (systemValuesWritten) owner.userSettings.save(owner.extension.registryKey, owner.config.installFolder);
+  showPendingBoxes(owner);  // the failed writes of the end are shown too
+  // An error that closes the program, reported while it ended, still ends it as an error.
+  if (closeRequestedByError() && result == exitcode::Normal) result = exitcode::StartFailed;
   if (!options.shotFile.empty() && !writeScreenshot(window, options.shotFile))
     std::fprintf(stderr, "nvq: no frame to write to %s\n", options.shotFile.c_str());
   if (!options.varsFile.empty()) writeVariables(options.varsFile);
@@ -291,6 +372,9 @@ int runGame(Engine& owner, const RunOptions& options) {
   owner.textStream.close();
   owner.pageReader.setSpeaker(nullptr);
   setMainWindow(nullptr);
+  window.setOverlay(nullptr);
+  overlay.reset();
+  releaseGameCursors();
   window.close();
   if (!ended) {
     // The game thread is stuck inside a handler; the process ends without waiting for it.

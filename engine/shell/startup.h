@@ -23,11 +23,13 @@ struct RunOptions {
   std::string textLog;     // the text stream written to a file
   bool safeFlashes = false;  // photosensitivity-safe effects
   bool readAloud = false;    // pages read aloud through the speech service
+  bool allowGameModule = false;  // a native extension module from the game's files may run
   bool exitOnStop = false;
   int64_t timeoutMs = -1;  // wall time; -1 none
   double speed = 1.0;
   bool seedGiven = false;  // --seed: the random generator's seed, for runs that repeat exactly
   uint32_t seed = 0;
+  bool printDebugCheck = false;  // --debug-check: print the game's debug check value and end
 };
 
 // What the UI thread's loop shares with the report sinks, which any thread may call. The

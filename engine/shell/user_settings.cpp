@@ -1,5 +1,8 @@
 #include "engine/shell/user_settings.h"
 
+#include "engine/core/report.h"
+#include "engine/engine.h"
+#include "engine/storage/system_values.h"
 #include "platform/settings_store.h"
 #include "platform/sjis.h"
 
@@ -29,6 +32,16 @@ void UserSettings::load(const std::string& registryKey, uint32_t fullScreenDefau
       s.msgBkColorGiven = true;
     }
     number("MsgTrans", s.msgTrans);
+    if (auto v = store.getString("Scaling"); v && (*v == "sharp" || *v == "whole" || *v == "smooth")) s.scaling = *v;
+    uint32_t x = 0, y = 0;
+    number("WindowX", x);
+    number("WindowY", y);
+    s.windowX = static_cast<int32_t>(x);  // stored as its 32 bits: a place left of or above the desktop's origin
+    s.windowY = static_cast<int32_t>(y);
+    number("WindowWidth", s.windowWidth);
+    number("WindowHeight", s.windowHeight);
+    if (s.windowWidth > 16384 || s.windowHeight > 16384 || s.windowWidth == 0 || s.windowHeight == 0)
+      s.windowWidth = s.windowHeight = 0;
   }
   *this = s;
 }
@@ -52,6 +65,17 @@ bool UserSettings::save(const std::string& registryKey, const std::filesystem::p
     store.setBinary("MsgBkColor", {static_cast<uint8_t>(s.msgBkColor), static_cast<uint8_t>(s.msgBkColor >> 8),
                                    static_cast<uint8_t>(s.msgBkColor >> 16), 0});
   store.setNumber("MsgTrans", s.msgTrans);
+  store.setString("Scaling", s.scaling);
+  if (s.windowWidth > 0 && s.windowHeight > 0) {
+    store.setNumber("WindowX", static_cast<uint32_t>(s.windowX));
+    store.setNumber("WindowY", static_cast<uint32_t>(s.windowY));
+    store.setNumber("WindowWidth", s.windowWidth);
+    store.setNumber("WindowHeight", s.windowHeight);
+  }
   store.setString("InstallFolder", platform::utf8ToSjis(installFolder.string()));
-  return store.save();
+  if (store.save()) return true;
+  // A full or read-only disk is told like the other failed writes.
+  trace(TraceLevel::Error, "the user settings could not be written to %s", store.filePath().string().c_str());
+  if (!engine().systemValues.runFromCd) reportError(errorCode::DiskWriteFailed, kDiskWriteFailedText);
+  return false;
 }

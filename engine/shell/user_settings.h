@@ -19,9 +19,16 @@ struct UserSettings {
   bool msgBkColorGiven = false;
   uint32_t msgBkColor = 0xA07050;     // 0xRRGGBB
   uint32_t msgTrans = 1;
+  // How the picture is scaled into the window: "sharp", "whole" (pixel-exact whole factors) or
+  // "smooth"; and the window's place and size at the last exit (width 0: none yet, the window
+  // opens at the largest whole magnification that fits the desktop).
+  std::string scaling = "sharp";
+  int32_t windowX = 0, windowY = 0;
+  uint32_t windowWidth = 0, windowHeight = 0;
 
   // Replaces these with the settings of `registryKey` (may be empty: all defaults).
   void load(const std::string& registryKey, uint32_t fullScreenDefault);
-  // Writes them back with the install folder; false when no key was given or the write failed.
+  // Writes them back with the install folder; false when no key was given or the write failed
+  // (reported as error 13, the disk-write message, unless the game runs from a CD).
   bool save(const std::string& registryKey, const std::filesystem::path& installFolder) const;
 };

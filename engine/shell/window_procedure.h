@@ -1,14 +1,23 @@
-// The window procedure: main-window events and the custom messages that the game thread, the
-// sound threads and the module post or send to the UI thread.
+// The window procedure: main-window events, the custom messages that the game thread, the sound
+// threads and the module post or send to the UI thread, the menu commands and the dialogs.
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "platform/main_window.h"
 #include "platform/message_queue.h"
+#include "platform/ui_state.h"
+
+namespace platform {
+class EngineThread;
+}
 
 // Custom messages of the main window (WM_APP + n).
 namespace wm {
-constexpr uint32_t CdControl = 32773, MediaControl = 32774, ValueDialog = 32775, EndRequest = 32777;
+constexpr uint32_t StartGame = 32770, SystemMenu = 32771, CdControl = 32773, MediaControl = 32774,
+                   ValueDialog = 32775, WindowLayout = 32776, EndRequest = 32777, LoadSlot = 32785,
+                   VersionDialog = 32787;
 // The media device's notification (the end of a CD range).
 constexpr uint32_t MciNotify = 0x3B9;
 // The engine's own: a left press and release at the pointer, from the auto-click thread; a move
@@ -16,6 +25,8 @@ constexpr uint32_t MciNotify = 0x3B9;
 constexpr uint32_t PointerClick = 32800, PointerWarp = 32801;
 // The scene title changed: the caption is rebuilt (only the UI thread touches the window's title).
 constexpr uint32_t CaptionChanged = 32802;
+// A menu command (word parameter), posted from the menu strip or the window's close item.
+constexpr uint32_t Command = 32803, Close = 32804;
 }
 
 // The main window while a game runs (null before and after); the thread that sets it is the UI
@@ -26,6 +37,48 @@ bool onUiThread();
 // Any thread: wakes the UI thread's event wait.
 void wakeMainWindow();
 
+// UI thread: the game thread that the dialogs and the display switch pause (null when none), and
+// a test of the run's limits that ends a dialog's wait (the time-out).
+void setGameThread(platform::EngineThread* thread);
+void setModalAbort(std::function<bool()> abort);
+// UI thread: the menus and dialogs as the overlay draws them. `prepareShellUi` builds the menu
+// bar for the game that was read (window mode shows it; full screen keeps it for the strip).
+platform::UiState& shellUi();
+void prepareShellUi(bool headless);
+
+// UI thread: the game's cursors from the parts sheet (skipped when `partsCursor` is off, the
+// system's arrow then stays), shown with the message window's animation frame.
+void buildGameCursors(bool partsCursor);
+void releaseGameCursors();
+
 // UI thread. Both return true when the run must end.
 bool handleWindowEvent(const platform::WindowEvent& event);
 bool handleMainWindowMessage(const platform::Message& message, intptr_t& reply);
+// UI thread, once per loop turn: carries out the menu items chosen in the overlay and brings the
+// menus up to date (greyed items, check marks, the skip indicator).
+void serveShellUi();
+
+// UI thread: a menu command as the menu bar, the menu strip or a popup gives it.
+void runMenuCommand(uint32_t command);
+// UI thread: chooses the menu item labelled `label` (a menu's title opens that menu); false
+// with `note` saying why nothing was done.
+bool chooseMenuItem(const std::string& label, std::string& note);
+// UI thread: shows `dialog` modally and returns its result. Headless, the automation's next
+// `button` answers it, or else its focused button.
+int runModalDialog(platform::UiDialog dialog);
+// UI thread: the exit confirmation of a close request.
+void confirmExit();
+// UI thread: switches between window and full screen with the pause handshake.
+void switchDisplay(bool fullScreen);
+
+// The menu mode and the save and load items as the game thread sets them. Any thread.
+int shellMenuMode();
+void setShellMenuMode(int mode);
+bool setShellMenuItemsEnabled(bool enabled);
+// UI thread: the skinned window's quick save, quick load and system buttons.
+void quickSaveFromUi();
+void quickLoadFromUi();
+void systemMenuFromUi();
+// UI thread: a right click's release (the skinned window's hide button gives one too), with the
+// game thread paused, since it may hide the message window.
+void hideMessageWindowFromUi(const platform::WindowEvent& release);

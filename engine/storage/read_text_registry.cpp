@@ -78,3 +78,23 @@ std::map<std::string, std::set<uint32_t>> ReadTextRegistry::entries() const {
   std::lock_guard guard(lock_);
   return files_;
 }
+
+std::vector<uint8_t> wholeReadTextEntries(const uint8_t* data, size_t size, bool& whole) {
+  std::vector<uint8_t> out(4, 0);
+  whole = size < 4;  // a file that never had one: nothing to restore
+  if (size < 4) return out;
+  uint32_t count = getU32(data);
+  size_t at = 4;
+  uint32_t kept = 0;
+  for (; kept < count; ++kept) {
+    if (size - at < kNameField + 4) break;
+    uint32_t k = getU32(data + at + kNameField);
+    if ((size - at - kNameField - 4) / 4 < k) break;
+    size_t length = kNameField + 4 + static_cast<size_t>(k) * 4;
+    out.insert(out.end(), data + at, data + at + length);
+    at += length;
+  }
+  putU32(out.data(), kept);
+  whole = kept == count;
+  return out;
+}

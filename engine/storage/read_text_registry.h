@@ -34,3 +34,8 @@ class ReadTextRegistry {
   mutable std::mutex lock_;
   std::map<std::string, std::set<uint32_t>> files_;
 };
+
+// The files at the start of a serial form whose records are whole, as a serial form of their own;
+// `whole` is false when the form breaks off or lies about its counts (shorter than its count
+// field: an empty registry).
+std::vector<uint8_t> wholeReadTextEntries(const uint8_t* data, size_t size, bool& whole);

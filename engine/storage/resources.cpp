@@ -32,17 +32,12 @@ std::optional<std::filesystem::path> resolve(std::string_view relative) {
   return platform::resolveGamePath(engine().config.installFolder, relative);
 }
 
-std::unique_ptr<ResourceBlock> readLooseFile(const std::filesystem::path& path) {
-  auto block = std::make_unique<ResourceBlock>();
-  if (!platform::readWholeFile(path, block->bytes, 1)) return nullptr;
-  block->size = block->bytes.size() - 1;
-  return block;
-}
-
 // A loose file below the install folder; `relative` uses "\\" and any case.
 std::unique_ptr<ResourceBlock> readInstalledFile(std::string_view relative) {
-  auto path = resolve(relative);
-  return path ? readLooseFile(*path) : nullptr;
+  auto block = std::make_unique<ResourceBlock>();
+  if (!platform::readGameFile(engine().config.installFolder, relative, block->bytes, 1)) return nullptr;
+  block->size = block->bytes.size() - 1;
+  return block;
 }
 
 std::unique_ptr<ResourceBlock> readKindFolderFile(std::string_view name, ResourceKind kind) {

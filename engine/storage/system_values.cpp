@@ -11,6 +11,7 @@
 #include "engine/storage/read_text_registry.h"
 #include "engine/storage/resources.h"
 #include "engine/storage/zlib_blocks.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/hardware.h"
 #include "platform/sjis.h"
@@ -169,9 +170,10 @@ bool parseSystemValuesFile(const uint8_t* data, size_t size, SystemValuesContent
   uint64_t packed = size - kHeaderSize;
   if (expected < kHeadSize || expected > kPayloadLimit || expected > packed * 1032 + 1024) return false;
   std::vector<uint8_t> payload(expected);
-  long got = inflateBlock(data + kHeaderSize, size - kHeaderSize, payload.data(), payload.size());
-  if (got < static_cast<long>(kHeadSize)) return false;
-  size_t length = static_cast<size_t>(got);
+  // A stream that breaks off still gives the sections before the break.
+  bool complete = false;
+  size_t length = inflatePrefix(data + kHeaderSize, size - kHeaderSize, payload.data(), payload.size(), complete);
+  if (length < kHeadSize) return false;
   const uint8_t* p = payload.data();
 
   uint32_t a = getU32(p), b = getU32(p + 4), r = getU32(p + 8);
@@ -184,8 +186,9 @@ bool parseSystemValuesFile(const uint8_t* data, size_t size, SystemValuesContent
     out.variables.strings.emplace_back(getText(p + at, kFieldSize), getText(p + at + kFieldSize, kFieldSize));
   if ((length - at) / kSeenNameSize < r) return false;
   for (uint32_t i = 0; i < r; ++i, at += kSeenNameSize) out.seenNames.push_back(getText(p + at, kSeenNameSize));
-  out.registry.assign(p + at, p + length);
-  return true;
+  bool registryWhole = false;
+  out.registry = wholeReadTextEntries(p + at, length - at, registryWhole);
+  return complete && registryWhole;
 }
 
 int saveSystemValues() {
@@ -210,14 +213,57 @@ int saveSystemValues() {
   return 1;
 }
 
+namespace {
+
+// "システムデータ(SAVE00.DAT)が壊れていました。\n読み取れた部分だけを復元しました。\n壊れたファイルは「%s」として残してあります。"
+const char kDamagedKeptFormat[] =
+    "\x83V\x83X\x83" "e\x83\x80\x83" "f\x81[\x83^(SAVE00.DAT)\x82\xaa\x89\xf3\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82"
+    "\xb5\x82\xbd\x81" "B\n\x93\xc7\x82\xdd\x8e\xe6\x82\xea\x82\xbd\x95\x94\x95\xaa\x82\xbe\x82\xaf\x82\xf0\x95\x9c"
+    "\x8c\xb3\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81" "B\n\x89\xf3\x82\xea\x82\xbd\x83t\x83@\x83" "C\x83\x8b\x82\xcd"
+    "\x81u%s\x81v\x82\xc6\x82\xb5\x82\xc4\x8e" "c\x82\xb5\x82\xc4\x82\xa0\x82\xe8\x82\xdc\x82\xb7\x81" "B";
+// "システムデータ(SAVE00.DAT)が壊れていました。\n読み取れた部分だけを復元しました。"
+const char kDamagedText[] =
+    "\x83V\x83X\x83" "e\x83\x80\x83" "f\x81[\x83^(SAVE00.DAT)\x82\xaa\x89\xf3\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82"
+    "\xb5\x82\xbd\x81" "B\n\x93\xc7\x82\xdd\x8e\xe6\x82\xea\x82\xbd\x95\x94\x95\xaa\x82\xbe\x82\xaf\x82\xf0\x95\x9c"
+    "\x8c\xb3\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81" "B";
+
+// The damaged file is kept beside the new one, so the next write loses nothing for good.
+std::string keepDamagedFile(const std::vector<uint8_t>& bytes) {
+  platform::LocalTime now = platform::localNow();
+  char name[64];
+  std::snprintf(name, sizeof name, "%s.damaged-%04d%02d%02d-%02d%02d%02d", kFileName, now.year, now.month, now.day,
+                now.hour, now.minute, now.second);
+  auto target = platform::resolveGamePathForWrite(engine().config.installFolder, name);
+  if (!target || !platform::writeFileSafely(*target, bytes.data(), bytes.size(), kTempName)) {
+    trace(TraceLevel::Error, "the damaged %s could not be kept as %s", kFileName, name);
+    return {};
+  }
+  return name;
+}
+
+void reportDamagedFile(const std::vector<uint8_t>& bytes) {
+  SystemValuesSettings& settings = engine().systemValues;
+  trace(TraceLevel::Error, "%s is damaged: only its whole sections were restored", kFileName);
+  if (settings.damageReported) return;  // once per run, even when the file stays as it is
+  settings.damageReported = true;
+  std::string kept = keepDamagedFile(bytes);
+  char text[256];
+  if (kept.empty())
+    std::snprintf(text, sizeof text, "%s", kDamagedText);
+  else
+    std::snprintf(text, sizeof text, kDamagedKeptFormat, kept.c_str());
+  reportError(errorCode::Notice, text);
+}
+
+}  // namespace
+
 void loadSystemValues() {
-  auto path = platform::resolveGamePath(engine().config.installFolder, kFileName);
-  if (!path) return;
   std::vector<uint8_t> bytes;
-  if (!platform::readWholeFile(*path, bytes)) return;
+  if (!platform::readGameFile(engine().config.installFolder, kFileName, bytes)) return;
   SystemValuesContent content;
-  parseSystemValuesFile(bytes.data(), bytes.size(), content);
+  bool whole = parseSystemValuesFile(bytes.data(), bytes.size(), content);
   engine().systemVariables->restore(content.variables);
   for (const std::string& name : content.seenNames) markResourceRead(name);
   if (!content.registry.empty()) engine().readTexts.restore(content.registry.data(), content.registry.size());
+  if (!whole) reportDamagedFile(bytes);
 }

@@ -42,12 +42,16 @@ struct SystemValuesSettings {
   bool runFromCd = false;
   // The "MMXCPU" setting.
   bool mmxAllowed = true;
+  // The player has been told that SAVE00.DAT was damaged (once per run).
+  bool damageReported = false;
 };
 
 // 1 on success. Errors: 13 (the disk-write message) unless running from a CD; 15 when the
 // payload cannot be compressed.
 int saveSystemValues();
-// Restores what SAVE00.DAT holds; nothing when it is missing or damaged.
+// Restores what SAVE00.DAT holds; nothing when it is missing. A damaged file gives its whole
+// sections, is kept beside as "SAVE00.DAT.damaged-<date>-<time>", and the player is told once
+// (error 7).
 void loadSystemValues();
 
 // What the file holds, section by section.
@@ -61,5 +65,5 @@ std::vector<uint8_t> buildSystemValuesPayload(const SystemValuesContent& content
 // The whole file: the 80-byte header and the zlib stream. False when compression fails.
 bool buildSystemValuesFile(const std::vector<uint8_t>& payload, std::vector<uint8_t>& file);
 // Reads a file's bytes. Sections that are whole are filled in order (variables, seen names,
-// registry); returns false at the first one that is not.
+// the registry's whole files); returns false when anything was damaged or missing.
 bool parseSystemValuesFile(const uint8_t* data, size_t size, SystemValuesContent& out);

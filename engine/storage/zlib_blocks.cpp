@@ -26,10 +26,12 @@ bool compressBlock(const uint8_t* source, size_t length, int level, std::vector<
   return true;
 }
 
-long inflateBlock(const uint8_t* source, size_t packedLength, uint8_t* destination, size_t capacity) {
-  if (packedLength > UINT_MAX || capacity > UINT_MAX) return -1;
+size_t inflatePrefix(const uint8_t* source, size_t packedLength, uint8_t* destination, size_t capacity,
+                     bool& complete) {
+  complete = false;
+  if (packedLength > UINT_MAX || capacity > UINT_MAX) return 0;
   z_stream stream{};
-  if (inflateInit(&stream) != Z_OK) return -1;
+  if (inflateInit(&stream) != Z_OK) return 0;
   stream.next_in = const_cast<Bytef*>(source);
   stream.avail_in = static_cast<uInt>(packedLength);
   stream.next_out = destination;
@@ -37,7 +39,15 @@ long inflateBlock(const uint8_t* source, size_t packedLength, uint8_t* destinati
   // One pass over the whole input; a stream that does not reach its end within the input and the
   // room given is broken (truncated, or longer than its stated size).
   int result = inflate(&stream, Z_NO_FLUSH);
-  long produced = static_cast<long>(stream.total_out);
+  size_t produced = stream.total_out;
   inflateEnd(&stream);
-  return result == Z_STREAM_END ? produced : -1;
+  complete = result == Z_STREAM_END;
+  return produced;
+}
+
+long inflateBlock(const uint8_t* source, size_t packedLength, uint8_t* destination, size_t capacity) {
+  if (packedLength > UINT_MAX || capacity > UINT_MAX) return -1;
+  bool complete = false;
+  size_t produced = inflatePrefix(source, packedLength, destination, capacity, complete);
+  return complete ? static_cast<long>(produced) : -1;
 }

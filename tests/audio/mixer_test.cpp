@@ -1,5 +1,6 @@
 // The mixer and its outputs: buffers as rings, gains, resampling, the master volume, and the
 // WAVE file that the null output writes at the clock's pace.
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -189,3 +190,90 @@ TEST_F(MixerTest, TheNullOutputWritesWhatItMixesAtTheClocksPace) {
 }
 
 }  // namespace
+
+// Skipping the sound moves every cursor exactly as mixing it would, whatever the chunks: streams
+// that run dry and go on, single plays that end, rates that need resampling, notices on the way.
+TEST_F(MixerTest, MovingOnWithoutSoundMatchesMixingFrameForFrame) {
+  struct Case {
+    PcmFormat format;
+    uint32_t bytes;
+    bool streaming;
+    uint32_t written;  // streams: bytes written before playing, and again after the first half
+  };
+  const Case cases[] = {
+      {PcmFormat{2, 44100, 16}, 44100 * 4, true, 30000 * 4},
+      {PcmFormat{1, 22050, 8}, 22050, false, 0},
+      {PcmFormat{2, 48000, 16}, 48000 * 4, true, 20011 * 4},
+      {PcmFormat{1, 11025, 16}, 11025 * 2, false, 0},
+      {PcmFormat{2, 32000, 8}, 32000 * 2, true, 7777 * 2},
+  };
+  const uint32_t mixChunks[] = {1024, 333, 4096, 1, 2048, 700};
+  const uint32_t skipChunks[] = {50000, 17, 9000, 3, 1};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.format.rate) + (c.streaming ? " stream" : " single"));
+    struct Run {
+      std::shared_ptr<SoundBuffer> buffer;
+      int notices = 0;
+      std::vector<std::array<uint64_t, 3>> states;
+    };
+    Run mixed, skipped;
+    for (Run* run : {&mixed, &skipped}) {
+      run->buffer = SoundBuffer::create(c.format, c.bytes);
+      ASSERT_TRUE(run->buffer);
+      run->buffer->setNotice([run] { ++run->notices; });
+      if (c.streaming) run->buffer->write(nullptr, c.written);
+      run->buffer->armNotice(c.bytes / 3);
+    }
+    // Each run alone plays, so that the other's buffer holds still meanwhile.
+    auto drive = [&](Run& run, bool mix) {
+      run.buffer->play(c.streaming);
+      std::vector<int16_t> out;
+      uint64_t total = 0, step = 0;
+      const uint64_t frames = 3 * 44100, refillAt = 44100, lookEvery = 11025;
+      while (total < frames) {
+        uint32_t n = mix ? mixChunks[step % 6] : skipChunks[step % 5];
+        n = static_cast<uint32_t>(std::min<uint64_t>(n, frames - total));
+        ++step;
+        // Both runs refill the stream (at a look) and see their state at the same output frames.
+        const uint64_t nextLook = (total / lookEvery + 1) * lookEvery;
+        n = static_cast<uint32_t>(std::min<uint64_t>(n, nextLook - total));
+        if (mix) {
+          out.resize(static_cast<size_t>(n) * 2);
+          platform::mixAudio(out.data(), n);
+        } else {
+          platform::advanceAudio(n);
+        }
+        total += n;
+        if (total == refillAt && c.streaming) run.buffer->write(nullptr, c.written);
+        if (total % lookEvery == 0)
+          run.states.push_back({run.buffer->playedTotal(), run.buffer->playCursor(), run.buffer->playing() ? 1u : 0u});
+      }
+      run.buffer->stop();
+    };
+    drive(mixed, true);
+    drive(skipped, false);
+    EXPECT_EQ(skipped.states, mixed.states);
+    EXPECT_EQ(skipped.notices, mixed.notices);
+    EXPECT_GE(mixed.notices, 1);
+  }
+}
+
+TEST_F(MixerTest, TheNextAudioEventIsWhereANoticeOrAnEndFalls) {
+  auto single = SoundBuffer::create(PcmFormat{2, 44100, 16}, 1000 * 4);
+  single->play(false);
+  // The play stops on the frame after its last one.
+  EXPECT_EQ(platform::framesUntilAudioEvent(), 1001u);
+  single->setNotice([] {});
+  ASSERT_TRUE(single->armNotice(400 * 4));
+  EXPECT_EQ(platform::framesUntilAudioEvent(), 400u);
+  single->stop();
+  auto stream = SoundBuffer::create(PcmFormat{1, 22050, 16}, 22050 * 2);
+  stream->write(nullptr, 500 * 2);
+  stream->play(true);
+  // Half the rate: 500 source frames last 1000 output frames.
+  EXPECT_EQ(platform::framesUntilAudioEvent(), 1000u);
+  platform::advanceAudio(2000);
+  EXPECT_EQ(stream->playedTotal(), 500u * 2);
+  EXPECT_EQ(platform::framesUntilAudioEvent(), UINT32_MAX) << "a dry stream only holds";
+  stream->stop();
+}

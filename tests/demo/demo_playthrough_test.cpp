@@ -44,10 +44,34 @@ std::string pushPlate(int x) {
 }
 
 // The name field starts with the scenario's name of three characters: each Backspace takes one
-// two-byte character away. Then the input method's result, a Return that confirms it (it does
-// not end the input yet) and the Return that ends it.
+// two-byte character away. Then the new name, typed as on a keyboard without an input method, and
+// the Return that ends the input.
 std::string typeName(const std::string& name) {
-  return "key Backspace\nkey Backspace\nkey Backspace\ntext \"" + name + "\"\nwait 200\nkey Return\nkey Return\n";
+  return "key Backspace\nkey Backspace\nkey Backspace\ntext \"" + name + "\"\nwait 200\nkey Return\n";
+}
+
+// Chooses a row with the keys, wherever the window puts its rows and wherever the pointer was
+// left: Up as often as the longest choice has rows takes the highlight to the first row.
+std::string chooseWithKeys(int row, int) {
+  std::string keys;
+  for (int i = 0; i < 4; ++i) keys += "key Up\n";
+  for (int i = 0; i < row; ++i) keys += "key Down\n";
+  return keys + "key Return\n";
+}
+
+// The opening page, then each chapter from the title menu, then the way out.
+std::string everyChapter(std::string (*choose)(int row, int lineHeight)) {
+  std::string walk = pages(1) + choose(0, kMenuLine) + pages(11);  // backgrounds and transitions
+  walk += choose(1, kMenuLine) + pages(12);                        // sprites, effects, the stopwatch
+  walk += "click 20 20\n" + pushPlate(kSunPlate) + pages(1);       // ... a page end outside the plates, then the sun
+  // The page that turns by itself gets no click: the automation waits well past its two seconds
+  // (on the same engine clock), so that its turn and the next click cannot race.
+  walk += choose(2, kMenuLine) + pages(5) + "wait 10000\n" + pages(4);  // text and choices ...
+  walk += choose(1, kTextLine) + pages(2);                         // ... the second drink
+  walk += typeName("ななみ") + pages(7);                           // ... a name of the player's
+  walk += "click\n" + pages(1);                                    // ... the click interrupt
+  walk += choose(3, kMenuLine) + pages(1);                         // leave
+  return walk;
 }
 
 // Copies what the build laid out for a game into the fixture's folder: the initialisation file,
@@ -86,23 +110,10 @@ bool typed(const ProgramRun& run, const std::string& text) {
   return std::find(lines.begin(), lines.end(), text) != lines.end();
 }
 
-TEST(DemoGame, EveryChapterPlaysThroughAndTheTitleMenuLeavesTheGame) {
-  GameFixture game;
-  copyGame(fs::path(NVQ_BINARY_DIR) / "demo" / "game", game);
-  // The opening page, then each chapter from the title menu, then the way out.
-  std::string walk = pages(1) + choose(0, kMenuLine) + pages(11);  // backgrounds and transitions
-  walk += choose(1, kMenuLine) + pages(12);                        // sprites, effects, the stopwatch
-  walk += "click 20 20\n" + pushPlate(kSunPlate) + pages(1);       // ... a page end outside the plates, then the sun
-  // The page that turns by itself gets no click: the automation waits well past its two seconds
-  // (on the same engine clock), so that its turn and the next click cannot race.
-  walk += choose(2, kMenuLine) + pages(5) + "wait 10000\n" + pages(4);  // text and choices ...
-  walk += choose(1, kTextLine) + pages(2);                         // ... the second drink
-  walk += typeName("ななみ") + pages(7);                           // ... a name of the player's
-  walk += "click\n" + pages(1);                                    // ... the click interrupt
-  walk += choose(3, kMenuLine) + pages(1);                         // leave
-  ProgramRun run = play(game, walk);
+// What playing every chapter leaves behind: a clean end (a page that overflows its window is an
+// error line), the choices, the input, the loops and subroutines, and the captions.
+void expectEveryChapterPlayed(const ProgramRun& run) {
   expectCleanEnd(run);
-
   EXPECT_EQ(varValue(run, "VISITS"), "num\t3");
   EXPECT_EQ(varValue(run, "MENU"), "num\t4");
   for (const char* name : {"M1", "M2", "M3"})
@@ -140,19 +151,20 @@ TEST(DemoGame, EveryChapterPlaysThroughAndTheTitleMenuLeavesTheGame) {
   EXPECT_TRUE(typed(run, "割り込みで、ここへ飛んできました。"));
 }
 
+TEST(DemoGame, EveryChapterPlaysThroughAndTheTitleMenuLeavesTheGame) {
+  GameFixture game;
+  copyGame(fs::path(NVQ_BINARY_DIR) / "demo" / "game", game);
+  expectEveryChapterPlayed(play(game, everyChapter(choose)));
+}
+
 TEST(DemoGame, ThePackedGameFindsEverythingInItsPackage) {
   GameFixture game;
   copyGame(fs::path(NVQ_BINARY_DIR) / "demo" / "game-packed", game);
   ASSERT_FALSE(fs::exists(game.path("MES"))) << "the packed game must not have loose scenarios";
-  // Its settings ask for the skinned window, whose rows lie elsewhere: the keys choose the last
-  // row from wherever the window puts them (the first Down takes the pointer to the first row).
-  std::string leave;
-  for (int i = 0; i < 4; ++i) leave += "key Down\n";
-  ProgramRun run = play(game, pages(1) + leave + "key Return\n" + pages(1), false);
-  expectCleanEnd(run);
+  // Its settings ask for the skinned window, whose rows lie elsewhere: the keys choose.
+  ProgramRun run = play(game, everyChapter(chooseWithKeys), false);
   EXPECT_TRUE(typed(run, "ようこそ、nvq のデモへ。"));
-  EXPECT_EQ(varValue(run, "VISITS"), "num\t0");
-  EXPECT_EQ(logLines(run, "C"), std::vector<std::string>{"nvq デモ　タイトル"}) << "the game title, then the scene's";
+  expectEveryChapterPlayed(run);
 }
 
 }  // namespace

@@ -91,7 +91,8 @@ TEST(MakingAGame, EverySettingsKeyTheEngineReadsIsDescribed) {
   std::regex iniKey("get(?:Int|String)?\\(\"(GameData|Debug)\", \"([A-Za-z0-9]+)\"");
   int iniKeys = 0;
   for (std::sregex_iterator it(configuration.begin(), configuration.end(), iniKey), end; it != end; ++it, ++iniKeys)
-    EXPECT_NE(ini.find("| `" + std::string((*it)[2]) + "` |"), std::string::npos) << (*it)[2] << " of nvq.ini";
+    EXPECT_NE(ini.find("| `" + std::string((*it)[1]) + "` | `" + std::string((*it)[2]) + "` |"), std::string::npos)
+        << (*it)[1] << " " << (*it)[2] << " of nvq.ini";
   EXPECT_GE(iniKeys, 5);
   std::string extension = section(text, "## The extension settings file `MES/NVQEX.INI`");
   std::string settings = source("engine/shell/extension_settings.cpp");

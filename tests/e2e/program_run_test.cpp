@@ -72,6 +72,47 @@ TEST(ProgramRun, AMissingScenarioIsReportedAndTheScriptStops) {
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(logLines(run, "E"), (std::vector<std::string>{"ﾌｧｲﾙ[]から指定されたﾌｧｲﾙ[MISSING.TXT]が見つかりません"}));
   EXPECT_EQ(run.log.back(), "2\t停止します");
+  EXPECT_NE(run.err.find("nvq: error 5: ﾌｧｲﾙ[]から指定されたﾌｧｲﾙ[MISSING.TXT]が見つかりません"), std::string::npos)
+      << "headless, every error reaches standard error too: " << run.err;
+}
+
+TEST(ProgramRun, ThePictureMemorySettingBoundsAllPicturesAndTheScriptGoesOn) {
+  GameFixture game;
+  GameFixture::simple(game, "<MAKEBUF NO=1 WIDTH=4096 HEIGHT=4096><MAKEBUF NO=2 WIDTH=4096 HEIGHT=4096>after");
+  const std::string noMemory = "ﾒﾓﾘが確保できませんでした";
+  struct Case {
+    const char* setting;
+    size_t refused;
+  };
+  // Each buffer holds 64 MiB; the screen pictures take a little more.
+  for (const Case& c : {Case{"", 0}, Case{"PictureMemoryMB=100", 1}, Case{"PictureMemoryMB=64", 2}}) {
+    SCOPED_TRACE(c.setting);
+    game.ini("START.TXT", false, c.setting);
+    ProgramRun run = runGame(game.dir(), {"--exit-on-stop"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(std::count(run.log.begin(), run.log.end(), "2\t" + noMemory), static_cast<long>(c.refused));
+    EXPECT_EQ(logLines(run, "T"), std::vector<std::string>{"after"}) << "the script goes on";
+  }
+}
+
+TEST(ProgramRun, UserSettingsThatCannotBeWrittenAreReportedLikeOtherFailedWrites) {
+  GameFixture game;
+  GameFixture::simple(game, "text");
+  game.extensionSettings("TITLE=\"Test\"\nKEY=\"\\NVQ\\Test\"\nSCREENSIZE=640,480\nMSGWND=0\n");
+  const std::string diskWrite =
+      "ディスクの書き込みに失敗しました。\\n書き込み禁止ディスクで実行していないか\\nまたは、ディスクに空き容量があるか確認してください。";
+
+  ProgramRun written = runGame(game.dir(), {"--exit-on-stop"});
+  ASSERT_EQ(written.exitCode, 0) << written.err;
+  EXPECT_TRUE(logLines(written, "E").empty()) << "the settings folder must work for the failure to mean anything";
+  EXPECT_FALSE(std::filesystem::is_empty(game.dir() / "settings"));
+
+  std::filesystem::remove_all(game.dir() / "settings");
+  game.textFile("settings", "a file where the settings folder should be");
+  ProgramRun failed = runGame(game.dir(), {"--exit-on-stop"});
+  EXPECT_EQ(failed.exitCode, 0) << "the message does not close the program";
+  EXPECT_EQ(logLines(failed, "E"), (std::vector<std::string>{diskWrite}));
+  EXPECT_NE(failed.err.find("nvq: error 13: "), std::string::npos) << failed.err;
 }
 
 TEST(ProgramRun, AHeadlessMessageBoxTakesTheNextButtonAction) {

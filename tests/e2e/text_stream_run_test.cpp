@@ -41,6 +41,9 @@ TEST(TextStream, ASpeakerIsTakenFromBeforeTheTalkBracket) {
     EXPECT_EQ(spoken.text, c.text) << c.run;
   }
   EXPECT_EQ(jsonString("a\"b\\c\nd\x01"), "\"a\\\"b\\\\c\\nd\\u0001\"");
+  // A page's markup as the text it shows (what the history lines and the copied page carry).
+  EXPECT_EQ(platform::sjisToUtf8(plainPageText(platform::utf8ToSjis("<FONT SIZE=20 COLOR=#FF0000>一行目<BR>二行目<LOCATE GX=1>。"))),
+            "一行目\n二行目。");
 }
 
 std::vector<std::string> lines(const std::string& text) {
@@ -109,9 +112,14 @@ TEST(TextStream, AConnectedClientReadsTheGameAsItIsShown) {
 
 class RecordingSpeaker : public Speaker {
  public:
+  bool ready(std::string& why) override {
+    if (!available) why = "no service";
+    return available;
+  }
   void say(const std::string& utf8) override { calls.push_back("say " + utf8); }
   void cancel() override { calls.push_back("cancel"); }
   std::vector<std::string> calls;
+  bool available = true;
 };
 
 // Pages are read as they are typed unless they have a voice of their own, choices with their
@@ -119,17 +127,24 @@ class RecordingSpeaker : public Speaker {
 TEST(PageReader, ReadsPagesWithoutAVoiceAndStopsAtTheClick) {
   RecordingSpeaker speaker;
   PageReader reader;
+  std::string why;
+  EXPECT_FALSE(reader.setOn(true, why)) << "nothing to speak with";
   reader.typedRun(platform::utf8ToSjis("読まれない").c_str(), false);
   reader.setSpeaker(&speaker);
   reader.typedRun(platform::utf8ToSjis("まだ切れている").c_str(), false);
   EXPECT_TRUE(speaker.calls.empty()) << "off until the player turns it on";
-  reader.setOn(true);
+  speaker.available = false;
+  EXPECT_FALSE(reader.setOn(true, why));
+  EXPECT_EQ(why, "no service");
+  reader.typedRun(platform::utf8ToSjis("まだ読まない").c_str(), false);
+  speaker.available = true;
+  EXPECT_TRUE(reader.setOn(true, why));
   reader.typedRun(platform::utf8ToSjis("一行目").c_str(), false);
   reader.typedRun(platform::utf8ToSjis("声のある行").c_str(), true);
   reader.pageEnded();
   reader.choiceOffered({platform::utf8ToSjis("はい"), platform::utf8ToSjis("いいえ")});
   reader.choiceMade();
-  reader.setOn(false);
+  reader.setOn(false, why);
   reader.typedRun(platform::utf8ToSjis("もう読まない").c_str(), false);
   EXPECT_EQ(speaker.calls, (std::vector<std::string>{"say 一行目", "cancel", "say 1、はい。2、いいえ。", "cancel", "cancel"}));
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/graphics/image_loader.h"
+#include "engine/graphics/picture_limits.h"
 #include "tests/graphics/image_fixtures.h"
 #include "tests/graphics/picture_test_support.h"
 #include "tests/support/game_fixture.h"
@@ -253,6 +254,45 @@ TEST_F(LoaderTest, JpegCutShortStillEndsInAPicture) {
     const Image full = gfx_test::decodeJpegPlain(jpeg);
     for (int32_t y = 0; y < 8; ++y)
       EXPECT_EQ(std::memcmp(p.pixelAt(0, y), full.at(0, y), 3 * 64), 0) << "row " << y << " was in the data";
+  }
+}
+
+// The frame header's height and width (after its marker, length and precision), rewritten.
+std::vector<uint8_t> claimingSize(std::vector<uint8_t> jpeg, uint16_t width, uint16_t height) {
+  for (size_t i = 0; i + 9 < jpeg.size(); ++i) {
+    if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2)) {
+      jpeg[i + 5] = static_cast<uint8_t>(height >> 8);
+      jpeg[i + 6] = static_cast<uint8_t>(height);
+      jpeg[i + 7] = static_cast<uint8_t>(width >> 8);
+      jpeg[i + 8] = static_cast<uint8_t>(width);
+      return jpeg;
+    }
+  }
+  ADD_FAILURE() << "no frame header";
+  return jpeg;
+}
+
+TEST_F(LoaderTest, AJpegClaimingMoreThanItsDataCanHoldIsRefusedBeforeItsPictureIsMade) {
+  for (bool progressive : {false, true}) {
+    SCOPED_TRACE(progressive ? "progressive" : "baseline");
+    const auto small = gfx_test::encodeJpeg(gfx_test::randomImage(16, 16, 3), 75, progressive);
+    const auto lying = claimingSize(small, 8192, 8192);
+    ASSERT_LT(lying.size(), 2000u);
+    const int64_t heldBefore = pictureMemoryHeld();
+    takePictureMemoryRefusal();  // a refusal that an earlier test on this thread left untaken
+    Picture p;
+    EXPECT_EQ(decodeJpeg(p, lying.data(), lying.size()), 0);
+    EXPECT_EQ(p.pixels(), nullptr);
+    EXPECT_EQ(pictureMemoryHeld(), heldBefore);
+    EXPECT_FALSE(takePictureMemoryRefusal()) << "refused for its data, not for the budget";
+
+    // A large picture of one colour is as small as real JPEG data gets: it still loads.
+    Image flat;
+    flat.width = flat.height = 1024;
+    flat.bgr.assign(3 * 1024 * 1024, 0x80);
+    const auto flatJpeg = gfx_test::encodeJpeg(flat, 75, progressive);
+    EXPECT_EQ(decodeJpeg(p, flatJpeg.data(), flatJpeg.size()), 1) << flatJpeg.size() << " bytes";
+    EXPECT_EQ(p.width(), 1024);
   }
 }
 

@@ -54,6 +54,32 @@ TEST(PictureTest, EmptyAndRefusedSizesLeaveAnEmptyPicture) {
   }
 }
 
+// Pixel and alpha memory of all pictures share one budget; what is released is given back.
+TEST(PictureTest, AllPicturesTogetherStayWithinTheMemoryBudget) {
+  const int64_t budget = pictureMemoryBudget();
+  const int64_t held = pictureMemoryHeld();
+  setPictureMemoryBudget(held + 7'500'000);  // two pictures and one alpha plane
+  {
+    Picture a, b, c;
+    const int aBytes = a.create(1000, 1000, 0);  // 3 MB each
+    ASSERT_GT(aBytes, 0);
+    ASSERT_GT(b.create(1000, 1000, 0), 0);
+    EXPECT_EQ(pictureMemoryHeld(), held + 2 * aBytes);
+    EXPECT_EQ(c.create(1000, 1000, 0), 0) << "a third would pass the budget";
+    EXPECT_TRUE(takePictureMemoryRefusal());
+    EXPECT_FALSE(takePictureMemoryRefusal()) << "told once";
+    EXPECT_FALSE(c.valid());
+    EXPECT_EQ(a.allocAlphaOpaque(), 1000000) << "1 MB of alpha still fits";
+    EXPECT_EQ(b.allocAlpha(), 0) << "the next does not";
+    EXPECT_GT(b.create(1000, 1000, 0), 0) << "made again at its size, a picture keeps its place";
+    a.release();
+    EXPECT_EQ(pictureMemoryHeld(), held + aBytes);
+    EXPECT_GT(c.create(1000, 1000, 0), 0) << "released memory can be taken again";
+  }
+  EXPECT_EQ(pictureMemoryHeld(), held) << "destroyed pictures give everything back";
+  setPictureMemoryBudget(budget);
+}
+
 TEST(PictureTest, ReleaseKeepsKeepSizeAndFreesAlpha) {
   Picture p;
   p.create(3, 3, 1);

@@ -177,6 +177,77 @@ TEST_F(SystemValues, DamagedFilesRestoreOnlyWholeSections) {
   EXPECT_FALSE(parseSystemValuesFile(hugeSize.data(), hugeSize.size(), out));
 }
 
+// Files whose damage comes at the end: the zlib stream cut short, and a registry that claims one
+// file more than it holds. Each keeps what lies before the damage.
+TEST_F(SystemValues, ADamagedFileIsKeptBesideItsWholeSectionsRestoredAndThePlayerToldOnce) {
+  SystemValuesContent content;
+  content.variables.numbers = {{"_A", 7}};
+  content.variables.strings = {{"_S", "kept"}};
+  for (int i = 0; i < 40; ++i) content.seenNames.push_back("SEEN" + std::to_string(i * 7919) + ".BMP");
+  ReadTextRegistry registry;
+  registry.markRead("START.TXT", 10);
+  registry.markRead("START.TXT", 20);
+  registry.markRead("B.TXT", 5);
+  content.registry = registry.serialize();
+  std::vector<uint8_t> payload = buildSystemValuesPayload(content, HardwareRecord{});
+  std::vector<uint8_t> whole;
+  ASSERT_TRUE(buildSystemValuesFile(payload, whole));
+  std::vector<uint8_t> cutShort(whole.begin(), whole.end() - 10);  // into the registry's last file
+  std::vector<uint8_t> lyingPayload = payload;
+  size_t registryAt = payload.size() - 1 - content.registry.size();
+  lyingPayload[registryAt] = 3;  // three files, two held
+  std::vector<uint8_t> lyingRegistry;
+  ASSERT_TRUE(buildSystemValuesFile(lyingPayload, lyingRegistry));
+
+  struct Case {
+    const char* name;
+    const std::vector<uint8_t>& file;
+    bool registryKept;
+  };
+  for (const Case& c : {Case{"cut short", cutShort, false}, Case{"registry lies", lyingRegistry, true}}) {
+    SCOPED_TRACE(c.name);
+    engine().systemValues.damageReported = false;
+    GameFixture game;
+    engine().config.installFolder = game.dir();
+    registerScriptTags();
+    eraseAllVariables();
+    engine().resources.forgetAll();
+    engine().readTexts.clear();
+    game.file("SAVE00.DAT", c.file);
+    TraceCapture capture;
+    loadSystemValues();
+
+    EXPECT_EQ(number("_A"), 7);
+    EXPECT_EQ(text("_S"), "kept");
+    EXPECT_TRUE(wasResourceRead("SEEN0.BMP"));
+    EXPECT_TRUE(wasResourceRead("SEEN308841.BMP")) << "the last seen name";
+    EXPECT_EQ(engine().readTexts.wasRead("START.TXT", 20), c.registryKept) << "the registry's last file";
+    if (c.registryKept) {
+      EXPECT_TRUE(engine().readTexts.wasRead("B.TXT", 5));
+    }
+
+    std::vector<std::filesystem::path> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(game.dir()))
+      if (entry.path().filename().string().rfind("SAVE00.DAT.damaged-", 0) == 0) kept.push_back(entry.path());
+    ASSERT_EQ(kept.size(), 1u) << "the damaged file is kept beside";
+    std::vector<uint8_t> keptBytes;
+    ASSERT_TRUE(platform::readWholeFile(kept[0], keptBytes));
+    EXPECT_EQ(keptBytes, c.file);
+    ASSERT_EQ(capture.errors.size(), 1u);
+    EXPECT_EQ(capture.errors[0].first, errorCode::Notice);
+    EXPECT_NE(capture.errors[0].second.find(kept[0].filename().string()), std::string::npos)
+        << "the message names the kept file: " << capture.errors[0].second;
+
+    loadSystemValues();
+    EXPECT_EQ(capture.errors.size(), 1u) << "the player is told once";
+    ASSERT_EQ(saveSystemValues(), 1);
+    eraseAllVariables();
+    loadSystemValues();
+    EXPECT_EQ(number("_A"), 7) << "what was restored is written back whole";
+    EXPECT_EQ(capture.errors.size(), 1u);
+  }
+}
+
 TEST_F(SystemValues, AFailedWriteReportsTheDiskMessageUnlessRunningFromCd) {
   TraceCapture capture;
   engine().config.installFolder = "/nonexistent-nvq-folder/game";

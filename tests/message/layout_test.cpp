@@ -76,6 +76,23 @@ TEST(TextLayout, AfterAnOpeningMarkWrappedLinesLineUpBehindIt) {
   EXPECT_EQ(places[4].x, 72);
 }
 
+// An opening mark so near the right limit that the indent behind it leaves no room for one more
+// character: wrapped lines start at the left again instead of one character to a line.
+TEST(TextLayout, AnIndentThatLeavesNoRoomIsDropped) {
+  BreakLists lists;
+  lists.talkStart = sjis("「");
+  TextCursor c;
+  c.x = 110;
+  auto places = placeAll(c, "「ああああ", frame(150), lists);
+  ASSERT_EQ(places.size(), 5u);
+  EXPECT_EQ(places[0].x, 110);
+  EXPECT_EQ(places[1].y, 26);
+  EXPECT_EQ(places[1].x, 0) << "the indent of 134 leaves no room below a limit of 150";
+  EXPECT_EQ(places[4].y, 26) << "the next characters follow on the same line";
+  EXPECT_EQ(c.indent, 0);
+  EXPECT_FALSE(places[4].overflow);
+}
+
 TEST(TextLayout, ListsMatchOnlyAtEvenOffsets) {
   // "ア" is 83 41 and "。" is 81 42: "A" (41) and "B" (42) occur, but only at odd offsets.
   std::string list = sjis("ア。");

@@ -11,8 +11,16 @@
 #include "engine/script/interpreter.h"
 #include "engine/script/registration.h"
 #include "engine/storage/message_history.h"
+#include "engine/storage/resources.h"
 #include "tools/parts_sheet/parts_sheet.h"
 #include "engine/engine.h"
+
+bool lookUpGameImage(const char* name, void*, int record, std::vector<uint8_t>& out) {
+  auto block = readResourceBlock(name, resourceKind::Image, record != 0);
+  if (!block) return false;
+  out.assign(block->data(), block->data() + block->size);
+  return true;
+}
 
 void MessageTest::SetUp() {
   GameFixture::simple(game, "");

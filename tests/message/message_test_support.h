@@ -5,11 +5,15 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/graphics/picture.h"
 #include "engine/script/engine_state.h"
 #include "engine/script/input.h"
 #include "tests/support/script_harness.h"
+
+// The image lookup of a game in folder mode: the file of kind image from the game's folders.
+bool lookUpGameImage(const char* name, void*, int record, std::vector<uint8_t>& out);
 
 class MessageTest : public ::testing::Test {
  public:

@@ -9,7 +9,6 @@
 #include "engine/scene/message_window.h"
 #include "engine/scene/screen_pictures.h"
 #include "engine/scene/window_skin.h"
-#include "engine/storage/resources.h"
 #include "tests/message/message_test_support.h"
 #include "tools/parts_sheet/parts_sheet.h"
 #include "engine/engine.h"
@@ -96,19 +95,12 @@ std::vector<uint8_t> skinImage() {
   return encodePdt10(skin);
 }
 
-bool lookUp(const char* name, void*, int record, std::vector<uint8_t>& out) {
-  auto block = readResourceBlock(name, resourceKind::Image, record != 0);
-  if (!block) return false;
-  out.assign(block->data(), block->data() + block->size);
-  return true;
-}
-
 class SkinnedWindowTest : public MessageTest {
  protected:
   void SetUp() override {
     MessageTest::SetUp();
     game.file("GRD/SKIN.PDT", skinImage());
-    setImageLookup(lookUp, nullptr, game.dir().string());
+    setImageLookup(lookUpGameImage, nullptr, game.dir().string());
   }
   void TearDown() override {
     setImageLookup(nullptr, nullptr, "");

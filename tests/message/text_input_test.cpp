@@ -73,13 +73,44 @@ TEST_F(TextInputTest, LengthFourTakesTwoJapaneseCharactersAndBackspaceRemovesAWh
 
   raise([](InputFlags& f) { f.returnKey = 1; });
   step();
-  EXPECT_EQ(getCommandCode(), code::Inputting) << "the Return that confirmed a conversion goes on";
-  raise([](InputFlags& f) { f.returnKey = 1; });
-  step();
-  EXPECT_EQ(getCommandCode(), code::Next);
+  EXPECT_EQ(getCommandCode(), code::Next) << "typed without an input method: one Return ends the input";
   EXPECT_EQ(value("NAME"), sjis("あ") + "xy");
   EXPECT_EQ(posted.back().wparam, kImeCloseStatusWindow);
   EXPECT_EQ(engine().messageWindow->textRect().w, 583) << "the text rectangle is given back";
+}
+
+// The input method composes, the player confirms the conversion with Return (the result comes),
+// and only the next Return ends the input. Plain letters typed after a conversion need one.
+TEST_F(TextInputTest, TheReturnThatConfirmsAConversionDoesNotEndTheInput) {
+  struct Case {
+    bool composedFirst;
+    bool plainAfter;
+    int returnsToEnd;
+  } cases[] = {{true, false, 2}, {false, false, 1}, {true, true, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "composed " << c.composedFirst << ", plain after " << c.plainAfter);
+    eraseAllVariables();
+    tag("INPUT RES=NAME");
+    if (c.composedFirst) {
+      engine().textInput.setComposition(sjis("なな"));
+      step();
+      engine().textInput.setComposition("");
+    }
+    engine().textInput.addResult(sjis("七"));
+    step();
+    if (c.plainAfter) {
+      engine().textInput.addResult("a");
+      step();
+    }
+    int returns = 0;
+    while (getCommandCode() == code::Inputting && returns < 3) {
+      raise([](InputFlags& f) { f.returnKey = 1; });
+      step();
+      ++returns;
+    }
+    EXPECT_EQ(returns, c.returnsToEnd);
+    EXPECT_EQ(value("NAME"), sjis("七") + (c.plainAfter ? "a" : ""));
+  }
 }
 
 TEST_F(TextInputTest, ACompositionInProgressHoldsReturnAndBackspace) {

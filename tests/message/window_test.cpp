@@ -95,6 +95,44 @@ TEST_F(WindowTest, TheFramePiecesLineUpAroundTheTextRectangleInTheChosenStyle) {
   EXPECT_TRUE(script->traced(TraceLevel::Error, "指定されたｳｨﾝﾄﾞｳ番号は定義されていません"));
 }
 
+// Whatever BORDER= an earlier window set and whatever size the text rectangle has, the four frame
+// lines run unbroken from corner to corner.
+TEST_F(WindowTest, TheFrameLinesHaveNoGapsForAnyMarginOrRectangle) {
+  struct Case {
+    const char* opens;
+    BlitRect rect;
+  } cases[] = {
+      {"MSGOPEN", {26, 354, 583, 103}},
+      {"MSGOPEN TYPE=2 BORDER=16", {26, 354, 583, 103}},
+      {"MSGOPEN", {26, 354, 583, 103}},  // the margin of 16 stays for the windows after it
+      {"MSGOPEN BORDER=0", {26, 354, 583, 103}},
+      {"MSGOPEN BORDER=18", {40, 100, 300, 200}},
+      {"MSGOPEN BORDER=3", {10, 20, 150, 60}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.opens);
+    paintScene(0x000000);
+    engine().messageWindow->setTextRect(c.rect);
+    tag(c.opens);
+    const Picture& s = engine().pictures.ScreenPicture;
+    const uint32_t line = pixel(s, c.rect.x - 2, c.rect.y + c.rect.h / 2);
+    ASSERT_NE(line, 0u);
+    const BlitRect& r = c.rect;
+    int gaps = 0;
+    for (int32_t x = r.x + 4; x < r.x + r.w - 4; ++x) {
+      gaps += pixel(s, x, r.y - 2) != line ? 1 : 0;
+      gaps += pixel(s, x, r.y + r.h + 1) != line ? 1 : 0;
+    }
+    for (int32_t y = r.y + 4; y < r.y + r.h - 4; ++y) {
+      gaps += pixel(s, r.x - 2, y) != line ? 1 : 0;
+      gaps += pixel(s, r.x + r.w + 1, y) != line ? 1 : 0;
+    }
+    EXPECT_EQ(gaps, 0);
+    // Nothing of the frame lies below or beside the rectangle's own frame.
+    for (int32_t y = r.y + r.h + 8; y < 480; y += 7) EXPECT_EQ(pixel(s, r.x - 2, y), 0u) << y;
+  }
+}
+
 TEST_F(WindowTest, JapaneseTextIsTypedOnTheGridWithAShadow) {
   const platform::Font* font = engine().messageWindow->font();
   ASSERT_NE(font, nullptr) << "IPAGothic is the default face";

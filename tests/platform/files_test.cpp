@@ -1,9 +1,13 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <future>
 
 #include "tests/support/game_fixture.h"
 
@@ -80,6 +84,77 @@ TEST(GamePath, WriteNamesMayBeNewButTheirFoldersMustExist) {
   EXPECT_EQ(*fresh, game.dir() / "Save" / "記録02.DAT");
   EXPECT_FALSE(resolveGamePathForWrite(game.dir(), "NOPE\\SAVE01.DAT"));
 }
+
+// Both ways of keeping a walk below the install folder: the kernel's, and the component walk
+// with real-path checks used where the kernel lacks it.
+class GameLinks : public testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { platform::useKernelBeneathResolution(GetParam()); }
+  void TearDown() override { platform::useKernelBeneathResolution(true); }
+};
+
+std::string gameFileText(const fs::path& base, const std::string& name) {
+  std::vector<uint8_t> data;
+  if (!platform::readGameFile(base, name, data)) return "<refused>";
+  return std::string(data.begin(), data.end());
+}
+
+TEST_P(GameLinks, LinksOutOfTheFolderAreRefusedLinksWithinItFollowed) {
+  GameFixture game;
+  fs::path base = game.dir() / "inst";
+  touch(game.dir() / "outside" / "START.TXT", "outside scenario");
+  touch(game.dir() / "instead" / "X.TXT", "a sibling whose name starts like the folder");
+  touch(base / "MES" / "START.TXT", "inside scenario");
+  touch(base / "A.TXT", "inside");
+  fs::create_directory_symlink(game.dir() / "outside", base / "GRD");
+  fs::create_symlink("../../outside/START.TXT", base / "MES" / "OUT.TXT");
+  fs::create_symlink(game.dir() / "instead" / "X.TXT", base / "MES" / "SIBLING.TXT");
+  fs::create_symlink("/etc/passwd", base / "PASSWD");
+  fs::create_symlink("../A.TXT", base / "MES" / "IN.TXT");
+  fs::create_directory_symlink("MES", base / "SCENES");
+  fs::create_symlink("LOOP2", base / "LOOP1");
+  fs::create_symlink("LOOP1", base / "LOOP2");
+
+  const std::pair<const char*, const char*> cases[] = {
+      {"MES\\START.TXT", "inside scenario"},   {"mes\\in.txt", "inside"},
+      {"SCENES\\START.TXT", "inside scenario"}, {"GRD\\START.TXT", "<refused>"},
+      {"MES\\OUT.TXT", "<refused>"},           {"MES\\SIBLING.TXT", "<refused>"},
+      {"PASSWD", "<refused>"},                  {"LOOP1", "<refused>"},
+  };
+  for (const auto& [name, expected] : cases) {
+    EXPECT_EQ(gameFileText(base, name), expected) << name;
+    EXPECT_EQ(resolveGamePath(base, name).has_value(), std::string(expected) != "<refused>") << name;
+  }
+  EXPECT_FALSE(resolveGamePathForWrite(base, "GRD\\NEW.DAT")) << "nothing is written through a link out";
+}
+
+TEST_P(GameLinks, OnlyRegularFilesAreReadAndAFifoIsRefusedAtOnce) {
+  GameFixture game;
+  touch(game.dir() / "GRD" / "BG.JPG", "jpeg");
+  ASSERT_EQ(::mkfifo((game.dir() / "GRD" / "FIFO.JPG").c_str(), 0600), 0);
+  EXPECT_EQ(gameFileText(game.dir(), "GRD\\BG.JPG"), "jpeg");
+  EXPECT_EQ(gameFileText(game.dir(), "GRD"), "<refused>") << "a folder is no file";
+
+  for (bool byName : {true, false}) {
+    auto reading = std::async(std::launch::async, [&] {
+      std::vector<uint8_t> data;
+      return byName ? platform::readGameFile(game.dir(), "grd\\fifo.jpg", data)
+                    : platform::readWholeFile(game.dir() / "GRD" / "FIFO.JPG", data);
+    });
+    bool answered = reading.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    if (!answered) {  // free the blocked reader so that the test fails instead of hanging
+      int writer = ::open((game.dir() / "GRD" / "FIFO.JPG").c_str(), O_WRONLY | O_NONBLOCK);
+      if (writer >= 0) ::close(writer);
+    }
+    EXPECT_TRUE(answered) << "the read waited for a writer of the FIFO";
+    EXPECT_FALSE(reading.get()) << "a FIFO is no file";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Resolution, GameLinks, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& param) {
+                           return param.param ? "Kernel" : "RealPathChecks";
+                         });
 
 TEST(WholeFile, AppendsZeroBytesAndRefusesFolders) {
   GameFixture game;

@@ -1,10 +1,15 @@
 #include "platform/main_window.h"
 
+#include <SDL.h>
+
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <thread>
 
+#include "platform/window_overlay.h"
 #include "tests/support/game_fixture.h"
 
 using platform::FrameBox;
@@ -195,4 +200,164 @@ TEST(Png, WritesBgrRowsAsRgb) {
   ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
   EXPECT_EQ(rgb, (std::vector<uint8_t>{3, 2, 1, 6, 5, 4, 9, 8, 7, 12, 11, 10}));
   EXPECT_FALSE(platform::writePng((folder.dir() / "no" / "shot.png").string(), bgr, 2, 2));
+}
+
+namespace {
+
+// Paints the strip above the picture red with the window's renderer, as a menu bar would.
+struct StripOverlay : platform::WindowOverlay {
+  int draws = 0;
+  bool redraw = false;
+  bool handleEvent(const SDL_Event&) override { return false; }
+  int topStripHeight() const override { return 16; }
+  bool needsRedraw() const override { return redraw; }
+  void draw(SDL_Renderer* renderer) override {
+    ++draws;
+    SDL_SetRenderDrawColor(renderer, 255, 0, 0, 255);
+    SDL_Rect strip{0, 0, 10000, 16};
+    SDL_RenderFillRect(renderer, &strip);
+  }
+};
+
+SDL_Window* onlyWindow() {
+  for (uint32_t id = 1; id < 1000; ++id)
+    if (SDL_Window* w = SDL_GetWindowFromID(id)) return w;
+  return nullptr;
+}
+
+uint32_t pixelAt(SDL_Surface* s, int x, int y) {
+  return *reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch + x * 4) &
+         0xFFFFFF;
+}
+
+}  // namespace
+
+// A window on SDL's dummy driver, as a real one but unseen: the overlay draws its strip above the
+// picture with the window's renderer, and changes of the picture alone leave it as it is.
+TEST(MainWindowDrawn, TheOverlayDrawsItsStripAboveThePictureAndChangesKeepIt) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  MainWindow window;
+  WindowOptions options;
+  options.titleUtf8 = "overlay";
+  options.width = 64;
+  options.height = 48;
+  options.placement = {0, 0, 64, 48};  // else it opens as large as whole factors fit the desktop
+  std::string error;
+  ASSERT_TRUE(window.open(options, error)) << error;
+  unsetenv("SDL_VIDEODRIVER");
+  StripOverlay overlay;
+  window.setOverlay(&overlay);
+  Frame frame(64, 48, 5);
+  window.present(frame.bytes.data(), frame.stride, 64, 48, 0, 0, 64, 48);
+  auto ignore = [](const WindowEvent&) {};
+  auto refresh = [&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));  // past the display's next refresh
+    window.pumpEvents(0, ignore);
+  };
+  refresh();
+  refresh();  // the window grew by the strip: drawn whole again at its new size
+  SDL_Window* sdlWindow = onlyWindow();
+  ASSERT_NE(sdlWindow, nullptr);
+  SDL_Surface* surface = SDL_GetWindowSurface(sdlWindow);
+  ASSERT_NE(surface, nullptr);
+  ASSERT_EQ(surface->h, 48 + 16) << "the strip is added to the window, the picture keeps its scale";
+  EXPECT_EQ(window.placement().h, 48) << "the place to restore leaves the strip out";
+  const int drawsBefore = overlay.draws;
+  EXPECT_GE(drawsBefore, 1);
+  auto bgrAt = [&](int x, int y) {
+    return uint32_t{frame.at(x, y, 0)} | (uint32_t{frame.at(x, y, 1)} << 8) | (uint32_t{frame.at(x, y, 2)} << 16);
+  };
+  EXPECT_EQ(pixelAt(surface, 3, 5), 0xFF0000u);
+  EXPECT_EQ(pixelAt(surface, 10, 16 + 7), bgrAt(10, 7));
+
+  Frame other(64, 48, 77);
+  window.present(other.bytes.data(), other.stride, 64, 48, 8, 8, 4, 4);
+  refresh();
+  EXPECT_EQ(overlay.draws, drawsBefore) << "a change of the picture alone does not draw the overlay";
+  EXPECT_EQ(pixelAt(surface, 3, 5), 0xFF0000u);
+  EXPECT_EQ(pixelAt(surface, 9, 16 + 9), uint32_t{other.at(9, 9, 0)} | (uint32_t{other.at(9, 9, 1)} << 8) |
+                                              (uint32_t{other.at(9, 9, 2)} << 16));
+  EXPECT_EQ(pixelAt(surface, 20, 16 + 20), bgrAt(20, 20)) << "outside the change the picture stays";
+
+  overlay.redraw = true;
+  refresh();
+  EXPECT_GT(overlay.draws, drawsBefore);
+  window.setOverlay(nullptr);
+  window.close();
+}
+
+// SDL's dummy desktop is 1024 x 768: the window opens at the largest whole factor that fits it,
+// unless a saved place and size that a display still shows are given.
+TEST(MainWindowDrawn, OpensAtTheLargestWholeFactorOrWhereItWasLeft) {
+  struct Case {
+    int gameW, gameH;
+    platform::WindowPlacement saved;
+    int expectW, expectH;
+  };
+  const Case cases[] = {
+      {320, 240, {}, 960, 720},
+      {640, 480, {}, 640, 480},
+      {1280, 960, {}, 1280, 960},  // larger than the desktop: at its own size, scaled down by the user
+      {320, 240, {10, 20, 700, 500}, 700, 500},
+      {320, 240, {50000, 50000, 700, 500}, 960, 720},  // on a display that is gone
+  };
+  for (const Case& c : cases) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    MainWindow window;
+    WindowOptions options;
+    options.width = c.gameW;
+    options.height = c.gameH;
+    options.placement = c.saved;
+    std::string error;
+    ASSERT_TRUE(window.open(options, error)) << error;
+    unsetenv("SDL_VIDEODRIVER");
+    platform::WindowPlacement place = window.placement();
+    EXPECT_EQ(place.w, c.expectW) << c.gameW << " saved " << c.saved.w;
+    EXPECT_EQ(place.h, c.expectH) << c.gameW << " saved " << c.saved.w;
+    window.close();
+  }
+}
+
+// A box presented again as it was changes nothing on the screen: the window sends nothing for it.
+TEST(MainWindowDrawn, RowsPresentedAgainUnchangedAreNotRefreshed) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  MainWindow window;
+  WindowOptions options;
+  options.width = 64;
+  options.height = 48;
+  options.placement = {0, 0, 64, 48};
+  std::string error;
+  ASSERT_TRUE(window.open(options, error)) << error;
+  unsetenv("SDL_VIDEODRIVER");
+  auto refresh = [&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    window.pumpEvents(0, [](const WindowEvent&) {});
+  };
+  Frame frame(64, 48, 9);
+  window.present(frame.bytes.data(), frame.stride, 64, 48, 0, 0, 64, 48);
+  refresh();
+  SDL_Surface* surface = SDL_GetWindowSurface(onlyWindow());
+  ASSERT_NE(surface, nullptr);
+  // Marks two window pixels behind the window's back, then presents the same frame again.
+  auto mark = [&](int x, int y) {
+    *reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch + x * 4) =
+        0x123456;
+  };
+  mark(5, 5);
+  mark(40, 30);
+  window.present(frame.bytes.data(), frame.stride, 64, 48, 0, 0, 64, 48);
+  refresh();
+  EXPECT_EQ(pixelAt(surface, 5, 5), 0x123456u) << "an unchanged frame is not drawn again";
+  // One changed row is drawn again, and only the part of the box that changed.
+  frame.bytes[static_cast<size_t>(30) * frame.stride + 40 * 3] ^= 0xFF;
+  window.present(frame.bytes.data(), frame.stride, 64, 48, 0, 0, 64, 48);
+  refresh();
+  EXPECT_EQ(pixelAt(surface, 40, 30),
+            uint32_t{frame.at(40, 30, 0)} | (uint32_t{frame.at(40, 30, 1)} << 8) | (uint32_t{frame.at(40, 30, 2)} << 16));
+  EXPECT_EQ(pixelAt(surface, 5, 5), 0x123456u) << "rows outside the change stay as they were";
+  std::vector<uint8_t> shown;
+  int w = 0, h = 0;
+  window.presentedFrame(shown, w, h);
+  EXPECT_EQ(shown[(30 * 64 + 40) * 3], frame.at(40, 30, 0));
+  window.close();
 }

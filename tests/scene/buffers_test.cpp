@@ -3,9 +3,11 @@
 #include <cstring>
 
 #include "engine/engine.h"
+#include "engine/graphics/picture_limits.h"
 #include "engine/scene/buffers.h"
 #include "engine/scene/screen_pictures.h"
 #include "engine/script/interpreter.h"
+#include "tests/graphics/image_fixtures.h"
 #include "tests/scene/scene_test_support.h"
 #include "engine/engine.h"
 
@@ -81,6 +83,37 @@ TEST_F(BufferTest, BgLoadFillsWithAColourOrTakesTheImage) {
   EXPECT_EQ(externalBuffer(1)->width(), 70);
   EXPECT_EQ(colourAt(*externalBuffer(1), 69, 19), 0x00FF00u);
   EXPECT_EQ(lookups.back(), (std::pair<std::string, int>{"A.BMP", 0}));
+}
+
+// Pictures far larger than the screen, in every buffer: the budget refuses them once it is
+// spent, with the memory trace, and the script goes on; nothing passes the budget.
+TEST_F(BufferTest, FillingEveryBufferWithTheLargestPicturesStaysWithinTheBudgetAndGoesOn) {
+  const int64_t budget = pictureMemoryBudget();
+  const int64_t limit = pictureMemoryHeld() + (200 << 20);
+  setPictureMemoryBudget(limit);
+  gfx_test::Image flat;
+  flat.width = flat.height = 4096;  // 48 MB a picture
+  flat.bgr.assign(3 * 4096 * 4096, 0x40);
+  addImage("HUGE.JPG", gfx_test::encodeJpeg(flat, 50));
+  int loaded = 0;
+  for (int n = 1; n <= 32; ++n) {
+    SCOPED_TRACE(n);
+    traces.clear();
+    const std::string tag = n % 2 ? "MAKEBUF NO=" + std::to_string(n) + " WIDTH=4096 HEIGHT=4096"
+                                  : "BGLOAD NO=" + std::to_string(n) + " SRC=\"HUGE.JPG\"";
+    runTag(n % 2 ? code::MakeBuf : code::BgLoad, tag.c_str());
+    EXPECT_EQ(getCommandCode(), code::Next) << "the script goes on";
+    EXPECT_LE(pictureMemoryHeld(), limit);
+    if (externalBuffer(n)->pixels() != nullptr) {
+      ++loaded;
+    } else {
+      EXPECT_TRUE(traced(TraceLevel::Error, "ﾒﾓﾘが確保できませんでした"));
+    }
+  }
+  EXPECT_GE(loaded, 3);
+  EXPECT_LE(loaded, 4);
+  for (int n = 1; n <= 32; ++n) externalBuffer(n)->release();
+  setPictureMemoryBudget(budget);
 }
 
 TEST_F(BufferTest, BgCopyBlendsPartOfABufferHalfWayOverTheScreen) {

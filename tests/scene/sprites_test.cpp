@@ -1,5 +1,6 @@
 // Character sprites: CHARALIAS, CHAR placement, ORDER=, replacing and removing characters, the
 // re-composition back to front, and the packed list that saves keep.
+#include <algorithm>
 #include <cstring>
 
 #include "engine/engine.h"
@@ -155,6 +156,38 @@ TEST_F(SpriteTest, KeyedSpriteDoesNotHideTheOnesInFront) {
   EXPECT_EQ(colourAt(engine().pictures.ScenePicture, 0, 380), 0x204060u);   // the key pixel shows the scene
   EXPECT_EQ(colourAt(engine().pictures.ScenePicture, 50, 450), 0xFF0000u);  // far from the key: the sprite
   EXPECT_EQ(colourAt(engine().pictures.ScenePicture, 350, 400), blended("A.GRD", 50, 120, 0x204060));
+}
+
+// Re-composing decodes only sprites it has not decoded for the list yet; a sprite that leaves the
+// list is decoded again when it comes back; the scene is the one freshly decoded sprites give.
+TEST_F(SpriteTest, RecomposingKeepsTheDecodedSpritesOfTheList) {
+  const auto loadsOf = [&](const std::string& name) {
+    return std::count_if(lookups.begin(), lookups.end(), [&](const auto& l) { return l.first == name; });
+  };
+  runTag(code::Char, "CHAR SRC=\"A.GRD\" ALIAS=\"A\" ALIGN=LEFT");
+  runTag(code::Char, "CHAR SRC=\"B.GRD\" ALIAS=\"B\" ALIGN=60");
+  const auto aLoads = loadsOf("A.GRD"), bLoads = loadsOf("B.GRD");
+  recomposeScene();
+  runTag(code::Char, "CHAR SRC=\"C.GRD\" ALIAS=\"C\" ALIGN=120");
+  EXPECT_EQ(loadsOf("A.GRD"), aLoads);
+  EXPECT_EQ(loadsOf("B.GRD"), bLoads);
+  Picture kept;
+  kept.create(640, 480, 0);
+  copyPixels(kept, engine().pictures.ScenePicture);
+
+  // Clearing the list forgets every decoded sprite: the same list again decodes them afresh.
+  const std::vector<CharacterEntry> list = engine().sprites.characters();
+  engine().sprites.removeCharacter(nullptr);
+  for (size_t i = list.size(); i-- > 0;) engine().sprites.addCharacter(list[i], 0);
+  recomposeScene();
+  EXPECT_GT(loadsOf("A.GRD"), aLoads);
+  EXPECT_TRUE(samePixels(kept, engine().pictures.ScenePicture));
+
+  // A removed character's sprite is dropped at the next re-composition.
+  runTag(code::Char, "CHAR SRC=#000000 ALIAS=\"A\"");
+  const auto afterRemoval = loadsOf("A.GRD");
+  runTag(code::Char, "CHAR SRC=\"A.GRD\" ALIAS=\"A\" ALIGN=LEFT");
+  EXPECT_GT(loadsOf("A.GRD"), afterRemoval);
 }
 
 TEST_F(SpriteTest, SpritesPartlyOffTheScreenShowTheirVisiblePart) {

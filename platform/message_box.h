@@ -1,0 +1,17 @@
+// Message boxes of the small programs that have no game window (the patch tool, the disc movie
+// updater): a caption, a text and an icon, with OK or Retry and Cancel. Without a display the
+// text goes to standard error and the answer is OK, or Cancel for a question.
+#pragma once
+#include <string>
+
+namespace platform {
+
+enum class MessageIcon { error, warning, information };
+enum class MessageButtons { ok, retryCancel };
+enum class MessageAnswer { ok, retry, cancel };
+
+// `captionSjis` and `textSjis` are CP932. Blocks until the box is closed. Main thread.
+MessageAnswer showMessageBox(const std::string& captionSjis, const std::string& textSjis, MessageIcon icon,
+                             MessageButtons buttons = MessageButtons::ok);
+
+}  // namespace platform

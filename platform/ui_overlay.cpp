@@ -1,0 +1,410 @@
+#include "platform/ui_overlay.h"
+
+#include <SDL.h>
+#include <imgui.h>
+#include <imgui_impl_sdl.h>
+#include <imgui_impl_sdlrenderer.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/font.h"
+#include "platform/game_controller.h"
+#include "platform/main_window.h"
+
+namespace platform {
+namespace {
+
+constexpr float kFontPixels = 16.0f;
+constexpr float kBarPaddingY = 4.0f;
+// The bar's height: the font and its padding above and below.
+constexpr int kBarHeight = static_cast<int>(kFontPixels + 2 * kBarPaddingY);
+
+// A light desktop look: grey bars and dialogs, blue selection, dark text.
+void applyDesktopStyle() {
+  ImGui::StyleColorsLight();
+  ImGuiStyle& style = ImGui::GetStyle();
+  style.WindowRounding = 2.0f;
+  style.FrameRounding = 2.0f;
+  style.PopupRounding = 2.0f;
+  style.WindowBorderSize = 1.0f;
+  style.FrameBorderSize = 1.0f;
+  style.PopupBorderSize = 1.0f;
+  style.FramePadding = ImVec2(8.0f, kBarPaddingY);
+  style.ItemSpacing = ImVec2(8.0f, 6.0f);
+  style.WindowPadding = ImVec2(14.0f, 12.0f);
+  style.WindowTitleAlign = ImVec2(0.0f, 0.5f);
+  ImVec4* c = style.Colors;
+  c[ImGuiCol_WindowBg] = ImVec4(0.94f, 0.94f, 0.94f, 1.0f);
+  c[ImGuiCol_PopupBg] = ImVec4(0.98f, 0.98f, 0.98f, 1.0f);
+  c[ImGuiCol_MenuBarBg] = ImVec4(0.93f, 0.93f, 0.93f, 1.0f);
+  c[ImGuiCol_TitleBg] = ImVec4(0.22f, 0.42f, 0.69f, 1.0f);
+  c[ImGuiCol_TitleBgActive] = ImVec4(0.22f, 0.42f, 0.69f, 1.0f);
+  c[ImGuiCol_Text] = ImVec4(0.08f, 0.08f, 0.08f, 1.0f);
+  c[ImGuiCol_Border] = ImVec4(0.62f, 0.62f, 0.62f, 1.0f);
+  c[ImGuiCol_Button] = ImVec4(0.88f, 0.88f, 0.88f, 1.0f);
+  c[ImGuiCol_ButtonHovered] = ImVec4(0.80f, 0.88f, 0.97f, 1.0f);
+  c[ImGuiCol_ButtonActive] = ImVec4(0.70f, 0.82f, 0.95f, 1.0f);
+  c[ImGuiCol_Header] = ImVec4(0.80f, 0.88f, 0.97f, 1.0f);
+  c[ImGuiCol_HeaderHovered] = ImVec4(0.80f, 0.88f, 0.97f, 1.0f);
+  c[ImGuiCol_HeaderActive] = ImVec4(0.70f, 0.82f, 0.95f, 1.0f);
+  c[ImGuiCol_ModalWindowDimBg] = ImVec4(0.0f, 0.0f, 0.0f, 0.35f);
+}
+
+// The title bar of a dialog shows white text on blue, as a desktop's active window does.
+void pushTitleText() { ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1, 1, 1, 1)); }
+
+// The label as ImGui shows it: the "(&Y)" mnemonic becomes "(Y)", a lone "&" goes.
+std::string shownLabel(const std::string& label) {
+  std::string out;
+  for (size_t i = 0; i < label.size(); ++i)
+    if (label[i] != '&') out += label[i];
+  return out;
+}
+
+bool isInputEvent(uint32_t type) {
+  switch (type) {
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEWHEEL:
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+    case SDL_TEXTINPUT:
+    case SDL_TEXTEDITING:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool writeOutputPng(SDL_Renderer* renderer, const std::string& path) {
+  int w = 0, h = 0;
+  if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0 || w <= 0 || h <= 0) return false;
+  std::vector<uint8_t> bgr(static_cast<size_t>(w) * h * 3);
+  if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_BGR24, bgr.data(), w * 3) != 0) return false;
+  return writePng(path, bgr.data(), w, h);  // BGR24: the bytes blue, green, red
+}
+
+}  // namespace
+
+struct UiOverlay::Impl {
+  MainWindow& window;
+  UiState& state;
+  SDL_Renderer* renderer = nullptr;
+  bool ready = false;
+  int framesToDraw = 3;  // ImGui settles over a few frames after each input
+  int dialogSerial = 0;
+  uint32_t shownDialog = 0;  // the serial of the dialog on screen; 0 none
+  std::string lastIndicator;
+  bool lastBarShown = false, lastStripShown = false;
+  std::vector<char> fieldBuffers[2];
+  bool anyMenuOpen = false;
+  bool popupShown = false;
+  int captureCountdown = -1;  // frames left before a requested capture is written
+  GameControllers controllers;
+
+  Impl(MainWindow& w, UiState& s) : window(w), state(s) {}
+
+  ~Impl() {
+    if (!ready) return;
+    ImGui_ImplSDLRenderer_Shutdown();
+    ImGui_ImplSDL2_Shutdown();
+    ImGui::DestroyContext();
+  }
+
+  bool start(SDL_Renderer* r) {
+    SDL_Window* sdlWindow = SDL_RenderGetWindow(r);
+    if (!sdlWindow) return false;
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;  // nothing of the UI's layout is kept between runs
+    io.LogFilename = nullptr;
+    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+    applyDesktopStyle();
+    std::string fontFile = uiFontFile();
+    ImFontConfig config;
+    config.OversampleH = 1;
+    config.PixelSnapH = true;
+    if (fontFile.empty() ||
+        !io.Fonts->AddFontFromFileTTF(fontFile.c_str(), kFontPixels, &config, io.Fonts->GetGlyphRangesJapanese()))
+      io.Fonts->AddFontDefault();
+    ImGui_ImplSDL2_InitForSDLRenderer(sdlWindow);
+    ImGui_ImplSDLRenderer_Init(r);
+    renderer = r;
+    ready = true;
+    return true;
+  }
+
+  void drawMenuBar() {
+    bool wanted = state.menuBarShown || state.menuStripShown;
+    if (!wanted || state.menuBar.empty()) {
+      anyMenuOpen = false;
+      return;
+    }
+    if (!ImGui::BeginMainMenuBar()) return;
+    bool open = false;
+    for (const UiMenu& menu : state.menuBar) {
+      std::string title = shownLabel(menu.title);
+      if (!state.menuToOpen.empty() && state.menuToOpen == menu.title) {
+        ImGui::OpenPopup(title.c_str());
+        state.menuToOpen.clear();
+      }
+      if (!ImGui::BeginMenu(title.c_str())) continue;
+      if (state.closeMenus) ImGui::CloseCurrentPopup();
+      open = true;
+      for (const UiMenuItem& item : menu.items) {
+        if (item.separator) {
+          ImGui::Separator();
+          continue;
+        }
+        if (ImGui::MenuItem(item.label.c_str(), nullptr, item.checkable && item.checked, item.enabled))
+          state.chosenCommands.push_back(item.command);
+        if (!item.tooltip.empty() && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+          ImGui::SetTooltip("%s", item.tooltip.c_str());
+      }
+      ImGui::EndMenu();
+    }
+    ImGui::EndMainMenuBar();
+    anyMenuOpen = open && !state.closeMenus;
+    state.closeMenus = false;
+  }
+
+  void drawPopup() {
+    if (!state.popup) {
+      popupShown = false;
+      return;
+    }
+    if (!popupShown) {
+      ImGui::OpenPopup("##popup");
+      popupShown = true;
+    }
+    if (!ImGui::BeginPopup("##popup")) {
+      state.popup.reset();  // dismissed by a click elsewhere or Escape
+      popupShown = false;
+      return;
+    }
+    for (const UiMenuItem& item : state.popup->items) {
+      if (item.separator) {
+        ImGui::Separator();
+        continue;
+      }
+      if (ImGui::MenuItem(item.label.c_str(), nullptr, false, item.enabled)) {
+        state.chosenCommands.push_back(item.command);
+        state.popup.reset();
+        popupShown = false;
+        break;
+      }
+    }
+    ImGui::EndPopup();
+  }
+
+  void drawIndicator() {
+    if (state.indicator.empty()) return;
+    ImGuiViewport* view = ImGui::GetMainViewport();
+    ImVec2 size = ImGui::CalcTextSize(state.indicator.c_str());
+    float top = view->Pos.y + static_cast<float>(state.menuBarShown ? kBarHeight : 0) + 8.0f;
+    ImVec2 at(view->Pos.x + view->Size.x - size.x - 16.0f, top);
+    ImDrawList* draw = ImGui::GetForegroundDrawList();
+    draw->AddRectFilled(ImVec2(at.x - 6, at.y - 3), ImVec2(at.x + size.x + 6, at.y + size.y + 3), IM_COL32(0, 0, 0, 150), 4.0f);
+    draw->AddText(at, IM_COL32(255, 255, 255, 230), state.indicator.c_str());
+  }
+
+  void loadFields(const UiDialog& dialog) {
+    for (size_t i = 0; i < 2; ++i) {
+      fieldBuffers[i].assign(std::max<size_t>(dialog.maxLength * 3 + 1, 64), 0);
+      if (i < dialog.fields.size())
+        std::memcpy(fieldBuffers[i].data(), dialog.fields[i].data(), std::min(dialog.fields[i].size(), fieldBuffers[i].size() - 1));
+    }
+  }
+
+  void drawButtons(UiDialog& dialog) {
+    const float width = 96.0f;
+    float total = width * static_cast<float>(dialog.buttons.size()) + ImGui::GetStyle().ItemSpacing.x * static_cast<float>(dialog.buttons.size() - 1);
+    ImGui::Dummy(ImVec2(0, 4));
+    ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), ImGui::GetWindowContentRegionMax().x - total));
+    for (size_t i = 0; i < dialog.buttons.size(); ++i) {
+      if (i > 0) ImGui::SameLine();
+      const UiButton& button = dialog.buttons[i];
+      if (static_cast<int>(i) == dialog.focus && ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
+      if (ImGui::Button(shownLabel(button.label).c_str(), ImVec2(width, 0))) dialog.pressed = button.result;
+    }
+    // Return presses the focused button when no field is being edited; Escape the last one (no, cancel, close).
+    if (!ImGui::IsAnyItemActive()) {
+      if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter)) && dialog.focus < static_cast<int>(dialog.buttons.size()))
+        dialog.pressed = dialog.buttons[static_cast<size_t>(dialog.focus)].result;
+      // The rename dialog has no cancel: Escape does nothing there.
+      if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape)) && dialog.kind != UiDialog::Rename)
+        dialog.pressed = dialog.buttons.back().result;
+    }
+  }
+
+  void drawDialogBody(UiDialog& dialog) {
+    switch (dialog.kind) {
+      case UiDialog::Message:
+      case UiDialog::YesNo:
+        ImGui::Dummy(ImVec2(280, 0));
+        ImGui::TextUnformatted(dialog.text.c_str());
+        ImGui::Dummy(ImVec2(0, 6));
+        break;
+      case UiDialog::Version: {
+        // A read-only text box as large as its text, within the window.
+        std::vector<char> text(dialog.text.begin(), dialog.text.end());
+        text.push_back(0);
+        ImVec2 need = ImGui::CalcTextSize(dialog.text.c_str());
+        ImVec2 room = ImGui::GetMainViewport()->Size;
+        ImVec2 size(std::clamp(need.x + 40.0f, 360.0f, std::max(360.0f, room.x - 80.0f)),
+                    std::clamp(need.y + 24.0f, 120.0f, std::max(120.0f, room.y - 160.0f)));
+        ImGui::InputTextMultiline("##text", text.data(), text.size(), size, ImGuiInputTextFlags_ReadOnly);
+        break;
+      }
+      case UiDialog::Rename:
+        for (size_t i = 0; i < 2 && i < dialog.fields.size(); ++i) {
+          ImGui::TextUnformatted(dialog.fieldLabels[i].c_str());
+          ImGui::TextDisabled("現在: %s", dialog.fieldNotes[i].c_str());
+          std::string id = "##field" + std::to_string(i);
+          if (i == 0 && ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
+          ImGui::SetNextItemWidth(300);
+          ImGui::InputText(id.c_str(), fieldBuffers[i].data(), fieldBuffers[i].size());
+          dialog.fields[i] = fieldBuffers[i].data();
+        }
+        break;
+      case UiDialog::SaveFile: {
+        ImGui::TextUnformatted("保存する場所: ゲームのフォルダー");
+        if (ImGui::BeginListBox("##files", ImVec2(420, 150))) {
+          for (const std::string& name : dialog.listing)
+            if (ImGui::Selectable(name.c_str(), dialog.fields[0] == name)) {
+              dialog.fields[0] = name;
+              loadFields(dialog);
+            }
+          ImGui::EndListBox();
+        }
+        ImGui::TextUnformatted(dialog.fieldLabels[0].c_str());
+        ImGui::SameLine();
+        ImGui::SetNextItemWidth(330);
+        if (ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
+        ImGui::InputText("##name", fieldBuffers[0].data(), fieldBuffers[0].size());
+        dialog.fields[0] = fieldBuffers[0].data();
+        ImGui::Text("ファイルの種類: %s", dialog.text.c_str());
+        break;
+      }
+    }
+  }
+
+  void drawDialog() {
+    if (!state.dialog || state.dialog->answered) {
+      shownDialog = 0;
+      return;
+    }
+    UiDialog& dialog = *state.dialog;
+    std::string id = dialog.caption + "##dialog" + std::to_string(dialogSerial);
+    if (shownDialog != dialog.serial) {
+      // A new dialog: a new popup, with its fields loaded.
+      shownDialog = dialog.serial;
+      ++dialogSerial;
+      id = dialog.caption + "##dialog" + std::to_string(dialogSerial);
+      loadFields(dialog);
+      ImGui::OpenPopup(id.c_str());
+    }
+    ImGuiViewport* view = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(ImVec2(view->Pos.x + view->Size.x * 0.5f, view->Pos.y + view->Size.y * 0.5f), ImGuiCond_Always,
+                            ImVec2(0.5f, 0.5f));
+    pushTitleText();
+    // No frame line under the title bar: the blue bar ends the title cleanly.
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0.0f);
+    bool open = ImGui::BeginPopupModal(id.c_str(), nullptr,
+                                       ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
+    ImGui::PopStyleVar();
+    ImGui::PopStyleColor();
+    if (!open) return;
+    drawDialogBody(dialog);
+    drawButtons(dialog);
+    ImGui::EndPopup();
+  }
+};
+
+UiOverlay::UiOverlay(MainWindow& window, UiState& state) : impl_(std::make_unique<Impl>(window, state)) {}
+UiOverlay::~UiOverlay() = default;
+
+bool UiOverlay::handleEvent(const SDL_Event& event) {
+  Impl& im = *impl_;
+  bool dialogOpen = im.state.dialog && !im.state.dialog->answered;
+  int px = 0, py = 0;
+  im.window.pointerPosition(px, py);
+  ControllerAction pad;
+  if (im.controllers.translate(event, px, py, dialogOpen, pad)) {
+    im.framesToDraw = 3;
+    for (const WindowEvent& e : pad.events)
+      if (!dialogOpen) im.window.feedEvent(e);
+    if (dialogOpen && pad.dialogButton == 1)
+      im.state.dialog->pressed = im.state.dialog->buttons[static_cast<size_t>(im.state.dialog->focus)].result;
+    if (dialogOpen && pad.dialogButton == 2 && im.state.dialog->kind != UiDialog::Rename)
+      im.state.dialog->pressed = im.state.dialog->buttons.back().result;
+    if (pad.openMenu && !dialogOpen && !im.state.menuBar.empty()) {
+      im.state.menuToOpen = im.state.menuBar.front().title;
+      if (im.window.fullScreen()) im.state.menuStripShown = true;
+    }
+    return true;
+  }
+  if (!im.ready) return false;
+  ImGui_ImplSDL2_ProcessEvent(&event);
+  if (!isInputEvent(event.type)) return false;
+  im.framesToDraw = 3;
+  // A dialog is modal: the game sees no input while it is open.
+  if (im.state.dialog && !im.state.dialog->answered) return true;
+  // So is a popup menu, until it is chosen from or dismissed.
+  if (im.state.popup) return true;
+  ImGuiIO& io = ImGui::GetIO();
+  bool mouse = event.type == SDL_MOUSEMOTION || event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP ||
+               event.type == SDL_MOUSEWHEEL;
+  if (mouse) {
+    int y = event.type == SDL_MOUSEMOTION ? event.motion.y : event.type == SDL_MOUSEWHEEL ? 0 : event.button.y;
+    bool onBar = (im.state.menuBarShown || im.state.menuStripShown) && event.type != SDL_MOUSEWHEEL && y < kBarHeight;
+    // Motion always reaches the game too (the full-screen strip follows the pointer).
+    if (event.type == SDL_MOUSEMOTION) return false;
+    return im.anyMenuOpen || onBar || (io.WantCaptureMouse && event.type != SDL_MOUSEWHEEL);
+  }
+  // Keys go to an open menu (arrows, Return, Escape) instead of the game.
+  return im.anyMenuOpen && (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP);
+}
+
+int UiOverlay::topStripHeight() const { return impl_->state.menuBarShown ? kBarHeight : 0; }
+
+bool UiOverlay::needsRedraw() const {
+  const Impl& im = *impl_;
+  const UiState& s = im.state;
+  return im.framesToDraw > 0 || im.anyMenuOpen || s.popup || (s.dialog && !s.dialog->answered) || !s.menuToOpen.empty() ||
+         !s.capturePath.empty() || s.closeMenus || s.indicator != im.lastIndicator || s.menuBarShown != im.lastBarShown ||
+         s.menuStripShown != im.lastStripShown;
+}
+
+void UiOverlay::draw(SDL_Renderer* renderer) {
+  Impl& im = *impl_;
+  if (!im.ready && !im.start(renderer)) return;
+  ImGui_ImplSDLRenderer_NewFrame();
+  ImGui_ImplSDL2_NewFrame();
+  ImGui::NewFrame();
+  im.drawMenuBar();
+  im.drawPopup();
+  im.drawDialog();
+  im.drawIndicator();
+  ImGui::Render();
+  ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
+  if (im.framesToDraw > 0) --im.framesToDraw;
+  im.lastIndicator = im.state.indicator;
+  im.lastBarShown = im.state.menuBarShown;
+  im.lastStripShown = im.state.menuStripShown;
+  // A menu or dialog opened for a screenshot takes a few frames to lay itself out.
+  if (!im.state.capturePath.empty()) {
+    if (im.captureCountdown < 0) im.captureCountdown = 3;
+    if (im.captureCountdown-- == 0) {
+      im.state.captureWritten = writeOutputPng(renderer, im.state.capturePath);
+      im.state.capturePath.clear();
+      im.captureCountdown = -1;
+    }
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,247 @@
+// The patch tool and the patch builder run as programs: okra-build makes a tool from two packages
+// made by nvq-pack, the tool's batch form rebuilds the installed package so that nvq-pack lists the
+// new one, a patch killed at any moment leaves the old or the new package whole, and the tool
+// refuses to run beside the engine, without an installation or with a patch that lies.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <random>
+#include <thread>
+
+#include "engine/storage/little_endian.h"
+#include "platform/instance_lock.h"
+#include "platform/process.h"
+#include "platform/settings_store.h"
+#include "tests/patcher/patch_test_support.h"
+#include "tests/support/run_program.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class OkraProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(run);
+    fs::permissions(run, fs::perms::owner_all);
+    fs::create_directories(install);
+    fs::create_directories(work / "config");
+  }
+
+  std::vector<std::string> environment() const {
+    return {"XDG_RUNTIME_DIR=" + run.string(), "XDG_CONFIG_HOME=" + (work / "config").string()};
+  }
+
+  // Packs `files` with nvq-pack into `package`.
+  void pack(const fs::path& package, const patch_test::Files& files, const std::vector<std::string>& notes) {
+    fs::path source = work / ("src-" + package.filename().string());
+    fs::remove_all(source);
+    for (const auto& [name, text] : files) patch_test::writeBytes(source / name, bytesOf(text));
+    std::vector<std::string> args = {"create", package.string(), source.string(), "--banner", "test game"};
+    args.insert(args.end(), notes.begin(), notes.end());
+    ProgramRun r = runProgram(builtProgram("nvq-pack"), args);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+  }
+
+  ProgramRun build(const fs::path& tool, std::vector<std::string> extra = {}) {
+    std::vector<std::string> args = {"--old", (work / "old.dat").string(), "--new", (work / "new.dat").string(),
+                                     "--key", "\\Test\\Game", "--target", "game.dat", "-o", tool.string(),
+                                     "--finish-time", "1700000000"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return runProgram(builtProgram("okra-build"), args);
+  }
+
+  ProgramRun okra(const fs::path& tool, std::vector<std::string> args = {}) {
+    return runProgram(tool, args.empty() ? std::vector<std::string>{"--yes", "--install-dir", install.string()} : args,
+                      environment());
+  }
+
+  GameFixture fixture;
+  const fs::path work = fixture.dir();
+  const fs::path run = work / "run";
+  const fs::path install = work / "install";
+};
+
+std::vector<std::string> listedNames(const std::string& listing) {
+  std::vector<std::string> names;
+  std::istringstream lines(listing);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("note", 0) != 0) names.push_back(line.substr(0, line.find(' ')));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(OkraProgram, APatchMadeFromTwoPackagesTurnsTheOldIntoTheNew) {
+  pack(work / "old.dat", {{"a.txt", "one"}, {"b.txt", "two"}, {"c.txt", "three"}},
+       {"--note1", "本編", "--note2", "1.00"});
+  pack(work / "new.dat", {{"a.txt", "one"}, {"b.txt", "two, changed"}, {"d.txt", "four"}},
+       {"--note1", "修正", "--note2", "バージョン1.31", "--note4", "８月２６日公開の修正パッチ適用済"});
+  patch_test::writeBytes(work / "new.ini", bytesOf("[GameData]\nStart=START.TXT\n"));
+  ASSERT_EQ(build(work / "patch", {"--file", "nvq.ini=" + (work / "new.ini").string()}).exitCode, 0);
+  ProgramRun again = build(work / "patch2", {"--file", "nvq.ini=" + (work / "new.ini").string()});
+  ASSERT_EQ(again.exitCode, 0);
+  EXPECT_EQ(patch_test::readBytes(work / "patch"), patch_test::readBytes(work / "patch2"))
+      << "the same inputs give the same bytes";
+
+  fs::copy_file(work / "old.dat", install / "game.dat");
+  patch_test::writeBytes(install / "nvq.ini", bytesOf("old"));
+  ProgramRun r = okra(work / "patch");
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  for (const char* phase : {"更新中:フェーズ１／４", "更新中:フェーズ２／４", "更新中:フェーズ３／４"})
+    EXPECT_NE(r.out.find(phase), std::string::npos) << phase << " in\n" << r.out;
+  EXPECT_EQ(r.out.find("フェーズ４"), std::string::npos) << "there is no second whole file";
+
+  ProgramRun listed = runProgram(builtProgram("nvq-pack"), {"list", (install / "game.dat").string()});
+  ProgramRun expected = runProgram(builtProgram("nvq-pack"), {"list", (work / "new.dat").string()});
+  ASSERT_EQ(listed.exitCode, 0);
+  EXPECT_EQ(listedNames(listed.out), listedNames(expected.out));
+  EXPECT_NE(listed.out.find("note1: 本編\n"), std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find("note2: バージョン1.31\n"), std::string::npos);
+  EXPECT_NE(listed.out.find("note4: ８月２６日公開の修正パッチ適用済\n"), std::string::npos);
+  EXPECT_EQ(patch_test::contentOf(install / "game.dat"), patch_test::contentOf(work / "new.dat"));
+  EXPECT_EQ(readText(install / "nvq.ini"), "[GameData]\nStart=START.TXT\n");
+
+  ProgramRun second = okra(work / "patch");
+  EXPECT_EQ(second.exitCode, 0);
+  EXPECT_NE(second.out.find("既にアップデート済みです"), std::string::npos) << second.out;
+}
+
+TEST_F(OkraProgram, APatchKilledAtAnyMomentLeavesTheOldOrTheNewPackageWhole) {
+  // Entries of noise, so that the rebuild takes long enough to be cut at many places.
+  std::mt19937 random(17);
+  patch_test::Files oldFiles, newFiles;
+  for (int i = 0; i < 48; ++i) {
+    std::string noise(24 * 1024, ' ');
+    for (char& c : noise) c = static_cast<char>('a' + random() % 26);
+    std::string name = "E" + std::to_string(i) + ".BIN";
+    oldFiles.push_back({name, noise});
+    if (i % 3 != 0) newFiles.push_back({name, i % 3 == 1 ? noise : noise + "changed"});
+  }
+  newFiles.push_back({"NEW.BIN", "added"});
+  pack(work / "old.dat", oldFiles, {"--note1", "old"});
+  pack(work / "new.dat", newFiles, {"--note1", "new", "--note2", "v2"});
+  patch_test::writeBytes(work / "new.ini", std::vector<uint8_t>(100000, 'n'));
+  ASSERT_EQ(build(work / "patch", {"--file", "nvq.ini=" + (work / "new.ini").string()}).exitCode, 0);
+
+  const std::vector<uint8_t> oldPackage = patch_test::readBytes(work / "old.dat");
+  const std::vector<uint8_t> oldIni(100000, 'o');
+  auto reset = [&] {
+    patch_test::writeBytes(install / "game.dat", oldPackage);
+    patch_test::writeBytes(install / "nvq.ini", oldIni);
+  };
+  reset();
+  auto began = std::chrono::steady_clock::now();
+  ASSERT_EQ(okra(work / "patch").exitCode, 0);
+  auto whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - began);
+  const std::vector<uint8_t> newPackage = patch_test::readBytes(install / "game.dat");
+  const std::vector<uint8_t> newIni = patch_test::readBytes(install / "nvq.ini");
+  ASSERT_NE(newPackage, oldPackage);
+
+  std::uniform_int_distribution<long> delay(0, whole.count() * 3 / 2);
+  int leftOld = 0, leftNew = 0;
+  for (int round = 0; round < 40; ++round) {
+    reset();
+    platform::ChildProcess child;
+    ASSERT_TRUE(child.start({(work / "patch").string(), "--yes", "--install-dir", install.string()}, {}, environment(), true));
+    std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+    child.kill();
+    child.wait();
+    std::vector<uint8_t> package = patch_test::readBytes(install / "game.dat");
+    std::vector<uint8_t> ini = patch_test::readBytes(install / "nvq.ini");
+    ASSERT_TRUE(package == oldPackage || package == newPackage) << "round " << round << ": a mixed package";
+    ASSERT_TRUE(ini == oldIni || ini == newIni) << "round " << round << ": a mixed whole file";
+    if (package == oldPackage) {
+      ASSERT_EQ(ini, oldIni) << "whole files are replaced only after the package";
+      ++leftOld;
+    } else {
+      ++leftNew;
+    }
+    // A run after the killed one finishes the update, whatever it left.
+    ASSERT_EQ(okra(work / "patch").exitCode, 0) << "round " << round;
+    ASSERT_EQ(patch_test::readBytes(install / "game.dat"), newPackage) << "round " << round;
+    ASSERT_EQ(patch_test::readBytes(install / "nvq.ini"), newIni) << "round " << round;
+  }
+  // Which state the kills hit depends on the machine; both are whole either way.
+  RecordProperty("left_old", leftOld);
+  RecordProperty("left_new", leftNew);
+}
+
+TEST_F(OkraProgram, RefusesBesideTheEngineWithoutAnInstallationAndWithALyingPatch) {
+  pack(work / "old.dat", {{"a.txt", "one"}}, {});
+  pack(work / "new.dat", {{"a.txt", "two"}}, {});
+  ASSERT_EQ(build(work / "patch").exitCode, 0);
+  fs::copy_file(work / "old.dat", install / "game.dat");
+  const std::vector<uint8_t> old = patch_test::readBytes(install / "game.dat");
+
+  {
+    // The engine running on this game holds its lock.
+    platform::InstanceLock engineRunning(platform::gameLockName(install), run.string());
+    ASSERT_TRUE(engineRunning.acquired());
+    ProgramRun r = okra(work / "patch");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("修正ファイルはゲームを終了させた状態で適用してください"), std::string::npos) << r.err;
+  }
+
+  {
+    platform::InstanceLock anotherCopy("Okra", run.string());
+    ProgramRun r = okra(work / "patch");
+    EXPECT_EQ(r.exitCode, 0) << "a second copy ends silently";
+    EXPECT_EQ(r.out + r.err, "");
+    EXPECT_EQ(patch_test::readBytes(install / "game.dat"), old);
+  }
+
+  // The install folder comes from the value the engine writes in the game's settings.
+  ProgramRun notInstalled = okra(work / "patch", {"--yes"});
+  EXPECT_EQ(notInstalled.exitCode, 1);
+  EXPECT_NE(notInstalled.err.find("ゲームがインストールされていません"), std::string::npos) << notInstalled.err;
+
+  ProgramRun noPatch = okra(builtProgram("okra"));
+  EXPECT_EQ(noPatch.exitCode, 1);
+  EXPECT_NE(noPatch.err.find("パッチデータが含まれていません"), std::string::npos) << noPatch.err;
+
+  std::vector<uint8_t> lying = patch_test::readBytes(work / "patch");
+  putU32(lying.data() + lying.size() - 12, static_cast<uint32_t>(lying.size()));
+  patch_test::writeBytes(work / "lying", lying);
+  fs::permissions(work / "lying", fs::perms::owner_all);
+  ProgramRun refused = okra(work / "lying");
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_NE(refused.err.find("パッチデータが壊れています"), std::string::npos) << refused.err;
+  EXPECT_EQ(patch_test::readBytes(install / "game.dat"), old);
+  EXPECT_FALSE(fs::exists(install / "NVQPATCH.TMP"));
+
+  platform::SettingsStore settings("Software\\Test\\Game", work / "config" / "nvq");
+  settings.setString("InstallFolder", install.string());
+  ASSERT_TRUE(settings.save());
+  ProgramRun found = okra(work / "patch", {"--yes"});
+  EXPECT_EQ(found.exitCode, 0) << found.err;
+  EXPECT_EQ(patch_test::contentOf(install / "game.dat"), patch_test::contentOf(work / "new.dat"));
+}
+
+TEST_F(OkraProgram, TheWindowShowsThePatchWithItsTexts) {
+  pack(work / "old.dat", {{"a.txt", "one"}}, {});
+  pack(work / "new.dat", {{"a.txt", "two"}}, {"--note1", "修正"});
+  ASSERT_EQ(build(work / "patch").exitCode, 0);
+  fs::copy_file(work / "old.dat", install / "game.dat");
+  std::vector<std::string> env = environment();
+  env.push_back("SDL_VIDEODRIVER=offscreen");
+  fs::path shot = work / "window.bmp";
+  ProgramRun r = runProgram(work / "patch", {"--install-dir", install.string(), "--snapshot", shot.string()}, env);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  // A 32-bit BMP: count the text pixels (dark) and the link's (blue) in its rows.
+  std::vector<uint8_t> bmp = patch_test::readBytes(shot);
+  ASSERT_GT(bmp.size(), 54u);
+  ASSERT_EQ(bmp[0], 'B');
+  uint32_t pixels = getU32(bmp.data() + 10);
+  int dark = 0, blue = 0;
+  for (size_t i = pixels; i + 3 < bmp.size(); i += 4) {
+    uint8_t b = bmp[i], g = bmp[i + 1], red = bmp[i + 2];
+    if (b < 80 && g < 80 && red < 80) ++dark;
+    if (b > 200 && g < 60 && red < 60) ++blue;
+  }
+  EXPECT_GT(dark, 500) << "the texts are drawn";
+  EXPECT_GT(blue, 50) << "the link to the maker's page is drawn in blue";
+  EXPECT_EQ(patch_test::readBytes(install / "game.dat"), patch_test::readBytes(work / "old.dat"))
+      << "showing the window changes nothing";
+}
+
+}  // namespace
