@@ -178,3 +178,25 @@ TEST(GameCheck, ThePageCheckFollowsTheFontAndThePageEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+// The tags of the game's extension module count as known only in a game that names a module.
+TEST(GameCheck, ModuleTagsAreKnownWhenTheGameNamesAModule) {
+  const std::string scenario = "<SETMAP SRC=\"MAP.BMP\">\n<SETCHAR POINT=1 CHAR=2 HREF=\"#GO\">\n<CHECKSCORE>\n"
+                               "<A NAME=\"GO\">\n<? SEL>\n";
+  GameFixture plain;
+  GameFixture::simple(plain, scenario);
+  std::vector<Finding> findings = checkGame(plain.dir());
+  ASSERT_EQ(findings.size(), 4u) << describe(findings);  // three unknown tags and SEL never set
+  EXPECT_NE(findings[0].text.find("unknown tag SETMAP"), std::string::npos) << findings[0].text;
+
+  GameFixture withModule;
+  withModule.ini("START.TXT")
+      .extensionSettings("TITLE=\"Test\"\nRESOURCE=\"NVQ_LYRE.SO\"\nSCREENSIZE=640,480\nMSGWND=0\n")
+      .file("GRD/MAP.BMP", {0})
+      .scenario("START.TXT", scenario);
+  EXPECT_EQ(describe(checkGame(withModule.dir())), "");
+}
+
+}  // namespace
