@@ -286,6 +286,17 @@ std::optional<fs::path> findEntryNoCase(const fs::path& folder, std::string_view
   return best;
 }
 
+std::vector<std::string> filesInFolder(const fs::path& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code typeError;
+    if (it->is_regular_file(typeError)) names.push_back(it->path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 bool isSafeGameName(std::string_view relativeSjis) {
   std::vector<std::string> parts;
   return splitGameName(relativeSjis, parts);

@@ -7,6 +7,7 @@
 #include <istream>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -81,6 +82,9 @@ class OutputFile {
 // The entry of `folder` whose name equals `nameUtf8` ignoring case (ASCII, full-width Latin,
 // Greek, Cyrillic), the exact name first; nothing when there is none. Any thread.
 std::optional<std::filesystem::path> findEntryNoCase(const std::filesystem::path& folder, std::string_view nameUtf8);
+
+// The names (UTF-8) of the regular files directly in `folder`, sorted; empty when it cannot be read.
+std::vector<std::string> filesInFolder(const std::filesystem::path& folder);
 
 // True when two UTF-8 names are equal ignoring case as findEntryNoCase compares them.
 bool sameNameNoCase(std::string_view a, std::string_view b);

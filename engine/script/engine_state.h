@@ -79,6 +79,8 @@ struct EngineState {
   uint32_t resumeOffset = 0;
   std::array<char, 1024> commandBuffer{};
   std::map<std::string, uint32_t> labelIndex;
+  std::vector<uint32_t> lineStarts;  // where each line of the text starts, for messages that name it
+  uint32_t pieceOffset = 0;          // the text run or tag read last: the one being executed
 
 
   // Conditional-block state: 0 none, 1 running a true branch, 2 skipping, 3 after a true branch.

@@ -63,6 +63,7 @@ void setScenarioText(std::unique_ptr<ResourceBlock> block) {
   state.noCommentEndFrom = UINT32_MAX;
   if (!state.scenarioText) {
     state.blockSize = state.textLength = 0;
+    state.lineStarts.clear();
     return;
   }
   // Every scan relies on a NUL at the end of the block.
@@ -70,6 +71,16 @@ void setScenarioText(std::unique_ptr<ResourceBlock> block) {
   if (bytes.empty() || bytes.back() != 0) bytes.push_back(0);
   state.blockSize = static_cast<uint32_t>(bytes.size());
   state.textLength = static_cast<uint32_t>(std::strlen(state.scenarioText->text()));
+  state.lineStarts.assign(1, 0);
+  for (uint32_t i = 0; i < state.textLength; ++i)
+    if (bytes[i] == '\n') state.lineStarts.push_back(i + 1);
+}
+
+uint32_t currentScenarioLine() {
+  const EngineState& state = engine().state;
+  if (!state.scenarioText || state.lineStarts.empty()) return 0;
+  auto next = std::upper_bound(state.lineStarts.begin(), state.lineStarts.end(), state.pieceOffset);
+  return static_cast<uint32_t>(next - state.lineStarts.begin());
 }
 
 uint32_t readerOpen() {
@@ -120,6 +131,7 @@ void readerReadText() {
   // A run longer than the command buffer is typed as several runs; nothing is lost.
   n = limitLength(start, n, kCommandLimit);
   engine().observer->span(engine().state.readPos, static_cast<uint32_t>(n));
+  engine().state.pieceOffset = engine().state.readPos;
   copyToCommandBuffer(start, n);
   uint32_t offset = engine().state.readPos;
   engine().state.readPos += static_cast<uint32_t>(n);
@@ -142,6 +154,7 @@ int readerReadTag() {
   bool closed = open[n] == '>';
   // A "<" without ">" takes the rest of the text as its tag; the next step then ends the file.
   engine().observer->span(engine().state.readPos, static_cast<uint32_t>(closed ? n + 1 : n));
+  engine().state.pieceOffset = engine().state.readPos;
   size_t bodyLength = limitLength(open + 1, n - 1, kCommandLimit);
   copyToCommandBuffer(open + 1, bodyLength);
   engine().state.readPos += static_cast<uint32_t>(closed ? n + 1 : n);

@@ -24,6 +24,10 @@ const char* findKey(const char* tagText, const char* key);
 // 255 bytes plus NUL; `out` may be null), a numeric result is returned.
 int32_t readValue(const char* p, char* out);
 
+// The line (from 1) of the scenario text on which the text run or tag being executed starts; 0
+// without a scenario text.
+uint32_t currentScenarioLine();
+
 void buildLabelIndex();
 // Offset of the label in the scenario text, or the offset of its terminating NUL when unknown.
 uint32_t findLabel(std::string_view label);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/check/game_check.h"
 #include "engine/shell/startup.h"
 #include "platform/files.h"
 
@@ -11,6 +12,7 @@ namespace {
 
 constexpr char kUsage[] =
     "Usage: nvq [OPTIONS] [GAME_DIR]\n"
+    "       nvq check [GAME_DIR] [--format text|json]   (also --check): find mistakes without playing\n"
     "Plays the game installed in GAME_DIR (default: the program's folder when it holds nvq.ini,\n"
     "else the current folder).\n"
     "\n"
@@ -51,6 +53,8 @@ int usageError(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && (std::strcmp(argv[1], "check") == 0 || std::strcmp(argv[1], "--check") == 0))
+    return runCheckCommand(argc - 2, argv + 2);
   RunOptions options;
   std::string gameDir;
   for (int i = 1; i < argc; ++i) {

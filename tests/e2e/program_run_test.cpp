@@ -139,6 +139,17 @@ TEST(ProgramRun, AnUnclosedQuoteEndsTheProgramWithError11) {
   EXPECT_NE(run.err.find("error 11"), std::string::npos);
 }
 
+// A sprite the script cannot show stops it; the player is told which picture and which line,
+// and closing the message ends the game instead of leaving a window that no longer moves.
+TEST(ProgramRun, AMissingSpriteIsAMessageNamingTheFileAndTheLine) {
+  GameFixture game;
+  GameFixture::simple(game, "<MSGOPEN>\nfirst<P>\n<CHAR SRC=\"AOI.GRD\" ALIGN=LEFT>\nnever typed<P>\n");
+  ProgramRun run = runGame(game.dir(), {"--autoclick", "--timeout", "20000"});
+  EXPECT_NE(run.exitCode, 3) << "the game ends after the message";
+  EXPECT_EQ(logLines(run, "E"), std::vector<std::string>{"ﾌｧｲﾙ[START.TXT]の3行目で指定された画像[AOI.GRD]が見つかりません"});
+  EXPECT_EQ(logLines(run, "T"), std::vector<std::string>{"first"});
+}
+
 TEST(ProgramRun, StartUpFailuresAndBadUsageGiveTheirExitCodes) {
   GameFixture empty;
   ProgramRun noIni = runGame(empty.dir());

@@ -138,6 +138,9 @@ TEST_F(SpriteTest, MissingSpriteStopsTheScript) {
   EXPECT_EQ(getCommandCode(), code::Stopped);
   EXPECT_TRUE(traced(TraceLevel::Error, "ﾌｧｲﾙ[TEST.TXT]から指定されたﾌｧｲﾙ[NONE.GRD]が見つかりません"));
   EXPECT_EQ(engine().sprites.characterCount(), 0);
+  // Without a scenario text there is no line to name; the player is still told, and the game ends.
+  EXPECT_EQ(errors, (std::vector<std::pair<int, std::string>>{
+                        {errorCode::Fatal, "ﾌｧｲﾙ[TEST.TXT]から指定されたﾌｧｲﾙ[NONE.GRD]が見つかりません"}}));
 }
 
 // A sprite without an alpha plane is drawn keyed on its pixel (0, 0), and the sprites in front of

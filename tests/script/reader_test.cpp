@@ -6,6 +6,7 @@
 #include "engine/script/engine_state.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/reader.h"
+#include "engine/script/tag_table.h"
 #include "tests/support/script_harness.h"
 #include "engine/engine.h"
 
@@ -111,6 +112,28 @@ TEST(Reader, AnUnknownStartLabelEndsTheFile) {
   ASSERT_TRUE(script.runUntilParked());
   EXPECT_TRUE(script.typedRuns.empty());
   EXPECT_TRUE(script.traced(TraceLevel::Error, kEndOfFile));
+}
+
+std::vector<uint32_t> linesSeen;
+int32_t recordLine(Engine&, char*) {
+  linesSeen.push_back(currentScenarioLine());
+  setCommandCode(code::Next);
+  return 0;
+}
+
+// Messages name the line of the tag or text they come from: CR LF and LF both end a line, and a
+// tag after text on the same line is on that line.
+TEST(Reader, TheLineOfThePieceBeingExecutedIsKnown) {
+  GameFixture game;
+  GameFixture::simple(game, "first\n\n<FLASH>\nrun<FLASH>\n<!-- two\nlines -->\n<FLASH>");
+  ScriptHarness script(game);
+  setTagHandler(code::Flash, recordLine);
+  linesSeen.clear();
+  script.start("START.TXT");
+  ASSERT_TRUE(script.runUntilParked());
+  EXPECT_EQ(linesSeen, (std::vector<uint32_t>{3, 4, 7}));
+  setScenarioText(nullptr);
+  EXPECT_EQ(currentScenarioLine(), 0u);
 }
 
 TEST(Reader, ATextPutInPlaceEndsAtItsOwnFirstNul) {
