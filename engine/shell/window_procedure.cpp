@@ -456,6 +456,11 @@ void runMenuCommand(uint32_t command) {
       // A game's module brings its save and load screens; the engine's own menu offers the slot
       // menu instead.
       if (!saveLoadAllowed(getMode(), binding.menuMode.load())) break;
+      if (engine().module.link != nullptr) {
+        GamePause pause(1000);
+        setMode(command == menucmd::Load ? mode::LoadScreen : mode::SaveScreen);
+        break;
+      }
       showSlotPopup(command == menucmd::Load, false);
       break;
     case menucmd::QuickSave: quickSaveFromUi(); break;

@@ -2,6 +2,8 @@
 // engine's own, and says so in the log.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "tests/support/game_fixture.h"
 #include "tests/support/run_program.h"
 
@@ -68,6 +70,21 @@ TEST(ModuleRun, TheLoadScreenIsDrivenByTheActionFile) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(logged(run, "0\tロード画面モード"));
   EXPECT_EQ(logLines(run, "T"), std::vector<std::string>{"戻りました。"}) << "the cancel went back to the script";
+}
+
+// With a module, the menu's セーブ opens the module's save screen (mode 10): a click on the first
+// slot, empty, writes it at once; a right click goes back to the page.
+TEST(ModuleRun, TheMenusSaveOpensTheModulesSaveScreen) {
+  GameFixture game;
+  game.ini("START.TXT")
+      .extensionSettings("TITLE=\"Test\"\nSCREENSIZE=640,480\nMSGWND=0\nRESOURCE=\"NVQ_LYRE.DLL\"\n")
+      .file("MES/NVQ_LYRE.DLL", windowsLibrary())
+      .scenario("START.TXT", "<MSGOPEN>一ページ目<P>二ページ目<P>\n")
+      .file("actions.txt", bytesOf("menu セーブ\nmove 240 130\nclick 240 130\nrclick\nclick\nclick\n"));  // UTF-8
+  ProgramRun run = runGame(game.dir(), {"--exit-on-stop", "--input", game.path("actions.txt").string()});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(std::filesystem::exists(game.path("SAVE01.DAT"))) << "the first slot was written";
+  EXPECT_EQ(logLines(run, "T"), (std::vector<std::string>{"一ページ目", "二ページ目"}));
 }
 
 }  // namespace
