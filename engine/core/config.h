@@ -19,6 +19,7 @@ struct Config {
   std::atomic<bool> debugMode{false};
   bool headless = false;
   // Photosensitivity-safe effects: FLASH a soft change of at most 30 %, at most three a second,
-  // and KICK shakes of at most 4 pixels. Off by default: games then look as they were made.
-  bool safeFlashes = false;
+  // and KICK shakes of at most 4 pixels. Off by default: games then look as they were made. The
+  // menu turns it on and off while the game runs.
+  std::atomic<bool> safeFlashes{false};
 };

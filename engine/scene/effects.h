@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/graphics/picture.h"
+#include "engine/scene/flash_guard.h"
 
 class Engine;
 
@@ -57,6 +58,7 @@ struct Effects {
   int flashStep = 0;  // FLASH: 0 none, 1 the screen is black, 2 the flash picture is shown
   std::array<uint32_t, kSafeFlashesPerSecond> safeFlashTimes{};  // the safe mode's last flashes
   int safeFlashCount = 0;
+  FlashGuard flashGuard;  // the safe mode's limit on every presented frame
   Kick kick;
   EffectOverlay overlay;
 

@@ -41,8 +41,21 @@ class PictureScene : public SceneControl {
   void drawEffectFrame() override { ::drawEffectFrame(); }
   void finishEffectFrame() override { ::finishEffectFrame(); }
   void present(int32_t left, int32_t top, int32_t right, int32_t bottom) override {
+    FlashGuard& guard = engine().effects.flashGuard;
+    if (engine().config.safeFlashes) {
+      guard.present(pictures().ScreenPicture, {left, top, right, bottom});
+      return;
+    }
+    if (guard.active()) {
+      // The mode was turned off: what the guard held back comes at once.
+      guard.reset();
+      left = top = 0;
+      right = pictures().ScreenPicture.width();
+      bottom = pictures().ScreenPicture.height();
+    }
     presentRegion(pictures().ScreenPicture, left, top, right, bottom);
   }
+  bool presentPending() override { return engine().config.safeFlashes && engine().effects.flashGuard.fading(); }
   bool runClickedButton(bool afterPageStep) override {
     std::optional<bool> click;
     // The click that ended the page is gone from the input, but it is the buttons' too.

@@ -26,7 +26,8 @@ void presentUpdateRegion() {
   const CornerRect& view = engine().state.screenRegion;
   CornerRect shown{std::max(box.left, view.left), std::max(box.top, view.top), std::min(box.right, view.right),
                    std::min(box.bottom, view.bottom)};
-  if (!shown.empty()) engine().sceneControl->present(shown.left, shown.top, shown.right, shown.bottom);
+  if (!shown.empty() || engine().sceneControl->presentPending())
+    engine().sceneControl->present(shown.left, shown.top, shown.right, shown.bottom);
   engine().state.updateRegion.clear();
 }
 

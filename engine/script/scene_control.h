@@ -30,6 +30,9 @@ class SceneControl {
   virtual void finishEffectFrame() = 0;
   // Shows the bounding box of the update region (corners) on the window, within the view.
   virtual void present(int32_t left, int32_t top, int32_t right, int32_t bottom) = 0;
+  // A change softened for the safe mode is still on its way to the window: the loop presents
+  // again even when nothing changed.
+  virtual bool presentPending() = 0;
   // In the waits for the player: the buttons' looks follow the pointer, and a clicked button's
   // link is followed (true then: the script goes on elsewhere). After a page step only the click
   // that ended the page counts: one that came while the page slept is the page's next step's.
@@ -52,5 +55,6 @@ class NullSceneControl : public SceneControl {
   void drawEffectFrame() override {}
   void finishEffectFrame() override {}
   void present(int32_t, int32_t, int32_t, int32_t) override {}
+  bool presentPending() override { return false; }
   bool runClickedButton(bool) override { return false; }
 };

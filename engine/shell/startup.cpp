@@ -182,33 +182,41 @@ std::string socketNameFor(const std::filesystem::path& gameDir) {
   return name.empty() ? "game" : name;
 }
 
+// The reading aids as the user settings have them, each option winning for this run: the
+// safe mode, reading aloud (in a window only) and the text stream. False when the stream
+// cannot be opened.
+bool startReadingAids(Engine& owner, const RunOptions& options) {
+  const UserSettings& settings = owner.userSettings;
+  owner.config.safeFlashes = options.safeFlashes || settings.safeFlashes != 0;
+  if ((options.readAloud || settings.readAloud != 0) && !options.headless) {
+    std::string why;
+    if (!owner.pageReader.setOn(true, why)) std::fprintf(stderr, "nvq: pages are not read aloud: %s\n", why.c_str());
+  }
+  std::string socketPath = options.textSocket.empty() ? settings.textSocket : options.textSocket;
+  const std::string& textLog = options.textLog.empty() ? settings.textLog : options.textLog;
+  if (socketPath.empty() && textLog.empty()) return true;
+  if (socketPath == "default") socketPath = platform::defaultTextSocketPath(socketNameFor(options.gameDir));
+  std::string error;
+  if (!owner.textStream.open(socketPath, textLog, error)) {
+    std::fprintf(stderr, "nvq: %s\n", error.c_str());
+    return false;
+  }
+  if (!socketPath.empty()) std::fprintf(stderr, "nvq: the shown text is served on %s\n", socketPath.c_str());
+  return true;
+}
+
 // The run on `owner`, from the configuration to the orderly end.
 int runGame(Engine& owner, const RunOptions& options) {
   platform::setSpeedFactor(options.speed);
   owner.config.installFolder = options.gameDir;
   owner.config.headless = options.headless;
-  owner.config.safeFlashes = options.safeFlashes;
   if (!options.logFile.empty() && !owner.runLog.open(options.logFile)) {
     std::fprintf(stderr, "nvq: cannot write the log %s\n", options.logFile.c_str());
     return exitcode::StartFailed;
   }
-  if (!options.textSocket.empty() || !options.textLog.empty()) {
-    std::string socketPath = options.textSocket;
-    if (socketPath == "default") socketPath = platform::defaultTextSocketPath(socketNameFor(options.gameDir));
-    std::string error;
-    if (!owner.textStream.open(socketPath, options.textLog, error)) {
-      std::fprintf(stderr, "nvq: %s\n", error.c_str());
-      return exitcode::StartFailed;
-    }
-    if (!socketPath.empty()) std::fprintf(stderr, "nvq: the shown text is served on %s\n", socketPath.c_str());
-  }
-  // Pages can be read aloud in a window (the V key, the menu); --read-aloud starts with it on.
+  // Pages can be read aloud in a window (the V key, the menu).
   ServiceSpeaker speaker;
   if (!options.headless) owner.pageReader.setSpeaker(&speaker);
-  if (options.readAloud && !options.headless) {
-    std::string why;
-    if (!owner.pageReader.setOn(true, why)) std::fprintf(stderr, "nvq: pages are not read aloud: %s\n", why.c_str());
-  }
   installReportSinks(owner);
   // One run per game: a second start raises the first one's window and ends. The lock is the
   // game folder's, so that different games may run side by side. Asking for the debug check
@@ -255,6 +263,7 @@ int runGame(Engine& owner, const RunOptions& options) {
   }
 
   applyUserSettings();
+  if (!startReadingAids(owner, options)) return exitcode::StartFailed;
   platform::MainWindow window;
   platform::WindowOptions windowOptions;
   // Debug mode always starts in a window, with the menu bar, beside the debug tools.

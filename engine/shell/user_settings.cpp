@@ -40,6 +40,12 @@ void UserSettings::load(const std::string& registryKey, uint32_t fullScreenDefau
     s.windowY = static_cast<int32_t>(y);
     number("WindowWidth", s.windowWidth);
     number("WindowHeight", s.windowHeight);
+    number("SafeFlashes", s.safeFlashes);
+    number("ReadAloud", s.readAloud);
+    s.safeFlashes = s.safeFlashes != 0 ? 1 : 0;
+    s.readAloud = s.readAloud != 0 ? 1 : 0;
+    if (auto v = store.getString("TextSocket")) s.textSocket = *v;
+    if (auto v = store.getString("TextLog")) s.textLog = *v;
     if (s.windowWidth > 16384 || s.windowHeight > 16384 || s.windowWidth == 0 || s.windowHeight == 0)
       s.windowWidth = s.windowHeight = 0;
   }
@@ -72,6 +78,10 @@ bool UserSettings::save(const std::string& registryKey, const std::filesystem::p
     store.setNumber("WindowWidth", s.windowWidth);
     store.setNumber("WindowHeight", s.windowHeight);
   }
+  store.setNumber("SafeFlashes", s.safeFlashes);
+  store.setNumber("ReadAloud", s.readAloud);
+  store.setString("TextSocket", s.textSocket);
+  store.setString("TextLog", s.textLog);
   store.setString("InstallFolder", platform::utf8ToSjis(installFolder.string()));
   if (store.save()) return true;
   // A full or read-only disk is told like the other failed writes.

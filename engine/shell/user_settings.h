@@ -25,6 +25,11 @@ struct UserSettings {
   std::string scaling = "sharp";
   int32_t windowX = 0, windowY = 0;
   uint32_t windowWidth = 0, windowHeight = 0;
+  // The reading aids, each also a command-line option that wins for its run: the
+  // photosensitivity-safe mode and reading pages aloud (0 off, 1 on), and the text stream's
+  // socket ("default": the private runtime folder) and file (empty: none).
+  uint32_t safeFlashes = 0, readAloud = 0;
+  std::string textSocket, textLog;
 
   // Replaces these with the settings of `registryKey` (may be empty: all defaults).
   void load(const std::string& registryKey, uint32_t fullScreenDefault);

@@ -104,6 +104,7 @@ void refreshMenuItems() {
     item->enabled = binding.readAloudWhy.empty() && engine().pageReader.canRead();
     item->tooltip = item->enabled ? "" : "読み上げできません: " + binding.readAloudWhy;
   }
+  if (auto* item = findCommand(ui.menuBar, menucmd::SafeFlashes)) item->checked = engine().config.safeFlashes.load();
   if (auto* item = findCommand(ui.menuBar, menucmd::SkipAllText)) item->checked = engine().waits.msgSkip.load() != 0;
   if (auto* item = findCommand(ui.menuBar, menucmd::SwitchDisplay))
     item->label = fullScreenNow() ? "画面切り替え (ウィンドウ)" : "画面切り替え (全画面)";
@@ -164,6 +165,15 @@ void toggleReadAloud() {
   std::string why;
   if (reader.setOn(!reader.on(), why)) binding.readAloudWhy.clear();
   else binding.readAloudWhy = why;
+  engine().userSettings.readAloud = reader.on() ? 1 : 0;
+}
+
+// The photosensitivity-safe mode, kept in the user settings.
+void toggleSafeFlashes() {
+  bool on = !engine().config.safeFlashes.load();
+  engine().config.safeFlashes = on;
+  engine().userSettings.safeFlashes = on ? 1 : 0;
+  noteInLog(on ? "safe flashes on" : "safe flashes off");
 }
 
 void toggleAutoForward() {
@@ -468,6 +478,7 @@ void runMenuCommand(uint32_t command) {
     case menucmd::AutoForward: toggleAutoForward(); break;
     case menucmd::CopyPage: copyPage(); break;
     case menucmd::ReadAloud: toggleReadAloud(); break;
+    case menucmd::SafeFlashes: toggleSafeFlashes(); break;
     case menucmd::SkipAllText: {
       int32_t all = engine().waits.msgSkip.load() != 0 ? 0 : 1;
       engine().waits.msgSkip.store(all);

@@ -2,6 +2,7 @@
 // order, with the scenario line each text came from, and the same lines go to --text-log.
 #include "engine/shell/page_reader.h"
 #include "engine/shell/text_stream.h"
+#include "engine/shell/user_settings.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
@@ -108,6 +110,60 @@ TEST(TextStream, AConnectedClientReadsTheGameAsItIsShown) {
   ASSERT_TRUE(platform::readWholeFile(textLog, logged));
   EXPECT_EQ(lines(std::string(logged.begin(), logged.end())), expected) << "the text log has the same lines";
   EXPECT_EQ(varValue(run, "NAME"), "str\tね");
+}
+
+// The reading aids are user settings: the safe mode's menu item changes it for the next runs too,
+// a text log named in the settings is written, and the options win over the settings.
+TEST(TextStream, TheReadingAidsAreUserSettingsThatTheOptionsOverride) {
+  GameFixture game;
+  GameFixture::simple(game, "一<P>二<P>");
+  game.extensionSettings("TITLE=\"Test\"\nKEY=\"\\NVQ\\Test\"\nSCREENSIZE=640,480\nMSGWND=0\n");
+  const std::string key = "Software\\NVQ\\Test", fromSettings = game.path("settings.jsonl").string();
+  {
+    // The settings the runs will read (runGame gives them this folder).
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    const std::string kept = old ? old : "";
+    ::setenv("XDG_CONFIG_HOME", game.path("settings").c_str(), 1);
+    UserSettings settings;
+    settings.load(key, 0);
+    settings.textLog = fromSettings;
+    const bool saved = settings.save(key, game.dir());
+    if (old) ::setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
+    else ::unsetenv("XDG_CONFIG_HOME");
+    ASSERT_TRUE(saved);
+  }
+  auto textLogLines = [](const std::string& path) {
+    std::vector<uint8_t> bytes;
+    return platform::readWholeFile(path, bytes) ? lines(std::string(bytes.begin(), bytes.end()))
+                                                : std::vector<std::string>{"<missing>"};
+  };
+  const std::string turnOn = "W\tsafe flashes on", turnOff = "W\tsafe flashes off";
+  auto toggled = [&](const ProgramRun& run) {
+    for (const std::string& line : run.log)
+      if (line == turnOn || line == turnOff) return line;
+    return std::string("<none>");
+  };
+  const std::string menuThenQuit = "menu 点滅を抑える\nclick\nquit\n";
+  game.file("input.txt", bytesOf(menuThenQuit));
+  const std::vector<std::string> input{"--input", game.path("input.txt").string()};
+
+  ProgramRun first = runGame(game.dir(), input);
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  EXPECT_EQ(toggled(first), turnOn) << "off by default";
+  EXPECT_EQ(textLogLines(fromSettings).size(), 3u) << "two texts and a page end, in the settings' text log";
+
+  ProgramRun second = runGame(game.dir(), input);
+  EXPECT_EQ(toggled(second), turnOff) << "the menu's choice was kept";
+
+  // The setting is off again; the options turn the mode on and write the stream elsewhere.
+  std::filesystem::remove(fromSettings);
+  const std::string fromOption = game.path("option.jsonl").string();
+  std::vector<std::string> withOptions = input;
+  withOptions.insert(withOptions.end(), {"--safe-flashes", "--text-log", fromOption});
+  ProgramRun third = runGame(game.dir(), withOptions);
+  EXPECT_EQ(toggled(third), turnOff) << "--safe-flashes turned it on for this run";
+  EXPECT_EQ(textLogLines(fromOption).size(), 3u);
+  EXPECT_EQ(textLogLines(fromSettings), std::vector<std::string>{"<missing>"}) << "the option's file instead";
 }
 
 class RecordingSpeaker : public Speaker {

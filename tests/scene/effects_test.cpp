@@ -9,6 +9,7 @@
 #include "engine/scene/screen_pictures.h"
 #include "engine/script/interpreter.h"
 #include "platform/clock.h"
+#include "tests/scene/brightness_recorder.h"
 #include "tests/scene/scene_test_support.h"
 #include "engine/engine.h"
 
@@ -107,50 +108,6 @@ TEST_F(EffectTest, KickWithoutLoopsStillEnds) {
   EXPECT_EQ(getCommandCode(), code::Next);
 }
 
-// Records the mean brightness (0 to 255) of every presented frame with its time, and counts
-// flashes as the usual guideline for flashing content does: a pair of opposing brightness
-// changes of at least a tenth of the range, counted per second.
-class BrightnessRecorder : public PresentTarget {
- public:
-  void present(const uint8_t* pixels, int32_t stride, int32_t width, int32_t height, int32_t, int32_t, int32_t,
-               int32_t) override {
-    uint64_t sum = 0;
-    for (int32_t y = 0; y < height; y += 8)
-      for (int32_t x = 0; x < width; x += 8) {
-        const uint8_t* p = pixels + static_cast<size_t>(y) * stride + 3 * static_cast<size_t>(x);
-        sum += (p[0] * 11u + p[1] * 59u + p[2] * 30u) / 100u;
-      }
-    frames.push_back({platform::nowMs(), static_cast<double>(sum) / (((height + 7) / 8) * ((width + 7) / 8))});
-  }
-  void setFullScreen(bool) override {}
-
-  // The most flashes that start within any one second.
-  int mostFlashesInASecond() const {
-    std::vector<uint32_t> swings;  // times of the changes of direction of at least 25.5
-    double anchor = frames.empty() ? 0 : frames[0].second;
-    int direction = 0;
-    for (const auto& [at, level] : frames) {
-      int now = level > anchor + 25.5 ? 1 : level < anchor - 25.5 ? -1 : 0;
-      if (now != 0) {
-        if (now != direction) swings.push_back(at);
-        direction = now;
-        anchor = level;
-      } else if ((direction > 0 && level > anchor) || (direction < 0 && level < anchor)) {
-        anchor = level;  // still going the same way: the extreme moves on
-      }
-    }
-    int most = 0;
-    for (size_t i = 0; i < swings.size(); ++i) {
-      size_t j = i;
-      while (j < swings.size() && swings[j] - swings[i] < 1000) ++j;
-      most = std::max(most, static_cast<int>((j - i) / 2));
-    }
-    return most;
-  }
-
-  std::vector<std::pair<uint32_t, double>> frames;
-};
-
 // Twenty white flashes on a dark screen, ten a second: as made, every one reaches the frame; in the
 // safe mode no second has more than three, each a soft change, and a KICK shakes by 4 pixels.
 TEST_F(EffectTest, TheSafeModeKeepsFlashesFewAndSoft) {
@@ -171,8 +128,7 @@ TEST_F(EffectTest, TheSafeModeKeepsFlashesFewAndSoft) {
     }
     platform::setVirtualClock(false);
     setPresentTarget(nullptr);
-    double brightest = 0;
-    for (const auto& frame : recorder.frames) brightest = std::max(brightest, frame.second);
+    const double brightest = recorder.brightest();
     if (safe) {
       EXPECT_LE(recorder.mostFlashesInASecond(), kSafeFlashesPerSecond);
       EXPECT_GE(recorder.mostFlashesInASecond(), 1) << "flashes are softened, not dropped altogether";

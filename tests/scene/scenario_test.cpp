@@ -8,11 +8,15 @@
 #include "engine/engine.h"
 #include "engine/graphics/blit.h"
 #include "engine/graphics/image_loader.h"
+#include "engine/scene/effects.h"
 #include "engine/scene/screen_pictures.h"
 #include "engine/scene/sprites.h"
+#include "engine/script/interpreter.h"
 #include "engine/script/registration.h"
 #include "engine/engine.h"
 #include "engine/storage/resources.h"
+#include "platform/clock.h"
+#include "tests/scene/brightness_recorder.h"
 #include "tests/scene/scene_test_support.h"
 #include "tests/support/script_harness.h"
 
@@ -103,6 +107,80 @@ TEST(SceneScenario, AViewOfTheTopLeftQuarterLetsOnlyThatQuarterReachTheWindow) {
   EXPECT_EQ(colourAt(engine().pictures.ScreenPicture, 639, 479), 0xFFFFFFu) << "the whole screen picture is white";
   for (auto [x, y] : {std::pair{0, 0}, {319, 239}, {160, 120}}) EXPECT_EQ(window.at(x, y), 0xFFFFFFu) << x << "," << y;
   for (auto [x, y] : {std::pair{320, 0}, {0, 240}, {320, 240}, {639, 479}}) EXPECT_EQ(window.at(x, y), 0u) << x << "," << y;
+}
+
+// A strobe made without FLASH: cuts between a white and a dark background and buffer copies of a
+// white buffer, ten changes a second for two seconds, then a rest on white. As made, the window
+// shows every change; in the safe mode no second shows more than three flashes, and the changes
+// held back come in as fades, so the rest ends on the white screen the script made. The script's
+// time is the same in both.
+TEST(SceneScenario, TheSafeModeKeepsAStrobeOfCutsToThreeFlashesASecond) {
+  std::string strobe = "<MAKEBUF NO=1 WIDTH=640 HEIGHT=480><BGLOAD NO=1 SRC=#FFFFFF>";
+  for (int i = 0; i < 5; ++i)
+    strobe += "<BACKGROUND SRC=\"#FFFFFF\" FADE=0><WAIT SPEED=100><BACKGROUND SRC=\"#101010\" FADE=0><WAIT SPEED=100>"
+              "<BGCOPY DST=0,0,0,640,480 SRC=1,0,0><WAIT SPEED=100><BACKGROUND SRC=\"#101010\" FADE=0><WAIT SPEED=100>\n";
+  strobe += "<BACKGROUND SRC=\"#FFFFFF\" FADE=0><WAIT SPEED=1000><TEST>";
+  uint32_t scriptTime[2] = {0, 0};
+  for (bool safe : {false, true}) {
+    SCOPED_TRACE(safe ? "safe" : "as made");
+    GameFixture game;
+    GameFixture::simple(game, "<BACKGROUND SRC=\"#101010\" FADE=0>" + strobe);
+    ScriptHarness harness(game, registerAll);
+    ASSERT_EQ(createEnginePictures(), 1);
+    initLibrary(false, engine().config.screenWidth, engine().config.screenHeight);
+    engine().config.safeFlashes = safe;
+    BrightnessRecorder window;
+    setPresentTarget(&window);
+    const uint32_t start = platform::nowMs();
+    harness.start("START.TXT");
+    EXPECT_TRUE(harness.runUntilParked(1000000));
+    scriptTime[safe] = platform::nowMs() - start;
+    setPresentTarget(nullptr);
+    EXPECT_TRUE(harness.errors.empty());
+    if (safe) {
+      EXPECT_LE(window.mostFlashesInASecond(), kSafeFlashesPerSecond);
+      EXPECT_GE(window.mostFlashesInASecond(), 1) << "the changes are limited, not hidden";
+    } else {
+      EXPECT_EQ(window.mostFlashesInASecond(), 5) << "as made, each cut reaches the window";
+    }
+    ASSERT_FALSE(window.frames.empty());
+    EXPECT_NEAR(window.frames.back().second, 255, 1) << "the last change arrives";
+  }
+  EXPECT_EQ(scriptTime[0], scriptTime[1]) << "the safe mode changes only what the window shows";
+}
+
+// As made, every presented frame is the screen picture itself, byte for byte.
+TEST(SceneScenario, WithoutTheSafeModeTheWindowShowsTheScreenAsItIs) {
+  GameFixture game;
+  GameFixture::simple(game, "<BACKGROUND SRC=\"#FFFFFF\" FADE=0><WAIT SPEED=30><BACKGROUND SRC=\"BG.BMP\" FADE=0>"
+                            "<WAIT SPEED=30><BACKGROUND SRC=\"#000000\" FADE=0><BACKGROUND SRC=\"BG.BMP\" FADE=4 SPEED=100><TEST>");
+  game.file("GRD/BG.BMP", solidBmp(640, 480, 0x3366CC));
+  ScriptHarness harness(game, registerAll);
+  setImageLookup(lookupInGame, nullptr, game.dir().string());
+  ASSERT_EQ(createEnginePictures(), 1);
+  initLibrary(false, engine().config.screenWidth, engine().config.screenHeight);
+  // The safe mode ran before and was turned off: nothing it held stays.
+  engine().config.safeFlashes = true;
+  WindowFrame window;
+  setPresentTarget(&window);
+  harness.start("START.TXT");
+  int compared = 0;
+  for (int turn = 0; turn < 100000; ++turn) {
+    if (turn == 20) engine().config.safeFlashes = false;
+    TurnResult result = gameThreadTurn();
+    if (turn > 20) {
+      for (int32_t y = 0; y < WindowFrame::kH; y += 5)
+        ASSERT_EQ(std::memcmp(&window.bgr[static_cast<size_t>(y) * WindowFrame::kW * 3],
+                              engine().pictures.ScreenPicture.pixelAt(0, y), WindowFrame::kW * 3), 0)
+            << "turn " << turn << " row " << y;
+      ++compared;
+    }
+    if (result != TurnResult::Continue) break;
+  }
+  setPresentTarget(nullptr);
+  setImageLookup(nullptr, nullptr, "");
+  EXPECT_TRUE(harness.errors.empty());
+  EXPECT_GT(compared, 50);
 }
 
 }  // namespace
