@@ -55,7 +55,11 @@ class PictureScene : public SceneControl {
     }
     presentRegion(pictures().ScreenPicture, left, top, right, bottom);
   }
-  bool presentPending() override { return engine().config.safeFlashes && engine().effects.flashGuard.fading(); }
+  // Also once after the mode was turned off, so that what the guard held back comes at once.
+  bool presentPending() override {
+    const FlashGuard& guard = engine().effects.flashGuard;
+    return guard.fading() || (guard.active() && !engine().config.safeFlashes);
+  }
   bool runClickedButton(bool afterPageStep) override {
     std::optional<bool> click;
     // The click that ended the page is gone from the input, but it is the buttons' too.
