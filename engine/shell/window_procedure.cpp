@@ -165,14 +165,18 @@ void toggleReadAloud() {
   std::string why;
   if (reader.setOn(!reader.on(), why)) binding.readAloudWhy.clear();
   else binding.readAloudWhy = why;
+  GamePause pause(1000);  // the game thread writes the user settings when a module screen saves
   engine().userSettings.readAloud = reader.on() ? 1 : 0;
 }
 
 // The photosensitivity-safe mode, kept in the user settings.
 void toggleSafeFlashes() {
   bool on = !engine().config.safeFlashes.load();
-  engine().config.safeFlashes = on;
-  engine().userSettings.safeFlashes = on ? 1 : 0;
+  {
+    GamePause pause(1000);
+    engine().config.safeFlashes = on;
+    engine().userSettings.safeFlashes = on ? 1 : 0;
+  }
   noteInLog(on ? "safe flashes on" : "safe flashes off");
 }
 

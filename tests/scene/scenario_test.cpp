@@ -1,5 +1,6 @@
 // Scenarios run by the interpreter loop with the images in the game's GRD folder: the frames that
 // BACKGROUND, CHAR and BGCOPY leave on screen.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -140,6 +141,10 @@ TEST(SceneScenario, TheSafeModeKeepsAStrobeOfCutsToThreeFlashesASecond) {
     if (safe) {
       EXPECT_LE(window.mostFlashesInASecond(), kSafeFlashesPerSecond);
       EXPECT_GE(window.mostFlashesInASecond(), 1) << "the changes are limited, not hidden";
+      auto firstLight = std::find_if(window.frames.begin(), window.frames.end(),
+                                     [](const std::pair<uint32_t, double>& f) { return f.second > 40; });
+      ASSERT_NE(firstLight, window.frames.end());
+      EXPECT_EQ(firstLight->second, 255) << "the first cut, within the limit, is shown as made";
     } else {
       EXPECT_EQ(window.mostFlashesInASecond(), 5) << "as made, each cut reaches the window";
     }
