@@ -73,21 +73,20 @@ bool convertUtf8Scenario(ResourceBlock& block, std::string_view name) {
   return true;
 }
 
+// What may stand before a quote that opens a value and after one that closes it.
+bool opensValue(char before) { return std::strchr("= \t\r\n(+,<>!", before) != nullptr; }
+bool closesValue(char after) { return after == '\0' || std::strchr(" \t\r\n>)+,=!<", after) != nullptr; }
+
 }  // namespace
 
 bool foldScenarioCase(char* text, size_t length, std::string_view fileName) {
   if (text == nullptr || length == 0) return true;
   char* end = text + length;
   if (char* nul = static_cast<char*>(std::memchr(text, '\0', length))) end = nul;
-  // Whether any ">" lies at or after a place: trail bytes of two-byte characters are never ">".
-  const char* lastClose = nullptr;
-  for (const char* at = end; at > text;) {
-    if (*--at == '>') {
-      lastClose = at;
-      break;
-    }
-  }
-  const char* suspicious = nullptr;
+  // Where the pairing of quotes first goes wrong: from a missing closing quote on, every quote
+  // is taken for its neighbour's partner.
+  const char* shifted = nullptr;
+  const char* previousOpening = nullptr;
   char* at = text;
   while (at < end) {
     char byte = *at;
@@ -101,23 +100,24 @@ bool foldScenarioCase(char* text, size_t length, std::string_view fileName) {
       ++at;
     } else if (byte == '"') {
       char* closing = at + 1;
-      bool closeInside = false;
-      while (closing < end && *closing != '"') {
-        if (*closing == '>') closeInside = true;
-        closing += characterLength(closing, end);
-      }
+      while (closing < end && *closing != '"') closing += characterLength(closing, end);
       bool closed = closing < end;
-      // A quote whose value runs over a ">", or after which no tag ends, is where a missing
-      // closing quote most likely belongs; the first such place is shown.
-      if ((closeInside || !closed || lastClose == nullptr || lastClose < at) && suspicious == nullptr) {
-        suspicious = at;
-      }
       if (!closed) {
         std::string file(fileName);
-        const char* from = suspicious ? suspicious : end;
+        const char* from = shifted ? shifted : at;
         reportError(errorCode::UnclosedQuote, formatText(kUnclosedQuoteFormat, file.c_str(), excerptLength(from, end), from));
         return false;
       }
+      // A value opens after "=", a space or an operator and closes before one; a pair that does
+      // not look like that starts with the quote whose partner is missing (a pair that only
+      // closes like one was opened by the previous pair's closing quote).
+      if (shifted == nullptr) {
+        if (!closesValue(closing + 1 < end ? closing[1] : '\0'))
+          shifted = at;
+        else if (at > text && !opensValue(at[-1]))
+          shifted = previousOpening ? previousOpening : at;
+      }
+      previousOpening = at;
       at = closing + 1;
     } else {
       if (byte >= 'a' && byte <= 'z') *at = static_cast<char>(byte - 'a' + 'A');

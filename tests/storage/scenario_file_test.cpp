@@ -59,6 +59,30 @@ TEST_F(FoldScenarioCase, TheFirstQuoteThatSpansATagEndIsShown) {
   EXPECT_EQ(text, "<SET A=\"b>text<set c=\"D\">more");
 }
 
+TEST_F(FoldScenarioCase, TheExcerptStartsAtTheQuoteThatIsReallyUnclosed) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string excerpt;
+  } cases[] = {
+      {"a value that rightly holds a \">\" comes first",
+       "<set a=\"x>y\" b=1>text<a href=\"next>more<p>", "\"next>more<p>"},
+      {"a value with a \">\" before the unclosed one, whose partner is the next value's",
+       "<set a=\"x>y\">t<a href=\"b>t<set c=\"d\">end", "\"b>t<set c=\"D\">end"},
+      {"closed values in the same tag and the last one unclosed",
+       "<select text=\"yes\" text=\"no>\n<p>after", "\"no>\n<p>after"},
+      {"a comparison of quoted values before the unclosed one",
+       "<if a=\"1\"==\"1\">x<a href=\"b>y", "\"b>y"},
+  };
+  for (const Case& c : cases) {
+    errors.clear();
+    std::string text = c.text;
+    EXPECT_FALSE(foldScenarioCase(text.data(), text.size(), "Q.TXT")) << c.what;
+    ASSERT_EQ(errors.size(), 1u) << c.what;
+    EXPECT_EQ(errors[0].text, unclosedQuoteText("Q.TXT", c.excerpt)) << c.what;
+  }
+}
+
 TEST_F(FoldScenarioCase, ExcerptStopsAt128BytesWithoutHalvingACharacter) {
   struct Case {
     const char* what;
