@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "engine/core/report.h"
 #include "platform/sjis.h"
@@ -73,6 +74,27 @@ bool convertUtf8Scenario(ResourceBlock& block, std::string_view name) {
   return true;
 }
 
+// The place an error about the file's own text names, for the report's place field.
+thread_local std::string textPlace;
+std::string textPlaceSource() { return textPlace; }
+
+// Reports an error found at `at` in the text that starts at `text`, naming FILE:LINE:COL
+// (the column counts characters, from 1).
+void reportAtTextPlace(int code, const std::string& message, std::string_view file, const char* text, const char* at) {
+  int line = 1;
+  const char* lineStart = text;
+  for (const char* p = text; p < at; ++p)
+    if (*p == '\n') {
+      ++line;
+      lineStart = p + 1;
+    }
+  int column = 1;
+  for (const char* p = lineStart; p < at; p += characterLength(p, at)) ++column;
+  textPlace = std::string(file) + ':' + std::to_string(line) + ':' + std::to_string(column);
+  ReportPlaceScope scope(textPlaceSource);
+  reportError(code, message);
+}
+
 // What may stand before a quote that opens a value and after one that closes it.
 bool opensValue(char before) { return std::strchr("= \t\r\n(+,<>!", before) != nullptr; }
 bool closesValue(char after) { return after == '\0' || std::strchr(" \t\r\n>)+,=!<", after) != nullptr; }
@@ -105,7 +127,8 @@ bool foldScenarioCase(char* text, size_t length, std::string_view fileName) {
       if (!closed) {
         std::string file(fileName);
         const char* from = shifted ? shifted : at;
-        reportError(errorCode::UnclosedQuote, formatText(kUnclosedQuoteFormat, file.c_str(), excerptLength(from, end), from));
+        reportAtTextPlace(errorCode::UnclosedQuote,
+                          formatText(kUnclosedQuoteFormat, file.c_str(), excerptLength(from, end), from), fileName, text, from);
         return false;
       }
       // A value opens after "=", a space or an operator and closes before one; a pair that does

@@ -64,15 +64,16 @@ TEST_F(FoldScenarioCase, TheExcerptStartsAtTheQuoteThatIsReallyUnclosed) {
     const char* what;
     std::string text;
     std::string excerpt;
+    std::string place;  // of the quote, the column in characters
   } cases[] = {
       {"a value that rightly holds a \">\" comes first",
-       "<set a=\"x>y\" b=1>text<a href=\"next>more<p>", "\"next>more<p>"},
+       "<set a=\"x>y\" b=1>text<a href=\"next>more<p>", "\"next>more<p>", "Q.TXT:1:30"},
       {"a value with a \">\" before the unclosed one, whose partner is the next value's",
-       "<set a=\"x>y\">t<a href=\"b>t<set c=\"d\">end", "\"b>t<set c=\"D\">end"},
+       "<set a=\"x>y\">\nt<a href=\"b>t<set c=\"d\">end", "\"b>t<set c=\"D\">end", "Q.TXT:2:10"},
       {"closed values in the same tag and the last one unclosed",
-       "<select text=\"yes\" text=\"no>\n<p>after", "\"no>\n<p>after"},
-      {"a comparison of quoted values before the unclosed one",
-       "<if a=\"1\"==\"1\">x<a href=\"b>y", "\"b>y"},
+       "<select text=\"yes\" text=\"no>\n<p>after", "\"no>\n<p>after", "Q.TXT:1:25"},
+      {"a comparison of quoted values before the unclosed one, after two-byte characters",
+       "<if a=\"1\"==\"1\">\n\x82\xa0\x82\xa2<a href=\"b>y", "\"b>y", "Q.TXT:2:11"},
   };
   for (const Case& c : cases) {
     errors.clear();
@@ -80,6 +81,7 @@ TEST_F(FoldScenarioCase, TheExcerptStartsAtTheQuoteThatIsReallyUnclosed) {
     EXPECT_FALSE(foldScenarioCase(text.data(), text.size(), "Q.TXT")) << c.what;
     ASSERT_EQ(errors.size(), 1u) << c.what;
     EXPECT_EQ(errors[0].text, unclosedQuoteText("Q.TXT", c.excerpt)) << c.what;
+    EXPECT_EQ(errors[0].place, c.place) << c.what;
   }
 }
 
