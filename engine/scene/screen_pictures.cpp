@@ -70,8 +70,8 @@ void markBox(int32_t x, int32_t y, int32_t w, int32_t h) {
 
 const char* currentScenarioName() { return engine().state.openFileName.data(); }
 
-void reportStoppingImage(const char* image) {
-  trace(TraceLevel::Error, sceneMsg::ImageNotFound, currentScenarioName(), image);
+void reportStoppingImage(const char* image, TraceLevel level) {
+  trace(level, sceneMsg::ImageNotFound, currentScenarioName(), image);
   // The player is told what and where, instead of a window that only stops moving. Closing the
   // box ends the game.
   char text[512];

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "engine/core/report.h"
 #include "engine/graphics/picture.h"
 
 constexpr int32_t kExternalBufferCount = 32;
@@ -51,9 +52,10 @@ void markBox(int32_t x, int32_t y, int32_t w, int32_t h);
 
 // The name of the scenario file being run, for trace lines.
 const char* currentScenarioName();
-// A picture the script cannot go on without is missing: traces it and tells the player in a box
-// that names it and the scenario line, which ends the game. The caller stops the script.
-void reportStoppingImage(const char* image);
+// A picture the script cannot go on without is missing: traces it at `level` and tells the
+// player in a box that names it and the scenario line, which ends the game. The caller stops the
+// script.
+void reportStoppingImage(const char* image, TraceLevel level = TraceLevel::Error);
 
 // Texts the scene traces and reports, in CP932.
 namespace sceneMsg {

@@ -54,6 +54,35 @@ int excerptLength(const char* from, const char* end) {
   return static_cast<int>(length);
 }
 
+// The place an error about the file's own text names, for the report's place field.
+thread_local std::string textPlace;
+std::string textPlaceSource() { return textPlace; }
+
+// Reports an error found at `at` in `text`, naming FILE:LINE:COL; `characterBytes` counts the
+// bytes of the character at a place, so that the column counts characters (from 1).
+void reportAtTextPlace(int code, const std::string& message, std::string_view file, std::string_view text, size_t at,
+                       size_t (*characterBytes)(const char* at, const char* end)) {
+  at = std::min(at, text.size());
+  int line = 1;
+  size_t lineStart = 0;
+  for (size_t i = 0; i < at; ++i)
+    if (text[i] == '\n') {
+      ++line;
+      lineStart = i + 1;
+    }
+  int column = 1;
+  for (const char* p = text.data() + lineStart; p < text.data() + at; p += characterBytes(p, text.data() + at)) ++column;
+  textPlace = std::string(file) + ':' + std::to_string(line) + ':' + std::to_string(column);
+  ReportPlaceScope scope(textPlaceSource);
+  reportError(code, message);
+}
+
+size_t utf8CharacterLength(const char* at, const char* end) {
+  size_t n = 1;
+  while (at + n < end && (static_cast<uint8_t>(at[n]) & 0xC0) == 0x80) ++n;
+  return n;
+}
+
 // A scenario that starts with the UTF-8 byte order mark is written in UTF-8: it becomes
 // Shift-JIS, as the rest of the engine reads it. A character Shift-JIS lacks is an error naming
 // its line; the file is then refused.
@@ -65,34 +94,14 @@ bool convertUtf8Scenario(ResourceBlock& block, std::string_view name) {
   std::string sjis = platform::utf8ToSjis(text, &bad);
   if (bad != std::string_view::npos) {
     int line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(bad), '\n'));
-    reportError(errorCode::Notice, formatText(kNoSjisFormFormat, std::string(name).c_str(), line));
+    reportAtTextPlace(errorCode::Notice, formatText(kNoSjisFormFormat, std::string(name).c_str(), line), name, text, bad,
+                      utf8CharacterLength);
     return false;
   }
   block.bytes.assign(sjis.begin(), sjis.end());
   block.size = sjis.size();
   block.bytes.push_back(0);
   return true;
-}
-
-// The place an error about the file's own text names, for the report's place field.
-thread_local std::string textPlace;
-std::string textPlaceSource() { return textPlace; }
-
-// Reports an error found at `at` in the text that starts at `text`, naming FILE:LINE:COL
-// (the column counts characters, from 1).
-void reportAtTextPlace(int code, const std::string& message, std::string_view file, const char* text, const char* at) {
-  int line = 1;
-  const char* lineStart = text;
-  for (const char* p = text; p < at; ++p)
-    if (*p == '\n') {
-      ++line;
-      lineStart = p + 1;
-    }
-  int column = 1;
-  for (const char* p = lineStart; p < at; p += characterLength(p, at)) ++column;
-  textPlace = std::string(file) + ':' + std::to_string(line) + ':' + std::to_string(column);
-  ReportPlaceScope scope(textPlaceSource);
-  reportError(code, message);
 }
 
 // What may stand before a quote that opens a value and after one that closes it.
@@ -127,8 +136,9 @@ bool foldScenarioCase(char* text, size_t length, std::string_view fileName) {
       if (!closed) {
         std::string file(fileName);
         const char* from = shifted ? shifted : at;
-        reportAtTextPlace(errorCode::UnclosedQuote,
-                          formatText(kUnclosedQuoteFormat, file.c_str(), excerptLength(from, end), from), fileName, text, from);
+        reportAtTextPlace(errorCode::UnclosedQuote, formatText(kUnclosedQuoteFormat, file.c_str(), excerptLength(from, end), from),
+                          fileName, std::string_view(text, static_cast<size_t>(end - text)), static_cast<size_t>(from - text),
+                          characterLength);
         return false;
       }
       // A value opens after "=", a space or an operator and closes before one; a pair that does

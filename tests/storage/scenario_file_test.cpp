@@ -147,6 +147,7 @@ TEST_F(LoadScenarioFile, UnclosedQuoteGivesNothing) {
   EXPECT_EQ(loadScenarioFile("BAD.TXT", "START.TXT"), nullptr);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].code, errorCode::UnclosedQuote);
+  EXPECT_EQ(errors[0].place, "BAD.TXT:1:11") << "the place of the quote";
   EXPECT_TRUE(closeRequestedByError());
 }
 
@@ -167,6 +168,7 @@ TEST_F(LoadScenarioFile, AUtf8ScenarioWithItsMarkBecomesShiftJis) {
   EXPECT_EQ(errors[0].text,
             "\xCC\xA7\xB2\xD9[EMOJI.TXT]\x82\xCC" "3\x8Ds\x96\xDA\x82\xC9\x81\x41Shift-JIS\x82\xC9\x82\xC8\x82\xA2"
             "\x95\xB6\x8E\x9A\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB7");
+  EXPECT_EQ(errors[0].place, "EMOJI.TXT:3:7") << "the column counts the characters before it";
 
   put("MES/PLAIN.TXT", "\x82\xB1<p>");
   auto plain = loadScenarioFile("PLAIN.TXT", "");
