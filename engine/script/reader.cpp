@@ -62,6 +62,8 @@ void setScenarioText(std::unique_ptr<ResourceBlock> block) {
   EngineState& state = engine().state;
   state.scenarioText = std::move(block);
   state.noCommentEndFrom = UINT32_MAX;
+  state.pieceOffset = 0;
+  state.openingFrom.clear();
   if (!state.scenarioText) {
     state.blockSize = state.textLength = 0;
     state.lineStarts.clear();
@@ -97,9 +99,10 @@ std::string scenarioPlace() {
 
 uint32_t readerOpen() {
   engine().state.resumeOffset = 0;
-  // A file that cannot be opened is reported at the tag that named it.
-  engine().state.openingFrom = scenarioPlace();
+  // A file that cannot be opened, or lacks the label, is reported at the tag that named it.
+  std::string from = scenarioPlace();
   setScenarioText(nullptr);
+  engine().state.openingFrom = from;
   engine().state.labelIndex.clear();
 
   std::string ref(engine().state.scenarioRef.data());
@@ -114,11 +117,13 @@ uint32_t readerOpen() {
 
   copyName(engine().state.previousScenarioName, engine().state.openFileName.data());
   copyName(engine().state.openFileName, ref.c_str());
-  setScenarioText(loadScenarioFile(ref, engine().state.previousScenarioName.data()));
-  if (!engine().state.scenarioText) {
+  std::unique_ptr<ResourceBlock> loaded = loadScenarioFile(ref, engine().state.previousScenarioName.data());
+  if (!loaded) {
     setCommandCode(code::Stopped);
     return 0;
   }
+  setScenarioText(std::move(loaded));
+  engine().state.openingFrom = from;
   engine().observer->openedScenario(ref.c_str(), text());
   buildLabelIndex();
   engine().state.readPos = hasLabel ? findLabel(label) : 0;
