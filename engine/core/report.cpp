@@ -8,6 +8,8 @@
 
 namespace {
 
+thread_local PlaceSource placeSource = nullptr;
+
 Reports* runningReports() { return current_engine::running ? &engine().reports : nullptr; }
 
 // A media part that this build leaves out, asked for the first time (the text is ASCII).
@@ -72,6 +74,11 @@ void reportError(int code, const std::string& text) {
   }
   if (errorClosesProgram(code)) reports->closeRequested.store(true);
 }
+
+ReportPlaceScope::ReportPlaceScope(PlaceSource source) : previous_(placeSource) { placeSource = source; }
+ReportPlaceScope::~ReportPlaceScope() { placeSource = previous_; }
+
+std::string currentReportPlace() { return placeSource ? placeSource() : std::string(); }
 
 bool closeRequestedByError() {
   Reports* reports = runningReports();

@@ -38,6 +38,22 @@ enum class TraceLevel { Info = 0, Warning = 1, Error = 2 };
 void trace(TraceLevel level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void traceV(TraceLevel level, const char* format, va_list args);
 
+// The place in a scenario ("FILE:LINE:COL") that the trace lines and errors of the calling thread
+// come from, so that sinks can name it beside the text. The interpreter installs its source for
+// the time of a step; empty where no scenario is concerned.
+using PlaceSource = std::string (*)();
+class ReportPlaceScope {
+ public:
+  explicit ReportPlaceScope(PlaceSource source);
+  ~ReportPlaceScope();
+  ReportPlaceScope(const ReportPlaceScope&) = delete;
+  ReportPlaceScope& operator=(const ReportPlaceScope&) = delete;
+
+ private:
+  PlaceSource previous_;
+};
+std::string currentReportPlace();
+
 // True once an error that closes the program has been reported.
 bool closeRequestedByError();
 

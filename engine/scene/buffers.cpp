@@ -143,7 +143,7 @@ int32_t bgLoadTag(Engine& engine, char* tagText) {
       trace(TraceLevel::Error, "%s", sceneMsg::NoMemory);
       return finish(code::Next);
     }
-    trace(TraceLevel::Warning, sceneMsg::ImageNotFound, currentScenarioName(), source.text.c_str());
+    reportStoppingImage(source.text.c_str(), TraceLevel::Warning);
     return finish(code::Stopped);
   }
   return finish(code::Next);

@@ -166,7 +166,7 @@ int32_t flashTag(Engine& engine, char* tagText) {
       }
     } else if (loadIntoScreenSized(pictures.ScenePicture, name.c_str(),
                                    findKey(tagText, "NOLOOK") != nullptr ? 0 : 1) == 0) {
-      trace(TraceLevel::Error, sceneMsg::ImageNotFound, currentScenarioName(), name.c_str());
+      reportStoppingImage(name.c_str());
       effects.flashStep = 0;
       return finish(code::Stopped);
     }

@@ -2,11 +2,14 @@
 #include "engine/scene/screen_pictures.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "engine/engine.h"
 #include "engine/script/engine_state.h"
 #include "engine/script/interpreter.h"
+#include "engine/script/reader.h"
+#include "engine/core/report.h"
 #include "engine/engine.h"
 
 Picture* externalBuffer(int32_t number) {
@@ -66,3 +69,15 @@ void markBox(int32_t x, int32_t y, int32_t w, int32_t h) {
 }
 
 const char* currentScenarioName() { return engine().state.openFileName.data(); }
+
+void reportStoppingImage(const char* image, TraceLevel level) {
+  trace(level, sceneMsg::ImageNotFound, currentScenarioName(), image);
+  // The player is told what and where, instead of a window that only stops moving. Closing the
+  // box ends the game.
+  char text[512];
+  if (uint32_t line = currentScenarioLine())
+    std::snprintf(text, sizeof text, sceneMsg::SpriteNotFound, currentScenarioName(), line, image);
+  else
+    std::snprintf(text, sizeof text, sceneMsg::ImageNotFound, currentScenarioName(), image);
+  reportError(errorCode::Fatal, text);
+}

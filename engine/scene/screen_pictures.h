@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "engine/core/report.h"
 #include "engine/graphics/picture.h"
 
 constexpr int32_t kExternalBufferCount = 32;
@@ -51,6 +52,10 @@ void markBox(int32_t x, int32_t y, int32_t w, int32_t h);
 
 // The name of the scenario file being run, for trace lines.
 const char* currentScenarioName();
+// A picture the script cannot go on without is missing: traces it at `level` and tells the
+// player in a box that names it and the scenario line, which ends the game. The caller stops the
+// script.
+void reportStoppingImage(const char* image, TraceLevel level = TraceLevel::Error);
 
 // Texts the scene traces and reports, in CP932.
 namespace sceneMsg {
@@ -62,7 +67,7 @@ inline constexpr const char* BadColour =
 inline constexpr const char* ImageNotFound =
     "\xcc\xa7\xb2\xd9[%s]\x82\xa9\x82\xe7\x8ew\x92\xe8\x82\xb3\x82\xea\x82\xbd\xcc\xa7\xb2\xd9[%s]\x82\xaa\x8c\xa9"
     "\x82\xc2\x82\xa9\x82\xe8\x82\xdc\x82\xb9\x82\xf1";
-// "ﾌｧｲﾙ[%s]の%u行目で指定された画像[%s]が見つかりません": the box of a sprite that stops the script
+// "ﾌｧｲﾙ[%s]の%u行目で指定された画像[%s]が見つかりません": the box of a picture that stops the script
 inline constexpr const char* SpriteNotFound =
     "\xcc\xa7\xb2\xd9[%s]\x82\xcc%u\x8ds\x96\xda\x82\xc5\x8ew\x92\xe8\x82\xb3\x82\xea\x82\xbd\x89\xe6\x91\x9c[%s]"
     "\x82\xaa\x8c\xa9\x82\xc2\x82\xa9\x82\xe8\x82\xdc\x82\xb9\x82\xf1";

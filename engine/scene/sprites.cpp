@@ -165,15 +165,7 @@ int32_t charTag(Engine& engine, char* tagText) {
   if (known) {
     width = known->width;
   } else if (!imageSize(image.c_str(), width, height)) {
-    trace(TraceLevel::Error, sceneMsg::ImageNotFound, currentScenarioName(), image.c_str());
-    // The script stops here: the player is told what and where, instead of a window that only
-    // stops moving. Closing the box ends the game.
-    char text[512];
-    if (uint32_t line = currentScenarioLine())
-      std::snprintf(text, sizeof text, sceneMsg::SpriteNotFound, currentScenarioName(), line, image.c_str());
-    else
-      std::snprintf(text, sizeof text, sceneMsg::ImageNotFound, currentScenarioName(), image.c_str());
-    reportError(errorCode::Fatal, text);
+    reportStoppingImage(image.c_str());
     setCommandCode(code::Stopped);
     return 1;
   }

@@ -69,6 +69,8 @@ void afterPageStep() {
 }  // namespace
 
 int32_t dispatchStep() {
+  // What this step traces or reports names the scenario place it came from.
+  ReportPlaceScope place(scenarioPlace);
   if (checkInterrupts()) return 0;
   uint16_t c = getCommandCode();
   int32_t result = 0;

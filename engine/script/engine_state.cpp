@@ -15,6 +15,9 @@ void EngineState::prepareNewRun() {
   resumeOffset = 0;
   commandBuffer.fill(0);
   labelIndex.clear();
+  lineStarts.clear();
+  pieceOffset = 0;
+  openingFrom.clear();
   conditionState = 0;
   stateWord.store(0);
   {

@@ -81,6 +81,7 @@ struct EngineState {
   std::map<std::string, uint32_t> labelIndex;
   std::vector<uint32_t> lineStarts;  // where each line of the text starts, for messages that name it
   uint32_t pieceOffset = 0;          // the text run or tag read last: the one being executed
+  std::string openingFrom;           // while a scenario is opened: the place of the tag that asked
 
 
   // Conditional-block state: 0 none, 1 running a true branch, 2 skipping, 3 after a true branch.

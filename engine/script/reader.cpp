@@ -3,6 +3,7 @@
 #include "engine/script/reader.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -61,6 +62,8 @@ void setScenarioText(std::unique_ptr<ResourceBlock> block) {
   EngineState& state = engine().state;
   state.scenarioText = std::move(block);
   state.noCommentEndFrom = UINT32_MAX;
+  state.pieceOffset = 0;
+  state.openingFrom.clear();
   if (!state.scenarioText) {
     state.blockSize = state.textLength = 0;
     state.lineStarts.clear();
@@ -83,9 +86,23 @@ uint32_t currentScenarioLine() {
   return static_cast<uint32_t>(next - state.lineStarts.begin());
 }
 
+std::string scenarioPlace() {
+  const EngineState& state = engine().state;
+  uint32_t line = currentScenarioLine();
+  if (line == 0 || !state.openingFrom.empty()) return state.openingFrom;
+  const char* t = text();
+  uint32_t column = 1;
+  for (uint32_t at = state.lineStarts[line - 1]; at < state.pieceOffset && at < state.textLength; at += static_cast<uint32_t>(charLength(t + at)))
+    ++column;
+  return std::string(state.openFileName.data()) + ':' + std::to_string(line) + ':' + std::to_string(column);
+}
+
 uint32_t readerOpen() {
   engine().state.resumeOffset = 0;
+  // A file that cannot be opened, or lacks the label, is reported at the tag that named it.
+  std::string from = scenarioPlace();
   setScenarioText(nullptr);
+  engine().state.openingFrom = from;
   engine().state.labelIndex.clear();
 
   std::string ref(engine().state.scenarioRef.data());
@@ -100,14 +117,18 @@ uint32_t readerOpen() {
 
   copyName(engine().state.previousScenarioName, engine().state.openFileName.data());
   copyName(engine().state.openFileName, ref.c_str());
-  setScenarioText(loadScenarioFile(ref, engine().state.previousScenarioName.data()));
-  if (!engine().state.scenarioText) {
+  std::unique_ptr<ResourceBlock> loaded = loadScenarioFile(ref, engine().state.previousScenarioName.data());
+  if (!loaded) {
     setCommandCode(code::Stopped);
     return 0;
   }
+  setScenarioText(std::move(loaded));
+  engine().state.openingFrom = from;
   engine().observer->openedScenario(ref.c_str(), text());
   buildLabelIndex();
   engine().state.readPos = hasLabel ? findLabel(label) : 0;
+  engine().state.pieceOffset = engine().state.readPos;
+  engine().state.openingFrom.clear();
   setCommandCode(code::Next);
   return engine().state.blockSize;
 }
@@ -233,7 +254,13 @@ void buildLabelIndex() {
 
 uint32_t findLabel(std::string_view label) {
   auto found = engine().state.labelIndex.find(std::string(label));
-  return found == engine().state.labelIndex.end() ? textEnd() : found->second;
+  if (found != engine().state.labelIndex.end()) return found->second;
+  // The reader goes on at the end of the text and stops there; the player is told why.
+  char text[512];
+  std::snprintf(text, sizeof text, msg::LabelNotFound, engine().state.openFileName.data(), std::string(label).c_str());
+  trace(TraceLevel::Error, "%s", text);
+  reportError(errorCode::MissingResource, text);
+  return textEnd();
 }
 
 bool setScenarioRef(std::string_view ref) {

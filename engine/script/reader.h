@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 struct ResourceBlock;
@@ -27,6 +28,9 @@ int32_t readValue(const char* p, char* out);
 // The line (from 1) of the scenario text on which the text run or tag being executed starts; 0
 // without a scenario text.
 uint32_t currentScenarioLine();
+// "FILE:LINE:COL" of the text run or tag being executed (the column counts characters from 1);
+// while a scenario is opened, the place of the tag that asked for it; empty without either.
+std::string scenarioPlace();
 
 void buildLabelIndex();
 // Offset of the label in the scenario text, or the offset of its terminating NUL when unknown.

@@ -7,20 +7,31 @@ bool RunLog::open(const std::string& path) {
   return file_.open(path);
 }
 
-void RunLog::write(const std::string& level, const std::string& sjisText) {
-  std::lock_guard guard(lock_);
-  if (!file_.isOpen()) return;
-  std::string text = platform::sjisToUtf8(sjisText);
-  // One entry per line: line breaks inside a message are written as the two characters \n.
+namespace {
+
+// One entry per line: line breaks inside a message are written as the two characters \n.
+std::string escapedUtf8(const std::string& sjis) {
   std::string escaped;
-  for (char c : text) {
+  for (char c : platform::sjisToUtf8(sjis)) {
     if (c == '\n') {
       escaped += "\\n";
     } else if (c != '\r') {
       escaped += c;
     }
   }
-  file_.write(level + '\t' + escaped + '\n');
+  return escaped;
+}
+
+}  // namespace
+
+void RunLog::write(const std::string& level, const std::string& sjisText) {
+  std::lock_guard guard(lock_);
+  if (file_.isOpen()) file_.write(level + '\t' + escapedUtf8(sjisText) + '\n');
+}
+
+void RunLog::write(const std::string& level, const std::string& sjisText, const std::string& sjisPlace) {
+  std::lock_guard guard(lock_);
+  if (file_.isOpen()) file_.write(level + '\t' + escapedUtf8(sjisText) + '\t' + escapedUtf8(sjisPlace) + '\n');
 }
 
 void RunLog::close() {

@@ -45,15 +45,22 @@ namespace {
 void installReportSinks(Engine& owner) {
   ReportSinks sinks;
   sinks.traceLine = [&owner](TraceLevel level, const std::string& text) {
-    owner.runLog.write(std::to_string(static_cast<int>(level)), text);
+    // Warnings and errors name the scenario place as a field of their own: the text stays as
+    // the tools and tests compare it.
+    if (level == TraceLevel::Info)
+      owner.runLog.write("0", text);
+    else
+      owner.runLog.write(std::to_string(static_cast<int>(level)), text, currentReportPlace());
     if (level == TraceLevel::Error && text == msg::Stopped) {
       owner.run.stopTraced.store(true);
       wakeMainWindow();
     }
   };
   sinks.error = [&owner](int code, const std::string& text) {
-    owner.runLog.write("E", text);
-    std::string utf8 = platform::sjisToUtf8(text);
+    std::string place = currentReportPlace();
+    owner.runLog.write("E", text, place);
+    // The player sees the place on a line of its own under the message.
+    std::string utf8 = platform::sjisToUtf8(place.empty() ? text : text + "\n" + place);
     // Without a window nobody sees a box: every error goes to standard error as well.
     if (owner.config.headless || errorClosesProgram(code))
       std::fprintf(stderr, "nvq: error %d: %s\n", code, utf8.c_str());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "engine/core/report.h"
 #include "platform/sjis.h"
@@ -53,6 +54,35 @@ int excerptLength(const char* from, const char* end) {
   return static_cast<int>(length);
 }
 
+// The place an error about the file's own text names, for the report's place field.
+thread_local std::string textPlace;
+std::string textPlaceSource() { return textPlace; }
+
+// Reports an error found at `at` in `text`, naming FILE:LINE:COL; `characterBytes` counts the
+// bytes of the character at a place, so that the column counts characters (from 1).
+void reportAtTextPlace(int code, const std::string& message, std::string_view file, std::string_view text, size_t at,
+                       size_t (*characterBytes)(const char* at, const char* end)) {
+  at = std::min(at, text.size());
+  int line = 1;
+  size_t lineStart = 0;
+  for (size_t i = 0; i < at; ++i)
+    if (text[i] == '\n') {
+      ++line;
+      lineStart = i + 1;
+    }
+  int column = 1;
+  for (const char* p = text.data() + lineStart; p < text.data() + at; p += characterBytes(p, text.data() + at)) ++column;
+  textPlace = std::string(file) + ':' + std::to_string(line) + ':' + std::to_string(column);
+  ReportPlaceScope scope(textPlaceSource);
+  reportError(code, message);
+}
+
+size_t utf8CharacterLength(const char* at, const char* end) {
+  size_t n = 1;
+  while (at + n < end && (static_cast<uint8_t>(at[n]) & 0xC0) == 0x80) ++n;
+  return n;
+}
+
 // A scenario that starts with the UTF-8 byte order mark is written in UTF-8: it becomes
 // Shift-JIS, as the rest of the engine reads it. A character Shift-JIS lacks is an error naming
 // its line; the file is then refused.
@@ -64,7 +94,8 @@ bool convertUtf8Scenario(ResourceBlock& block, std::string_view name) {
   std::string sjis = platform::utf8ToSjis(text, &bad);
   if (bad != std::string_view::npos) {
     int line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(bad), '\n'));
-    reportError(errorCode::Notice, formatText(kNoSjisFormFormat, std::string(name).c_str(), line));
+    reportAtTextPlace(errorCode::Notice, formatText(kNoSjisFormFormat, std::string(name).c_str(), line), name, text, bad,
+                      utf8CharacterLength);
     return false;
   }
   block.bytes.assign(sjis.begin(), sjis.end());
@@ -73,21 +104,20 @@ bool convertUtf8Scenario(ResourceBlock& block, std::string_view name) {
   return true;
 }
 
+// What may stand before a quote that opens a value and after one that closes it.
+bool opensValue(char before) { return std::strchr("= \t\r\n(+,<>!", before) != nullptr; }
+bool closesValue(char after) { return after == '\0' || std::strchr(" \t\r\n>)+,=!<", after) != nullptr; }
+
 }  // namespace
 
 bool foldScenarioCase(char* text, size_t length, std::string_view fileName) {
   if (text == nullptr || length == 0) return true;
   char* end = text + length;
   if (char* nul = static_cast<char*>(std::memchr(text, '\0', length))) end = nul;
-  // Whether any ">" lies at or after a place: trail bytes of two-byte characters are never ">".
-  const char* lastClose = nullptr;
-  for (const char* at = end; at > text;) {
-    if (*--at == '>') {
-      lastClose = at;
-      break;
-    }
-  }
-  const char* suspicious = nullptr;
+  // Where the pairing of quotes first goes wrong: from a missing closing quote on, every quote
+  // is taken for its neighbour's partner.
+  const char* shifted = nullptr;
+  const char* previousOpening = nullptr;
   char* at = text;
   while (at < end) {
     char byte = *at;
@@ -101,23 +131,26 @@ bool foldScenarioCase(char* text, size_t length, std::string_view fileName) {
       ++at;
     } else if (byte == '"') {
       char* closing = at + 1;
-      bool closeInside = false;
-      while (closing < end && *closing != '"') {
-        if (*closing == '>') closeInside = true;
-        closing += characterLength(closing, end);
-      }
+      while (closing < end && *closing != '"') closing += characterLength(closing, end);
       bool closed = closing < end;
-      // A quote whose value runs over a ">", or after which no tag ends, is where a missing
-      // closing quote most likely belongs; the first such place is shown.
-      if ((closeInside || !closed || lastClose == nullptr || lastClose < at) && suspicious == nullptr) {
-        suspicious = at;
-      }
       if (!closed) {
         std::string file(fileName);
-        const char* from = suspicious ? suspicious : end;
-        reportError(errorCode::UnclosedQuote, formatText(kUnclosedQuoteFormat, file.c_str(), excerptLength(from, end), from));
+        const char* from = shifted ? shifted : at;
+        reportAtTextPlace(errorCode::UnclosedQuote, formatText(kUnclosedQuoteFormat, file.c_str(), excerptLength(from, end), from),
+                          fileName, std::string_view(text, static_cast<size_t>(end - text)), static_cast<size_t>(from - text),
+                          characterLength);
         return false;
       }
+      // A value opens after "=", a space or an operator and closes before one; a pair that does
+      // not look like that starts with the quote whose partner is missing (a pair that only
+      // closes like one was opened by the previous pair's closing quote).
+      if (shifted == nullptr) {
+        if (!closesValue(closing + 1 < end ? closing[1] : '\0'))
+          shifted = at;
+        else if (at > text && !opensValue(at[-1]))
+          shifted = previousOpening ? previousOpening : at;
+      }
+      previousOpening = at;
       at = closing + 1;
     } else {
       if (byte >= 'a' && byte <= 'z') *at = static_cast<char>(byte - 'a' + 'A');

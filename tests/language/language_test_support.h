@@ -21,7 +21,7 @@ class TraceCapture {
   TraceCapture() {
     active() = this;
     ReportSinks sinks;
-    sinks.traceLine = [](TraceLevel level, const std::string& text) { active()->lines.push_back({level, utf8(text)}); };
+    sinks.traceLine = [](TraceLevel level, const std::string& text) { active()->lines.push_back({level, utf8(text), currentReportPlace()}); };
     sinks.error = [](int code, const std::string& text) { active()->errors.push_back({code, utf8(text)}); };
     setReportSinks(sinks);
   }

@@ -59,6 +59,32 @@ TEST_F(FoldScenarioCase, TheFirstQuoteThatSpansATagEndIsShown) {
   EXPECT_EQ(text, "<SET A=\"b>text<set c=\"D\">more");
 }
 
+TEST_F(FoldScenarioCase, TheExcerptStartsAtTheQuoteThatIsReallyUnclosed) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string excerpt;
+    std::string place;  // of the quote, the column in characters
+  } cases[] = {
+      {"a value that rightly holds a \">\" comes first",
+       "<set a=\"x>y\" b=1>text<a href=\"next>more<p>", "\"next>more<p>", "Q.TXT:1:30"},
+      {"a value with a \">\" before the unclosed one, whose partner is the next value's",
+       "<set a=\"x>y\">\nt<a href=\"b>t<set c=\"d\">end", "\"b>t<set c=\"D\">end", "Q.TXT:2:10"},
+      {"closed values in the same tag and the last one unclosed",
+       "<select text=\"yes\" text=\"no>\n<p>after", "\"no>\n<p>after", "Q.TXT:1:25"},
+      {"a comparison of quoted values before the unclosed one, after two-byte characters",
+       "<if a=\"1\"==\"1\">\n\x82\xa0\x82\xa2<a href=\"b>y", "\"b>y", "Q.TXT:2:11"},
+  };
+  for (const Case& c : cases) {
+    errors.clear();
+    std::string text = c.text;
+    EXPECT_FALSE(foldScenarioCase(text.data(), text.size(), "Q.TXT")) << c.what;
+    ASSERT_EQ(errors.size(), 1u) << c.what;
+    EXPECT_EQ(errors[0].text, unclosedQuoteText("Q.TXT", c.excerpt)) << c.what;
+    EXPECT_EQ(errors[0].place, c.place) << c.what;
+  }
+}
+
 TEST_F(FoldScenarioCase, ExcerptStopsAt128BytesWithoutHalvingACharacter) {
   struct Case {
     const char* what;
@@ -121,6 +147,7 @@ TEST_F(LoadScenarioFile, UnclosedQuoteGivesNothing) {
   EXPECT_EQ(loadScenarioFile("BAD.TXT", "START.TXT"), nullptr);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].code, errorCode::UnclosedQuote);
+  EXPECT_EQ(errors[0].place, "BAD.TXT:1:11") << "the place of the quote";
   EXPECT_TRUE(closeRequestedByError());
 }
 
@@ -141,6 +168,7 @@ TEST_F(LoadScenarioFile, AUtf8ScenarioWithItsMarkBecomesShiftJis) {
   EXPECT_EQ(errors[0].text,
             "\xCC\xA7\xB2\xD9[EMOJI.TXT]\x82\xCC" "3\x8Ds\x96\xDA\x82\xC9\x81\x41Shift-JIS\x82\xC9\x82\xC8\x82\xA2"
             "\x95\xB6\x8E\x9A\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB7");
+  EXPECT_EQ(errors[0].place, "EMOJI.TXT:3:7") << "the column counts the characters before it";
 
   put("MES/PLAIN.TXT", "\x82\xB1<p>");
   auto plain = loadScenarioFile("PLAIN.TXT", "");

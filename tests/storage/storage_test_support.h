@@ -41,6 +41,7 @@ inline std::vector<uint8_t> makePackage(const std::vector<std::pair<std::string,
 struct Report {
   int code;
   std::string text;
+  std::string place;  // the place the report named (FILE:LINE:COL), "" when none
 };
 struct TraceReport {
   TraceLevel level;
@@ -55,7 +56,7 @@ class StorageTest : public ::testing::Test {
     engine().config.packageMode = false;
     engine().config.packageNotes = {};
     setReportSinks({[this](TraceLevel level, const std::string& text) { traces.push_back({level, text}); },
-                    [this](int code, const std::string& text) { errors.push_back({code, text}); }});
+                    [this](int code, const std::string& text) { errors.push_back({code, text, currentReportPlace()}); }});
   }
   void TearDown() override {
     setReportSinks({});

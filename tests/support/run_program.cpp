@@ -39,7 +39,19 @@ ProgramRun runGame(const fs::path& gameDir, const std::vector<std::string>& extr
   args.push_back(gameDir.string());
   ProgramRun run = runProgram(builtProgram("nvq"), args, {"XDG_CONFIG_HOME=" + (gameDir / "settings").string()});
   std::istringstream lines(readText(log));
-  for (std::string line; std::getline(lines, line);) run.log.push_back(line);
+  for (std::string line; std::getline(lines, line);) {
+    // Warnings, errors and reported errors end with a place field: the text may hold a TAB, the
+    // place never does.
+    bool placed = line.rfind("1\t", 0) == 0 || line.rfind("2\t", 0) == 0 || line.rfind("E\t", 0) == 0;
+    size_t lastTab = line.rfind('\t');
+    if (placed && lastTab > 1) {
+      run.places.push_back(line.substr(lastTab + 1));
+      line.resize(lastTab);
+    } else {
+      run.places.emplace_back();
+    }
+    run.log.push_back(line);
+  }
   run.vars = readText(vars);
   return run;
 }
@@ -48,6 +60,13 @@ std::vector<std::string> logLines(const ProgramRun& run, const std::string& leve
   std::vector<std::string> out;
   for (const std::string& line : run.log)
     if (line.rfind(level + "\t", 0) == 0) out.push_back(line.substr(level.size() + 1));
+  return out;
+}
+
+std::vector<std::string> logPlaces(const ProgramRun& run, const std::string& level) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < run.log.size(); ++i)
+    if (run.log[i].rfind(level + "\t", 0) == 0) out.push_back(run.places[i]);
   return out;
 }
 

@@ -7,7 +7,8 @@
 struct ProgramRun {
   int exitCode = -1;
   std::string out, err;            // standard output and error
-  std::vector<std::string> log;    // lines of the --log file (UTF-8)
+  std::vector<std::string> log;    // lines of the --log file (UTF-8) as LEVEL<TAB>TEXT
+  std::vector<std::string> places; // for each line of `log`, its place field ("" when it has none)
   std::string vars;                // the --vars file
 };
 
@@ -25,5 +26,7 @@ ProgramRun runGame(const std::filesystem::path& gameDir, const std::vector<std::
 
 // Log lines that start with `level` + TAB, without that prefix.
 std::vector<std::string> logLines(const ProgramRun& run, const std::string& level);
+// The place fields (FILE:LINE:COL) of the log lines that start with `level` + TAB.
+std::vector<std::string> logPlaces(const ProgramRun& run, const std::string& level);
 // The value of a variable in a --vars dump ("num\t5" -> "5"), or "<missing>".
 std::string varValue(const ProgramRun& run, const std::string& name);

@@ -21,8 +21,13 @@ ScriptHarness::ScriptHarness(GameFixture& game, void (*registerHandlers)(), bool
   engine().config.screenWidth = 640;
   engine().config.screenHeight = 480;
   ReportSinks sinks;
-  sinks.traceLine = [](TraceLevel level, const std::string& text) { current->traces.push_back({level, utf8(text)}); };
-  sinks.error = [](int code, const std::string& text) { current->errors.push_back({code, utf8(text)}); };
+  sinks.traceLine = [](TraceLevel level, const std::string& text) {
+    current->traces.push_back({level, utf8(text), currentReportPlace()});
+  };
+  sinks.error = [](int code, const std::string& text) {
+    current->errors.push_back({code, utf8(text)});
+    current->errorPlaces.push_back(currentReportPlace());
+  };
   setReportSinks(sinks);
   engine().tags.names.clear();
   buildTagTable();

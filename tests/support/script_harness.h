@@ -12,7 +12,8 @@
 
 struct TraceLine {
   TraceLevel level;
-  std::string text;  // UTF-8
+  std::string text;   // UTF-8
+  std::string place;  // the scenario place it came from (FILE:LINE:COL), "" when none
 };
 
 class ScriptHarness {
@@ -33,6 +34,7 @@ class ScriptHarness {
 
   std::vector<TraceLine> traces;
   std::vector<std::pair<int, std::string>> errors;  // code, UTF-8 text
+  std::vector<std::string> errorPlaces;             // for each error, the place it came from
   std::vector<std::string> typedRuns;               // UTF-8
 
  private:
