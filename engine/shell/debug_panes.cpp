@@ -51,17 +51,18 @@ void serveDebugRequests(DebugTools& tools, platform::DebugWindowState& state, co
     state.pauseChanged = false;
     setPaused(state.paused);
   }
-  // The fields are read only while the game thread is parked.
+  // The engine's state changes only while the game thread is parked.
+  bool parked = state.paused && getPauseRequest() == 2;
   if (state.assignRequested) {
     state.assignRequested = false;
-    if (state.paused && state.stringKind != state.numberKind &&
+    if (parked && state.stringKind != state.numberKind &&
         assignDebugVariable(state.nameField, state.stringKind ? VariableKind::String : VariableKind::Number,
                             state.valueField))
       tools.refreshVariables();
   }
   if (state.startRequested) {
     state.startRequested = false;
-    if (state.paused && startDebugScenario(state.fileField)) {
+    if (parked && startDebugScenario(state.fileField)) {
       state.paused = false;
       setPaused(false);
       trace(TraceLevel::Error, "%s", platform::utf8ToSjis("ｹﾞｰﾑｽﾚｯﾄﾞ終了").c_str());

@@ -1,6 +1,7 @@
 // The debug tools' data: what the panes show of a run, the status list and its report file, and
 // the control pane's assignment and start, driven between loop turns as the paused game allows.
 #include "engine/shell/debug_tools.h"
+#include "engine/shell/debug_panes.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "engine/script/pause.h"
 #include "engine/script/registration.h"
 #include "engine/script/variables.h"
+#include "engine/shell/window_procedure.h"
 #include "tests/support/script_harness.h"
 
 namespace {
@@ -127,6 +129,64 @@ TEST(DebugTools, StartRunsTheChosenScenarioWithTheVariablesKept) {
   ASSERT_TRUE(run.script.runUntilParked());
   EXPECT_EQ(engine().variables.numbers.at("N"), 11);
   EXPECT_EQ(run.tools.snapshot().scenarioFile, "OTHER.TXT");
+}
+
+// The window's requests as the shell carries them out: changes to the engine only while the
+// game thread is parked, and each request cleared once served.
+TEST(DebugTools, TheWindowsRequestsActOnTheParkedGame) {
+  GameFixture game;
+  GameFixture::simple(game, "<SET N=1><TEST><IF N==5><SET R=\"five\"><ENDIF><TEST>");
+  game.scenario("OTHER.TXT", "<SET R=\"other\"><TEST>");
+  WatchedRun run(game);
+  run.script.start("START.TXT");
+  ASSERT_TRUE(run.script.runUntilParked());
+  platform::DebugWindowState state;
+  std::filesystem::path folder = game.dir();
+
+  // Not paused in the tools: the assignment is refused.
+  state.nameField = "N";
+  state.valueField = "5";
+  state.numberKind = true;
+  state.assignRequested = true;
+  serveDebugRequests(run.tools, state, folder);
+  EXPECT_FALSE(state.assignRequested);
+  EXPECT_EQ(engine().variables.numbers.at("N"), 1);
+  // Paused, but no kind or both kinds chosen: refused too.
+  state.paused = true;
+  for (bool both : {false, true}) {
+    state.stringKind = state.numberKind = both;
+    state.assignRequested = true;
+    serveDebugRequests(run.tools, state, folder);
+    EXPECT_EQ(engine().variables.numbers.at("N"), 1) << both;
+  }
+  state.stringKind = false;
+  state.numberKind = true;
+  state.assignRequested = true;
+  serveDebugRequests(run.tools, state, folder);
+  EXPECT_EQ(engine().variables.numbers.at("N"), 5);
+  showDebugView(run.tools.snapshot(), state);
+  ASSERT_EQ(state.variables.size(), 1u);
+  EXPECT_EQ(state.variables[0].content, "5") << "the list shows the assigned value";
+
+  state.saveRequested = true;
+  state.quitRequested = true;
+  serveDebugRequests(run.tools, state, folder);
+  EXPECT_TRUE(std::filesystem::exists(folder / "NVQInfoReport.txt"));
+  std::optional<platform::Message> quit = engine().mainWindowQueue.take(0);
+  ASSERT_TRUE(quit.has_value());
+  EXPECT_EQ(quit->id, wm::EndRequest);
+
+  // The start takes the file field, lets the game go on and traces the restart.
+  state.fileField = "OTHER.TXT";
+  state.startRequested = true;
+  serveDebugRequests(run.tools, state, folder);
+  EXPECT_FALSE(state.paused);
+  EXPECT_EQ(getPauseRequest(), 0);
+  ASSERT_TRUE(run.script.runUntilParked());
+  char text[256];
+  getVariable("R", text);
+  EXPECT_STREQ(text, "other");
+  EXPECT_TRUE(run.script.traced(TraceLevel::Error, "ｹﾞｰﾑｽﾚｯﾄﾞ終了"));
 }
 
 TEST(DebugTools, TheStatusListKeepsTheLast1024LinesAndSavesThem) {
