@@ -80,8 +80,9 @@ void serveDebugRequests(DebugTools& tools, platform::DebugWindowState& state, co
   }
 }
 
-void loadDebugPlacements(const std::string& settingsKey, platform::DebugWindowState& state) {
-  platform::SettingsStore store(settingsKey + "\\debug");
+void loadDebugPlacements(const std::string& settingsKey, platform::DebugWindowState& state,
+                         std::optional<std::filesystem::path> root) {
+  platform::SettingsStore store(settingsKey + "\\debug", std::move(root));
   for (int pane = 0; pane < platform::DebugPaneCount; ++pane) {
     std::string prefix = kPrefixes[pane];
     auto left = store.getNumber(prefix + "left"), top = store.getNumber(prefix + "top");
@@ -93,8 +94,9 @@ void loadDebugPlacements(const std::string& settingsKey, platform::DebugWindowSt
   }
 }
 
-void saveDebugPlacements(const std::string& settingsKey, const platform::DebugWindowState& state) {
-  platform::SettingsStore store(settingsKey + "\\debug");
+void saveDebugPlacements(const std::string& settingsKey, const platform::DebugWindowState& state,
+                         std::optional<std::filesystem::path> root) {
+  platform::SettingsStore store(settingsKey + "\\debug", std::move(root));
   for (int pane = 0; pane < platform::DebugPaneCount; ++pane) {
     const platform::DebugPanePlacement& place = state.panes[pane];
     if (place.width <= 0 || place.height <= 0) continue;

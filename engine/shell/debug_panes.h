@@ -3,6 +3,7 @@
 // settings store under the game's key followed by "\debug".
 #pragma once
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "engine/shell/debug_tools.h"
@@ -16,6 +17,10 @@ void showDebugView(const DebugToolsView& view, platform::DebugWindowState& state
 // status report, written as "NVQInfoReport.txt" into `reportFolder`.
 void serveDebugRequests(DebugTools& tools, platform::DebugWindowState& state, const std::filesystem::path& reportFolder);
 
-// The placements: ctrl_, info_, trace_ and char_ followed by left, top, width, height and show.
-void loadDebugPlacements(const std::string& settingsKey, platform::DebugWindowState& state);
-void saveDebugPlacements(const std::string& settingsKey, const platform::DebugWindowState& state);
+// The placements: ctrl_, info_, trace_ and char_ followed by left, top, width, height and show. A
+// pane without all four numbers keeps its default place. `root` overrides the store's folder
+// (tests).
+void loadDebugPlacements(const std::string& settingsKey, platform::DebugWindowState& state,
+                         std::optional<std::filesystem::path> root = std::nullopt);
+void saveDebugPlacements(const std::string& settingsKey, const platform::DebugWindowState& state,
+                         std::optional<std::filesystem::path> root = std::nullopt);

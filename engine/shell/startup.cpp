@@ -34,6 +34,7 @@
 #include "engine/shell/window_procedure.h"
 #include "engine/storage/system_values.h"
 #include "platform/clock.h"
+#include "platform/crash_report.h"
 #include "platform/debug_window.h"
 #include "platform/files.h"
 #include "platform/speech.h"
@@ -284,11 +285,15 @@ int runGame(Engine& owner, const RunOptions& options) {
     std::printf("Debug=%u\n", configuration.debugCheck);
     return exitcode::Normal;
   }
-  // Debug mode: the tools watch the run (in a window, they show it in their own window).
+  // Debug mode: the tools watch the run (in a window, they show it in their own window), and a
+  // crash is reported in the game folder; otherwise in the user's state folder.
   DebugToolsRun debug;
   if (owner.config.debugMode.load()) {
     runDebugTools.store(&debug.tools);
     observer.watchWith(debug.observer);
+    platform::installCrashReport(owner.config.installFolder / "NVQErrorReport.txt", "nvq");
+  } else if (std::filesystem::path report = platform::userCrashReportFile(); !report.empty()) {
+    platform::installCrashReport(report, "nvq");
   }
 
   applyUserSettings();

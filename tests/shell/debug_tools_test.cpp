@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 #include "engine/core/interface_slot.h"
 #include "engine/engine.h"
@@ -16,6 +17,7 @@
 #include "engine/script/registration.h"
 #include "engine/script/variables.h"
 #include "engine/shell/window_procedure.h"
+#include "platform/settings_store.h"
 #include "tests/support/script_harness.h"
 
 namespace {
@@ -187,6 +189,34 @@ TEST(DebugTools, TheWindowsRequestsActOnTheParkedGame) {
   getVariable("R", text);
   EXPECT_STREQ(text, "other");
   EXPECT_TRUE(run.script.traced(TraceLevel::Error, "ｹﾞｰﾑｽﾚｯﾄﾞ終了"));
+}
+
+TEST(DebugTools, PanePlacementsAreKeptUnderTheGamesDebugKey) {
+  GameFixture folder;
+  std::filesystem::path root = folder.path("settings");
+  platform::DebugWindowState fresh;
+  loadDebugPlacements("Maker\\Game", fresh, root);
+  EXPECT_EQ(fresh.panes[platform::ControlPane].width, 0) << "nothing kept: the default places";
+
+  platform::DebugWindowState kept;
+  kept.panes[platform::ControlPane] = {500, 10, 400, 300, true};
+  kept.panes[platform::StatusPane] = {0, 400, 368, 192, false};
+  kept.panes[platform::TracePane] = {-20, 0, 480, 192, true};  // partly off the window's left edge
+  kept.panes[platform::CharacterPane] = {500, 320, 400, 200, true};
+  saveDebugPlacements("Maker\\Game", kept, root);
+  platform::SettingsStore store("Maker\\Game\\debug", root);
+  EXPECT_EQ(store.getNumber("info_width"), 368u);
+  EXPECT_EQ(store.getNumber("info_show"), 0u);
+  EXPECT_EQ(store.getNumber("ctrl_left"), 500u);
+
+  platform::DebugWindowState loaded;
+  loadDebugPlacements("Maker\\Game", loaded, root);
+  for (int pane = 0; pane < platform::DebugPaneCount; ++pane) {
+    const platform::DebugPanePlacement &a = kept.panes[pane], &b = loaded.panes[pane];
+    EXPECT_EQ(std::make_tuple(a.left, a.top, a.width, a.height, a.shown),
+              std::make_tuple(b.left, b.top, b.width, b.height, b.shown))
+        << pane;
+  }
 }
 
 TEST(DebugTools, TheStatusListKeepsTheLast1024LinesAndSavesThem) {
