@@ -39,6 +39,7 @@ struct DebugWindowState {
   std::vector<std::string> callStack;  // the top entry first
   std::vector<VariableRow> variables;
   std::vector<CharacterRow> characters;
+  std::vector<std::string> scenarioFiles;  // the files of the scenario folder, for "ファイル参照"
 
   // The control pane's fields, edited by the user.
   std::string fileField, nameField, valueField;

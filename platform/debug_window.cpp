@@ -106,6 +106,13 @@ struct DebugWindow::Impl {
       ImGui::BeginDisabled(!editable);
       editField("##file", state.fileField, 200);
       ImGui::SameLine();
+      if (ImGui::Button("ファイル参照")) ImGui::OpenPopup("files");
+      if (ImGui::BeginPopup("files")) {
+        for (const std::string& name : state.scenarioFiles)
+          if (ImGui::Selectable(sjisToUtf8(name).c_str())) state.fileField = name;
+        ImGui::EndPopup();
+      }
+      ImGui::SameLine();
       if (ImGui::Button("スタート")) state.startRequested = true;
       ImGui::EndDisabled();
       ImGui::SameLine();

@@ -1,5 +1,6 @@
 #include "engine/shell/debug_panes.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/engine.h"
@@ -7,6 +8,7 @@
 #include "engine/script/pause.h"
 #include "engine/shell/window_procedure.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/settings_store.h"
 #include "platform/sjis.h"
 
@@ -44,6 +46,17 @@ void showDebugView(const DebugToolsView& view, platform::DebugWindowState& state
   for (const DebugVariableRow& row : view.variables) state.variables.push_back({row.name, row.isString, row.content});
   state.characters.clear();
   for (const CharacterEntry& entry : view.characters) state.characters.push_back({entry.x, entry.alias, entry.imageName});
+}
+
+std::vector<std::string> scenarioFileNames(const std::filesystem::path& installFolder) {
+  std::vector<std::string> names;
+  std::optional<std::filesystem::path> folder = platform::resolveGamePath(installFolder, "MES");
+  if (!folder) return names;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(*folder, error))
+    if (entry.is_regular_file(error)) names.push_back(platform::utf8ToSjis(entry.path().filename().string()));
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 void serveDebugRequests(DebugTools& tools, platform::DebugWindowState& state, const std::filesystem::path& reportFolder) {

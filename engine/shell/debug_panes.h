@@ -5,12 +5,16 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/shell/debug_tools.h"
 #include "platform/debug_state.h"
 
 // Copies what the panes show from the tools' data.
 void showDebugView(const DebugToolsView& view, platform::DebugWindowState& state);
+
+// The file names (CP932, sorted) in the game's scenario folder "MES", for the file chooser.
+std::vector<std::string> scenarioFileNames(const std::filesystem::path& installFolder);
 
 // Carries out and clears the window's requests: the pause toggle (the game thread parks at its
 // next turn), the start of the file field's scenario, the assignment, the forced quit and the

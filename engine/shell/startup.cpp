@@ -342,6 +342,7 @@ int runGame(Engine& owner, const RunOptions& options) {
   const std::string& settingsKey = owner.extension.registryKey;
   if (!options.headless && owner.config.debugMode.load()) {
     loadDebugPlacements(settingsKey, debugState);
+    debugState.scenarioFiles = scenarioFileNames(owner.config.installFolder);
     debugWindow = std::make_unique<platform::DebugWindow>(debugState);
     int x = 0, y = 0, w = 0, h = 0, displayW = 0, displayH = 0;
     window.windowGeometry(x, y, w, h, displayW, displayH);

@@ -121,6 +121,8 @@ TEST(DebugTools, StartRunsTheChosenScenarioWithTheVariablesKept) {
   GameFixture game;
   GameFixture::simple(game, "<SET N=1><TEST>");
   game.scenario("OTHER.TXT", "<SET N=N+10><TEST>");
+  EXPECT_EQ(scenarioFileNames(game.dir()), (std::vector<std::string>{"NVQEX.INI", "OTHER.TXT", "START.TXT"}))
+      << "the file chooser offers every file";
   WatchedRun run(game);
   run.script.start("START.TXT");
   ASSERT_TRUE(run.script.runUntilParked());
