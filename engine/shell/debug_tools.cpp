@@ -90,9 +90,11 @@ bool DebugTools::writeStatusReport(const std::filesystem::path& file, const std:
   return platform::writeFileSafely(file, text.data(), text.size(), "NVQInfoReport.tmp");
 }
 
+// A loaded game opens its scenario after its variables and calls are in place: all are read again.
 void DebugToolsObserver::openedScenario(const char* fileName, const char* text) {
   tools_.openedScenario(fileName, text);
   tools_.refreshCallStack();
+  tools_.refreshVariables();
 }
 
 bool assignDebugVariable(const std::string& name, VariableKind kind, const std::string& value) {

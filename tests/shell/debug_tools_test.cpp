@@ -11,6 +11,7 @@
 
 #include "engine/core/interface_slot.h"
 #include "engine/engine.h"
+#include "engine/saved_games.h"
 #include "engine/script/engine_state.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/pause.h"
@@ -115,6 +116,23 @@ TEST(DebugTools, ThePanesFollowTheRun) {
   ASSERT_EQ(view.characters.size(), 1u);
   EXPECT_EQ(view.characters[0].imageName, "GIRL.GRD");
   EXPECT_EQ(view.characters[0].x, 120);
+}
+
+TEST(DebugTools, ALoadedGameShowsItsVariables) {
+  GameFixture game;
+  GameFixture::simple(game, "<SET N=1><TEST>");
+  WatchedRun run(game);
+  run.script.start("START.TXT");
+  ASSERT_TRUE(run.script.runUntilParked());
+  ASSERT_EQ(saveGame(engine(), 1), 1);
+  setNumericVariable("N", 7);
+  setNumericVariable("LATER", 1);
+  run.tools.refreshVariables();
+  loadGame(engine(), 1);
+  DebugToolsView view = run.tools.snapshot();
+  ASSERT_EQ(view.variables.size(), 1u) << "the variables of the game left behind are gone";
+  EXPECT_EQ(view.variables[0].name, "N");
+  EXPECT_EQ(view.variables[0].content, "1");
 }
 
 TEST(DebugTools, StartRunsTheChosenScenarioWithTheVariablesKept) {
