@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "engine/engine.h"
+#include "engine/scene/screen_pictures.h"
 #include "engine/script/engine_state.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/reader.h"
@@ -115,6 +116,14 @@ bool assignDebugVariable(const std::string& name, VariableKind kind, const std::
 
 bool startDebugScenario(const std::string& fileName) {
   if (fileName.empty() || fileName.find('#') != std::string::npos || !setScenarioRef(fileName)) return false;
+  // The message window closes and takes the message font; the screen starts black.
+  Engine& owner = engine();
+  owner.textWindow->resetForTitle();
+  owner.waits.forget();
+  ScreenPictures& pictures = owner.pictures;
+  for (Picture* picture : {&pictures.ScreenPicture, &pictures.BackLayer, &pictures.ScenePicture, &pictures.SnapshotPicture})
+    picture->clear();
+  markAll();
   setState(code::Open, mode::Script);
   return true;
 }

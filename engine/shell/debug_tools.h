@@ -83,6 +83,7 @@ class DebugToolsObserver : public NullEngineObserver {
 enum class VariableKind { String, Number };
 bool assignDebugVariable(const std::string& name, VariableKind kind, const std::string& value);
 
-// The control pane's start: the interpreter opens `fileName` (at most 31 bytes) from its start
-// with the variables kept. False when the name is empty or too long.
+// The control pane's start, with the game thread parked: the message window closes, the screen
+// pictures are cleared and the interpreter opens `fileName` (at most 31 bytes) from its start with
+// the variables kept. False when the name is empty or too long.
 bool startDebugScenario(const std::string& fileName);

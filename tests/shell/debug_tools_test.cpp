@@ -11,6 +11,7 @@
 
 #include "engine/core/interface_slot.h"
 #include "engine/engine.h"
+#include "engine/graphics/picture.h"
 #include "engine/saved_games.h"
 #include "engine/script/engine_state.h"
 #include "engine/script/interpreter.h"
@@ -146,7 +147,11 @@ TEST(DebugTools, StartRunsTheChosenScenarioWithTheVariablesKept) {
   ASSERT_TRUE(run.script.runUntilParked());
   EXPECT_FALSE(startDebugScenario(""));
   EXPECT_FALSE(startDebugScenario(std::string(32, 'A'))) << "longer than the scenario reference";
+  Picture& screen = engine().pictures.ScreenPicture;
+  ASSERT_GT(screen.create(64, 48, 0), 0);
+  screen.fill(nullptr, 0xFFFFFF);
   ASSERT_TRUE(startDebugScenario("OTHER.TXT"));
+  EXPECT_EQ(screen.pixelAt(10, 10)[0], 0) << "the screen starts black";
   setPauseRequest(0);
   ASSERT_TRUE(run.script.runUntilParked());
   EXPECT_EQ(engine().variables.numbers.at("N"), 11);
