@@ -5,9 +5,12 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <system_error>
 #include <vector>
 
@@ -22,6 +25,13 @@ char headingLine[512];  // "NAMEﾓｼﾞｭｰﾙで例外を検出しました
 char dataLine[64];      // "ﾃﾞｰﾀ\n" in CP932
 std::vector<char> alternateStack;
 bool installed = false;
+
+// The status lines: fixed slots, so that the handler reads within bounds whatever it meets.
+constexpr size_t kLineSlots = 1024, kSlotBytes = 1024;
+char statusHeading[128];  // "\nここまでの状況ｳｨﾝﾄﾞｳ内容\n" in CP932
+std::vector<char> lineSlots;  // kLineSlots × kSlotBytes, allocated once before any crash
+std::atomic<size_t> linesNoted{0};
+std::mutex noteLock;
 
 void writeText(int fd, const char* text) {
   size_t left = std::strlen(text);
@@ -82,6 +92,16 @@ void onCrash(int signal) {
     void* frames[64];
     int count = ::backtrace(frames, 64);
     ::backtrace_symbols_fd(frames, count, fd);
+    if (!lineSlots.empty()) {
+      writeText(fd, statusHeading);
+      size_t noted = linesNoted.load(), first = noted > kLineSlots ? noted - kLineSlots : 0;
+      for (size_t i = first; i < noted; ++i) {
+        const char* slot = &lineSlots[(i % kLineSlots) * kSlotBytes];
+        size_t length = ::strnlen(slot, kSlotBytes - 1);
+        if (::write(fd, slot, length) < 0) break;
+        writeText(fd, "\n");
+      }
+    }
     writeText(fd, "\n");
     ::close(fd);
   }
@@ -135,6 +155,25 @@ void installCrashReport(const std::filesystem::path& reportFile, const std::stri
   sigemptyset(&action.sa_mask);
   for (int signal : {SIGSEGV, SIGABRT, SIGFPE}) ::sigaction(signal, &action, nullptr);
   installed = true;
+}
+
+void keepLinesForCrashReport() {
+  std::lock_guard guard(noteLock);
+  if (!lineSlots.empty()) return;
+  std::string heading = "\n" + utf8ToSjis("ここまでの状況ｳｨﾝﾄﾞｳ内容") + "\n";
+  std::memcpy(statusHeading, heading.c_str(), std::min(heading.size() + 1, sizeof statusHeading - 1));
+  lineSlots.assign(kLineSlots * kSlotBytes, '\0');
+}
+
+void noteCrashReportLine(const std::string& line) {
+  std::lock_guard guard(noteLock);
+  if (lineSlots.empty()) return;
+  size_t index = linesNoted.load();
+  char* slot = &lineSlots[(index % kLineSlots) * kSlotBytes];
+  size_t length = std::min(line.size(), kSlotBytes - 1);
+  std::memcpy(slot, line.data(), length);
+  slot[length] = '\0';
+  linesNoted.store(index + 1);
 }
 
 std::filesystem::path userCrashReportFile() {

@@ -13,6 +13,12 @@ namespace platform {
 // the sanitizer's own report and install nothing.
 void installCrashReport(const std::filesystem::path& reportFile, const std::string& moduleName);
 
+// Debug mode: the report also lists the last 1024 lines given here (the status list), after a
+// "ここまでの状況ｳｨﾝﾄﾞｳ内容" heading. Lines are kept in fixed slots of 1023 bytes, which the handler
+// reads without a lock: a line written while the crash happens may show cut. Any thread.
+void keepLinesForCrashReport();
+void noteCrashReportLine(const std::string& line);
+
 // Where the report goes outside debug mode: "NVQErrorReport.txt" in $XDG_STATE_HOME/nvq (or
 // ~/.local/state/nvq), which is made when missing; empty when there is no such folder.
 std::filesystem::path userCrashReportFile();

@@ -56,7 +56,10 @@ void installReportSinks(Engine& owner) {
   ReportSinks sinks;
   sinks.traceLine = [&owner](TraceLevel level, const std::string& text) {
     owner.runLog.write(std::to_string(static_cast<int>(level)), text);
-    if (DebugTools* tools = runDebugTools.load()) tools->addTraceLine(level, text);
+    if (DebugTools* tools = runDebugTools.load()) {
+      tools->addTraceLine(level, text);
+      platform::noteCrashReportLine(text);
+    }
     if (level == TraceLevel::Error && text == msg::Stopped) {
       owner.run.stopTraced.store(true);
       wakeMainWindow();
@@ -292,6 +295,7 @@ int runGame(Engine& owner, const RunOptions& options) {
     runDebugTools.store(&debug.tools);
     observer.watchWith(debug.observer);
     platform::installCrashReport(owner.config.installFolder / "NVQErrorReport.txt", "nvq");
+    platform::keepLinesForCrashReport();
   } else if (std::filesystem::path report = platform::userCrashReportFile(); !report.empty()) {
     platform::installCrashReport(report, "nvq");
   }

@@ -34,6 +34,9 @@ TEST(CrashReport, EachCrashSignalAppendsAReportAndStillEndsTheProcess) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       platform::installCrashReport(report, "nvq");
+      platform::keepLinesForCrashReport();
+      for (int i = 0; i < 1030; ++i) platform::noteCrashReportLine("line " + std::to_string(i));
+      platform::noteCrashReportLine(std::string(2000, 'x'));
       raise(c.signal);
       _exit(0);  // not reached: the signal ends the child
     }
@@ -55,7 +58,13 @@ TEST(CrashReport, EachCrashSignalAppendsAReportAndStillEndsTheProcess) {
     size_t headingAt = all.find(heading, at);
     ASSERT_NE(headingAt, std::string::npos) << c.name;
     EXPECT_NE(all.find("[0x", headingAt), std::string::npos) << c.name << ": the backtrace's frames";
-    at = headingAt + heading.size();
+    // The last 1024 status lines follow, the oldest pushed out and a long one cut.
+    std::string lines = platform::utf8ToSjis("ここまでの状況ｳｨﾝﾄﾞｳ内容") + "\nline 7\nline 8\n";
+    size_t linesAt = all.find(lines, headingAt);
+    ASSERT_NE(linesAt, std::string::npos) << c.name;
+    EXPECT_EQ(all.find("line 6\n", headingAt), std::string::npos) << c.name;
+    EXPECT_NE(all.find("line 1029\n" + std::string(1023, 'x') + "\n", linesAt), std::string::npos) << c.name;
+    at = linesAt + lines.size();
   }
 }
 
