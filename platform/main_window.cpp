@@ -133,6 +133,7 @@ struct MainWindow::Impl {
   // surface and the overlay draws over it with this renderer; only changed rectangles go out.
   SDL_Renderer* renderer = nullptr;
   WindowOverlay* overlay = nullptr;
+  SideWindow* side = nullptr;
   std::atomic<bool> fullScreen{false};  // the game thread asks for it (DISPLAYFULL)
   bool needsRender = true;              // the whole window is drawn again on the next refresh
   ScaleMode scaleMode = ScaleMode::Sharp;
@@ -207,6 +208,7 @@ struct MainWindow::Impl {
   }
 
   void dispatch(const SDL_Event& ev, const std::function<void(const WindowEvent&)>& handler) {
+    if (side && side->takeEvent(ev)) return;
     if (overlay && overlay->handleEvent(ev)) {
       needsRender = true;
       return;
@@ -618,6 +620,8 @@ void MainWindow::setOverlay(WindowOverlay* overlay) {
   impl_->overlay = overlay;
   impl_->needsRender = true;
 }
+
+void MainWindow::setSideWindow(SideWindow* side) { impl_->side = side; }
 
 void MainWindow::feedEvent(const WindowEvent& event) {
   {

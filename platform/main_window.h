@@ -14,6 +14,7 @@
 namespace platform {
 
 class WindowOverlay;
+class SideWindow;
 
 // Key codes are the Windows virtual-key numbers the engine's tables are written against.
 namespace vk {
@@ -131,6 +132,8 @@ class MainWindow {
   // UI thread: draws `overlay` (not owned; null removes it) with the window's renderer and lets
   // it take events first.
   void setOverlay(WindowOverlay* overlay);
+  // UI thread: hands every event to `side` (not owned; null removes it) before anything else.
+  void setSideWindow(SideWindow* side);
 
   // The last presented frame as packed BGR rows (width × 3 bytes each). Any thread.
   void presentedFrame(std::vector<uint8_t>& bgr, int& width, int& height) const;

@@ -28,3 +28,16 @@ class WindowOverlay {
 };
 
 }  // namespace platform
+
+namespace platform {
+
+// Another window of the program that the main window's event loop serves: it is handed every
+// event first and keeps those of its own window.
+class SideWindow {
+ public:
+  virtual ~SideWindow() = default;
+  // True when the event belonged to the side window (it has handled it).
+  virtual bool takeEvent(const SDL_Event& event) = 0;
+};
+
+}  // namespace platform

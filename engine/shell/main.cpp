@@ -27,6 +27,7 @@ constexpr char kUsage[] =
     "  --log FILE        every trace line and error as LEVEL<TAB>TEXT (UTF-8)\n"
     "  --vars FILE       at the end, every variable as NAME<TAB>num|str<TAB>VALUE\n"
     "  --shot FILE.png   at the end, the last presented frame as a PNG\n"
+    "  --tools-shot FILE.bmp  debug mode: at the end, the debug tools window as a BMP\n"
     "  --audio-out FILE  the mixed sound output of the run as a 44100 Hz stereo WAVE file\n"
     "  --exit-on-stop    end with exit code 0 when the script stops\n"
     "  --timeout MS      end with exit code 3 after MS milliseconds of wall time\n"
@@ -91,6 +92,8 @@ int main(int argc, char** argv) {
       if (!value(options.varsFile)) return usageError("--vars needs a file");
     } else if (arg == "--shot") {
       if (!value(options.shotFile)) return usageError("--shot needs a file");
+    } else if (arg == "--tools-shot") {
+      if (!value(options.toolsShotFile)) return usageError("--tools-shot needs a file");
     } else if (arg == "--audio-out") {
       if (!value(options.audioOut)) return usageError("--audio-out needs a file");
     } else if (arg == "--text-socket") {

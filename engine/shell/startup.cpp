@@ -1,9 +1,11 @@
 #include "engine/shell/startup.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -20,6 +22,7 @@
 #include "engine/script/variables.h"
 #include "engine/shell/automation.h"
 #include "engine/shell/configuration.h"
+#include "engine/shell/debug_panes.h"
 #include "engine/shell/engine_setup.h"
 #include "engine/shell/extension_settings.h"
 #include "engine/shell/icon_file.h"
@@ -31,6 +34,8 @@
 #include "engine/shell/window_procedure.h"
 #include "engine/storage/system_values.h"
 #include "platform/clock.h"
+#include "platform/crash_report.h"
+#include "platform/debug_window.h"
 #include "platform/files.h"
 #include "platform/speech.h"
 #include "platform/instance_lock.h"
@@ -39,6 +44,11 @@
 #include "platform/threads.h"
 
 namespace {
+
+constexpr int kToolsWidth = 960, kToolsHeight = 640;
+
+// The debug tools of the run in debug mode; null otherwise. The trace sink feeds them.
+std::atomic<DebugTools*> runDebugTools{nullptr};
 
 // The sinks write to the run log and the run session, which go before the reports when the
 // engine goes: runEngine takes them away first.
@@ -51,6 +61,10 @@ void installReportSinks(Engine& owner) {
       owner.runLog.write("0", text);
     else
       owner.runLog.write(std::to_string(static_cast<int>(level)), text, currentReportPlace());
+    if (DebugTools* tools = runDebugTools.load()) {
+      tools->addTraceLine(level, text);
+      platform::noteCrashReportLine(text);
+    }
     if (level == TraceLevel::Error && text == msg::Stopped) {
       owner.run.stopTraced.store(true);
       wakeMainWindow();
@@ -94,13 +108,25 @@ class ServiceSpeaker : public Speaker {
 class RunLogObserver : public NullEngineObserver {
  public:
   explicit RunLogObserver(Engine& owner) : owner_(owner) {}
+  // Debug mode: the tools watch too.
+  void watchWith(EngineObserver& debugTools) { debugTools_ = &debugTools; }
   void typedRun(const char* run) override {
     owner_.runLog.write("T", run);
     owner_.textStream.typedRun(run);
     owner_.pageReader.typedRun(run, owner_.messageWindow && !owner_.messageWindow->voiceName().empty());
   }
-  void openedScenario(const char* name, const char* text) override { owner_.textStream.openedScenario(name, text); }
-  void span(uint32_t offset, uint32_t) override { owner_.textStream.span(offset); }
+  void openedScenario(const char* name, const char* text) override {
+    owner_.textStream.openedScenario(name, text);
+    debugTools_->openedScenario(name, text);
+  }
+  void span(uint32_t offset, uint32_t length) override {
+    owner_.textStream.span(offset);
+    debugTools_->span(offset, length);
+  }
+  void jump(const char* target) override { debugTools_->jump(target); }
+  void variableChanged(const char* name) override { debugTools_->variableChanged(name); }
+  void variablesRefreshed() override { debugTools_->variablesRefreshed(); }
+  void characterListChanged() override { debugTools_->characterListChanged(); }
   void choiceOffered(const std::vector<std::string>& rows) override {
     owner_.textStream.choiceOffered(rows);
     owner_.pageReader.choiceOffered(rows);
@@ -118,6 +144,15 @@ class RunLogObserver : public NullEngineObserver {
 
  private:
   Engine& owner_;
+  NullEngineObserver nobody_;
+  EngineObserver* debugTools_ = &nobody_;
+};
+
+// The debug tools of one run; the trace sink stops feeding them when they go.
+struct DebugToolsRun {
+  DebugTools tools;
+  DebugToolsObserver observer{tools};
+  ~DebugToolsRun() { runDebugTools.store(nullptr); }
 };
 
 // UI thread: shows the message boxes that errors asked for (none in headless runs, where the log
@@ -268,6 +303,17 @@ int runGame(Engine& owner, const RunOptions& options) {
     std::printf("Debug=%u\n", configuration.debugCheck);
     return exitcode::Normal;
   }
+  // Debug mode: the tools watch the run (in a window, they show it in their own window), and a
+  // crash is reported in the game folder; otherwise in the user's state folder.
+  DebugToolsRun debug;
+  if (owner.config.debugMode.load()) {
+    runDebugTools.store(&debug.tools);
+    observer.watchWith(debug.observer);
+    platform::installCrashReport(owner.config.installFolder / "NVQErrorReport.txt", "nvq");
+    platform::keepLinesForCrashReport();
+  } else if (std::filesystem::path report = platform::userCrashReportFile(); !report.empty()) {
+    platform::installCrashReport(report, "nvq");
+  }
 
   applyUserSettings();
   if (!startReadingAids(owner, options)) return exitcode::StartFailed;
@@ -310,6 +356,23 @@ int runGame(Engine& owner, const RunOptions& options) {
     window.setOverlay(overlay.get());
     window.layOut();
   }
+  // In debug mode in a window, the tools get their own window beside the game's.
+  platform::DebugWindowState debugState;
+  std::unique_ptr<platform::DebugWindow> debugWindow;
+  const std::string& settingsKey = owner.extension.registryKey;
+  if (!options.headless && owner.config.debugMode.load()) {
+    loadDebugPlacements(settingsKey, debugState);
+    debugState.scenarioFiles = scenarioFileNames(owner.config.installFolder);
+    debugWindow = std::make_unique<platform::DebugWindow>(debugState);
+    int x = 0, y = 0, w = 0, h = 0, displayW = 0, displayH = 0;
+    window.windowGeometry(x, y, w, h, displayW, displayH);
+    int toolsX = x + w + 8 + kToolsWidth <= displayW ? x + w + 8 : std::max(0, displayW - kToolsWidth);
+    if (debugWindow->open("nvq debug", toolsX, std::max(0, y), kToolsWidth, kToolsHeight)) {
+      window.setSideWindow(debugWindow.get());
+    } else {
+      debugWindow.reset();
+    }
+  }
 
   engine().state.prepareNewRun();
   setScenarioRef(configuration.startScenario);
@@ -345,6 +408,11 @@ int runGame(Engine& owner, const RunOptions& options) {
     }
     showPendingBoxes(owner);
     serveShellUi();
+    if (debugWindow) {
+      showDebugView(debug.tools.snapshot(), debugState);
+      debugWindow->draw();
+      serveDebugRequests(debug.tools, debugState, owner.config.installFolder);
+    }
     if (runner.tick()) done = true;
     if (options.exitOnStop && owner.run.stopTraced.load()) done = true;
     if (closeRequestedByError()) {
@@ -390,6 +458,16 @@ int runGame(Engine& owner, const RunOptions& options) {
   setMainWindow(nullptr);
   window.setOverlay(nullptr);
   overlay.reset();
+  if (debugWindow) {
+    if (!options.toolsShotFile.empty()) {
+      showDebugView(debug.tools.snapshot(), debugState);
+      debugWindow->snapshotNextFrame(options.toolsShotFile);
+      debugWindow->draw();
+    }
+    window.setSideWindow(nullptr);
+    saveDebugPlacements(settingsKey, debugState);
+    debugWindow.reset();
+  }
   releaseGameCursors();
   window.close();
   if (!ended) {

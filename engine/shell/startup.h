@@ -18,6 +18,7 @@ struct RunOptions {
   std::string logFile;    // every trace line and reported error
   std::string varsFile;   // every variable at the end
   std::string shotFile;   // the last presented frame at the end
+  std::string toolsShotFile;  // debug mode in a window: the debug tools window at the end (BMP)
   std::string audioOut;   // the mixed sound output as a WAVE file
   std::string textSocket;  // the text stream's socket ("default": the private runtime folder)
   std::string textLog;     // the text stream written to a file

@@ -189,3 +189,88 @@ TEST(WindowScreenshots, AnErrorShowsAsAMessageBoxInTheWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 24- or 32-bit BMP as SDL writes it, as packed RGB rows top to bottom; false when it is not one.
+bool readBmp(const fs::path& path, Image& out) {
+  std::string bytes = readText(path);
+  auto u32 = [&](size_t at) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at])) | static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 1])) << 8 |
+           static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 2])) << 16 |
+           static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 3])) << 24;
+  };
+  if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M') return false;
+  size_t pixelBytes = static_cast<uint8_t>(bytes[28]) / 8;
+  if (pixelBytes != 3 && pixelBytes != 4) return false;
+  size_t offset = u32(10);
+  int32_t height = static_cast<int32_t>(u32(22));
+  out.width = static_cast<int>(u32(18));
+  out.height = height < 0 ? -height : height;
+  size_t stride = (static_cast<size_t>(out.width) * pixelBytes + 3) / 4 * 4;
+  if (out.width <= 0 || out.height <= 0 || offset + stride * out.height > bytes.size()) return false;
+  out.rgb.resize(static_cast<size_t>(out.width) * out.height * 3);
+  for (int y = 0; y < out.height; ++y) {
+    int row = height < 0 ? y : out.height - 1 - y;
+    for (int x = 0; x < out.width; ++x) {
+      const char* p = &bytes[offset + static_cast<size_t>(row) * stride + x * pixelBytes];
+      uint8_t* q = &out.rgb[(static_cast<size_t>(y) * out.width + x) * 3];
+      q[0] = static_cast<uint8_t>(p[2]);
+      q[1] = static_cast<uint8_t>(p[1]);
+      q[2] = static_cast<uint8_t>(p[0]);
+    }
+  }
+  return true;
+}
+
+// Pixels of the box (x, y, w, h) that `match` accepts.
+template <typename Match>
+int countPixels(const Image& image, int x0, int y0, int w, int h, Match match) {
+  int count = 0;
+  for (int y = y0; y < y0 + h && y < image.height; ++y)
+    for (int x = x0; x < x0 + w && x < image.width; ++x) count += match(&image.rgb[(static_cast<size_t>(y) * image.width + x) * 3]);
+  return count;
+}
+
+// In debug mode the tools window shows its four panes beside the game: the scenario text with the
+// executing tag highlighted, the trace lines with their icons, the variables and the characters;
+// their placements are kept in the settings store at the end.
+TEST(WindowScreenshots, DebugModeShowsTheToolsWindowWithItsFourPanes) {
+  if (onPath("xvfb-run").empty() && !std::getenv("DISPLAY")) GTEST_SKIP() << "no display server and no xvfb-run";
+  fs::path out = fs::path(NVQ_BINARY_DIR) / "tests" / "e2e" / "screenshots";
+  fs::create_directories(out);
+  GameFixture game;
+  GameFixture::simple(game, "<SET A=1><SET NAME=\"花子\"><A HREF=\"#L\"><A NAME=\"L\">一ページ目<P>二ページ目<P>");
+  game.extensionSettings("TITLE=\"デバッグ\"\nSCREENSIZE=640,480\nMSGWND=0\nFULLSCREENMODE=0\n");
+  ProgramRun check = runProgram(builtProgram("nvq"), {"--debug-check", game.dir().string()});
+  ASSERT_EQ(check.out.rfind("Debug=", 0), 0u) << check.out;
+  game.textFile("nvq.ini", "[GameData]\nStart=START.TXT\n[Debug]\nFilePack=0\n" + check.out);
+  game.file("input.txt", bytesOf("wait 500\nquit\n"));
+  fs::path shot = out / "debug_tools.bmp";
+  fs::remove(shot);
+  ProgramRun run = runInWindow(game.dir(), game.path("input.txt"), {"--tools-shot", shot.string()});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(varValue(run, "A"), "num\t1");
+
+  Image image;
+  ASSERT_TRUE(readBmp(shot, image)) << "the tools window was not written";
+  ASSERT_EQ(image.width, 960);
+  ASSERT_EQ(image.height, 640);
+  auto dark = [](const uint8_t* p) { return p[0] < 90 && p[1] < 90 && p[2] < 90; };
+  // The panes at their first places: trace top left, control top right, status bottom left,
+  // characters bottom right; each shows its title and its text.
+  const int panes[4][4] = {{0, 0, 480, 384}, {480, 0, 480, 384}, {0, 384, 480, 256}, {480, 384, 480, 256}};
+  for (const auto& p : panes) EXPECT_GT(countPixels(image, p[0], p[1], p[2], p[3], dark), 200) << p[0] << "," << p[1];
+  auto highlight = [](const uint8_t* p) { return p[0] == 160 && p[1] == 200 && p[2] == 255; };
+  EXPECT_GT(countPixels(image, 0, 0, 480, 384, highlight), 50) << "the executing tag is highlighted";
+  auto infoIcon = [](const uint8_t* p) { return p[2] > 150 && p[0] < 90 && p[1] < 120; };
+  EXPECT_GT(countPixels(image, 0, 384, 480, 256, infoIcon), 20) << "the trace lines have their icons";
+
+  std::string kept;
+  for (const auto& entry : fs::recursive_directory_iterator(game.path("settings")))
+    if (entry.is_regular_file()) kept += readText(entry.path());
+  for (const char* name : {"ctrl_left", "info_top", "trace_width", "char_height", "char_show"})
+    EXPECT_NE(kept.find(name), std::string::npos) << name;
+}
+
+}  // namespace

@@ -1,0 +1,124 @@
+#include "engine/shell/debug_panes.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/engine.h"
+#include "engine/script/interpreter.h"
+#include "engine/script/pause.h"
+#include "engine/shell/window_procedure.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/settings_store.h"
+#include "platform/sjis.h"
+
+namespace {
+
+const char* const kPrefixes[platform::DebugPaneCount] = {"ctrl_", "info_", "trace_", "char_"};
+
+std::string localTimeText() {
+  platform::LocalTime now = platform::localNow();
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d/%02d/%02d %02d:%02d:%02d", now.year, now.month, now.day, now.hour, now.minute,
+                now.second);
+  return text;
+}
+
+void setPaused(bool on) {
+  if (on) {
+    pauseGameThread(1000);
+  } else {
+    setPauseRequest(0);
+  }
+}
+
+}  // namespace
+
+void showDebugView(const DebugToolsView& view, platform::DebugWindowState& state) {
+  state.traceLines.clear();
+  for (const DebugTraceLine& line : view.traceLines) state.traceLines.push_back({static_cast<int>(line.level), line.text});
+  state.scenarioFile = view.scenarioFile;
+  if (state.scenarioText != view.scenarioText) state.scenarioText = view.scenarioText;
+  state.spanStart = view.spanStart;
+  state.spanLength = view.spanLength;
+  state.callStack = view.callStack;
+  state.variables.clear();
+  for (const DebugVariableRow& row : view.variables) state.variables.push_back({row.name, row.isString, row.content});
+  state.characters.clear();
+  for (const CharacterEntry& entry : view.characters) state.characters.push_back({entry.x, entry.alias, entry.imageName});
+}
+
+std::vector<std::string> scenarioFileNames(const std::filesystem::path& installFolder) {
+  std::vector<std::string> names;
+  std::optional<std::filesystem::path> folder = platform::resolveGamePath(installFolder, "MES");
+  if (!folder) return names;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(*folder, error))
+    if (entry.is_regular_file(error)) names.push_back(platform::utf8ToSjis(entry.path().filename().string()));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void serveDebugRequests(DebugTools& tools, platform::DebugWindowState& state, const std::filesystem::path& reportFolder) {
+  if (state.pauseChanged) {
+    state.pauseChanged = false;
+    setPaused(state.paused);
+  }
+  // The engine's state changes only while the game thread is parked.
+  bool parked = state.paused && getPauseRequest() == 2;
+  if (state.assignRequested) {
+    state.assignRequested = false;
+    if (parked && state.stringKind != state.numberKind &&
+        assignDebugVariable(state.nameField, state.stringKind ? VariableKind::String : VariableKind::Number,
+                            state.valueField))
+      tools.refreshVariables();
+  }
+  if (state.startRequested) {
+    state.startRequested = false;
+    if (parked && startDebugScenario(state.fileField)) {
+      state.paused = false;
+      setPaused(false);
+      trace(TraceLevel::Error, "%s", platform::utf8ToSjis("ｹﾞｰﾑｽﾚｯﾄﾞ終了").c_str());
+      trace(TraceLevel::Error, "%s", std::string(30, '-').c_str());
+    }
+  }
+  if (state.quitRequested) {
+    state.quitRequested = false;
+    engine().mainWindowQueue.post({wm::EndRequest, 0, 0});
+  }
+  if (state.saveRequested) {
+    state.saveRequested = false;
+    // A report that cannot be written is left out.
+    tools.writeStatusReport(reportFolder / "NVQInfoReport.txt", localTimeText());
+  }
+}
+
+void loadDebugPlacements(const std::string& settingsKey, platform::DebugWindowState& state,
+                         std::optional<std::filesystem::path> root) {
+  platform::SettingsStore store(settingsKey + "\\debug", std::move(root));
+  for (int pane = 0; pane < platform::DebugPaneCount; ++pane) {
+    std::string prefix = kPrefixes[pane];
+    auto left = store.getNumber(prefix + "left"), top = store.getNumber(prefix + "top");
+    auto width = store.getNumber(prefix + "width"), height = store.getNumber(prefix + "height");
+    auto show = store.getNumber(prefix + "show");
+    if (!left || !top || !width || !height) continue;
+    state.panes[pane] = {static_cast<int32_t>(*left), static_cast<int32_t>(*top), static_cast<int32_t>(*width),
+                         static_cast<int32_t>(*height), show.value_or(1) != 0};
+  }
+}
+
+void saveDebugPlacements(const std::string& settingsKey, const platform::DebugWindowState& state,
+                         std::optional<std::filesystem::path> root) {
+  platform::SettingsStore store(settingsKey + "\\debug", std::move(root));
+  for (int pane = 0; pane < platform::DebugPaneCount; ++pane) {
+    const platform::DebugPanePlacement& place = state.panes[pane];
+    if (place.width <= 0 || place.height <= 0) continue;
+    std::string prefix = kPrefixes[pane];
+    store.setNumber(prefix + "left", static_cast<uint32_t>(place.left));
+    store.setNumber(prefix + "top", static_cast<uint32_t>(place.top));
+    store.setNumber(prefix + "width", static_cast<uint32_t>(place.width));
+    store.setNumber(prefix + "height", static_cast<uint32_t>(place.height));
+    store.setNumber(prefix + "show", place.shown ? 1 : 0);
+  }
+  store.save();
+}
