@@ -17,6 +17,5 @@ int32_t backToScript(const char* screen) {
 
 int32_t selectionScreen() { return backToScript("selection"); }
 int32_t mapScreen() { return backToScript("map"); }
-int32_t settingsScreen() { return backToScript("settings"); }
 
 }  // namespace lyre
