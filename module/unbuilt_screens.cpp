@@ -15,7 +15,6 @@ int32_t backToScript(const char* screen) {
 
 }  // namespace
 
-int32_t selectionScreen() { return backToScript("selection"); }
 int32_t mapScreen() { return backToScript("map"); }
 
 }  // namespace lyre

@@ -141,3 +141,37 @@ TEST(ModuleRun, TheSettingsScreensButtonsBecomeTheNextRunsSettings) {
 }
 
 }  // namespace
+
+namespace {
+
+// The selection screen (mode 2): each plate under a click leads where it says; the settings
+// screen and the save screen then go back to the script with a right click.
+TEST(ModuleRun, TheSelectionScreensPlatesLeadToTheirScreens) {
+  struct Case {
+    const char* actions;
+    const char* screenTrace;  // the screen the click opened, or none
+  } cases[] = {
+      {"click 400 195\nrclick\n", "0\tセーブ画面モード"},
+      {"click 400 265\nrclick\n", "0\tロード画面モード"},
+      {"click 400 335\nrclick\n", "0\t環境設定"},
+      {"click 400 405\n", nullptr},
+      {"rclick\n", nullptr},
+  };
+  for (const Case& c : cases) {
+    GameFixture game;
+    game.ini("START.TXT")
+        .extensionSettings("TITLE=\"Test\"\nSCREENSIZE=800,600\nMSGWND=0\nRESOURCE=\"NVQ_LYRE.DLL\"\n")
+        .file("MES/NVQ_LYRE.DLL", windowsLibrary())
+        .scenario("START.TXT", "<SET MON=12><SET DAY=5><CHGMODE NO=2>戻りました。\n")
+        .file("actions.txt", bytesOf(c.actions));
+    ProgramRun run = runGame(game.dir(), {"--exit-on-stop", "--input", game.path("actions.txt").string()});
+    ASSERT_EQ(run.exitCode, 0) << c.actions << run.err;
+    EXPECT_TRUE(logged(run, "0\t選択画面")) << c.actions;
+    if (c.screenTrace != nullptr) {
+      EXPECT_TRUE(logged(run, c.screenTrace)) << c.actions;
+    }
+    EXPECT_EQ(logLines(run, "T"), std::vector<std::string>{"戻りました。"}) << c.actions;
+  }
+}
+
+}  // namespace
