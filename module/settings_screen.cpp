@@ -121,7 +121,7 @@ void scrollButton(int32_t left, int32_t top, int32_t right, int32_t bottom, bool
 void drawFontList() {
   raisedEdge(444, 428, 748, 532, 0x303850);
   scrollButton(723, 428, 748, 482, true, scroll > 0);
-  scrollButton(723, 482, 748, 532, false, scroll + kFontRows < faces.size());
+  scrollButton(723, 482, 748, 532, false, canScrollDown(scroll, faces.size()));
   for (int row = 0; row < kFontRows && scroll + static_cast<size_t>(row) < faces.size(); ++row)
     drawLabel(rowText(faces[scroll + static_cast<size_t>(row)]).c_str(), 450, 430 + 25 * row, kWhite);
 }
@@ -167,7 +167,7 @@ bool clickList(int32_t x, int32_t y) {
     return true;
   }
   if (x >= 723 && x <= 747 && y >= 482 && y <= 531) {
-    if (faces.size() < scroll + kFontRows + 1) return false;
+    if (!canScrollDown(scroll, faces.size())) return false;
     ++scroll;
     return true;
   }

@@ -100,6 +100,8 @@ std::string rowText(const std::string& name) {
   return name.substr(0, end);
 }
 
+bool canScrollDown(size_t scroll, size_t count) { return scroll + kFontRows < count; }
+
 int fontRowAt(int32_t x, int32_t y) {
   if (x < 446 || x > 722) return -1;
   constexpr int32_t kTop[] = {430, 456, 481, 506}, kBottom[] = {455, 480, 505, 530};

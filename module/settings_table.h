@@ -36,6 +36,8 @@ CursorPoint settingsCursorTarget(int position, size_t faceBytes);
 std::vector<std::string> listedFaces(const std::vector<std::string>& faces);
 // A name as a list row shows it: at most 20 bytes, without a lone lead byte at the cut.
 std::string rowText(const std::string& name);
+// Whether the list scrolls down from `scroll` with `count` names: only while a name lies below.
+bool canScrollDown(size_t scroll, size_t count);
 // The list row (0-3) under a click, or -1.
 int fontRowAt(int32_t x, int32_t y);
 

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <ostream>
 
+#include "module/settings_table.h"
+#include "platform/font.h"
 #include "platform/settings_store.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/run_program.h"
@@ -172,6 +174,29 @@ TEST(ModuleRun, TheSelectionScreensPlatesLeadToTheirScreens) {
     }
     EXPECT_EQ(logLines(run, "T"), std::vector<std::string>{"戻りました。"}) << c.actions;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The font name opens the list of installed faces; a row becomes the message font, kept in the
+// user settings.
+TEST(ModuleRun, TheSettingsScreensFontListSetsTheMessageFont) {
+  const std::vector<std::string> faces = lyre::listedFaces(platform::japaneseFixedPitchFaces());
+  if (faces.empty()) GTEST_SKIP() << "no Japanese fixed-pitch face is installed";
+  GameFixture game;
+  game.ini("START.TXT")
+      .extensionSettings("TITLE=\"Test\"\nKEY=\"\\NVQ\\Test\"\nSCREENSIZE=800,600\nMSGWND=0\n"
+                         "RESOURCE=\"NVQ_LYRE.DLL\"\n")
+      .file("MES/NVQ_LYRE.DLL", windowsLibrary())
+      .scenario("START.TXT", "<CHGMODE NO=3>戻りました。\n")
+      .file("actions.txt", bytesOf("move 500 410\nclick 500 410\nclick 500 440\nmove 400 550\nclick 400 550\n"));
+  ProgramRun run = runGame(game.dir(), {"--exit-on-stop", "--input", game.path("actions.txt").string()});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(logLines(run, "T"), std::vector<std::string>{"戻りました。"});
+  platform::SettingsStore store("Software\\NVQ\\Test", game.dir() / "settings" / "nvq");
+  EXPECT_EQ(store.getString("MsgFont").value_or(""), faces.front());
 }
 
 }  // namespace

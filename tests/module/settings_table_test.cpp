@@ -58,6 +58,10 @@ TEST(SettingsTable, TheFontListDropsMarkedFacesAndCutsNamesWhole) {
   // Nineteen single bytes and a two-byte character: the lead byte would be the 20th, so it goes.
   const std::string name = std::string(19, 'a') + "\x82\xa0";
   EXPECT_EQ(lyre::rowText(name), std::string(19, 'a'));
+  EXPECT_FALSE(lyre::canScrollDown(0, 3)) << "three names fit the four rows";
+  EXPECT_FALSE(lyre::canScrollDown(0, 4));
+  EXPECT_TRUE(lyre::canScrollDown(0, 5));
+  EXPECT_FALSE(lyre::canScrollDown(1, 5)) << "the last name is already shown";
   EXPECT_EQ(lyre::fontRowAt(446, 430), 0);
   EXPECT_EQ(lyre::fontRowAt(722, 530), 3);
   EXPECT_EQ(lyre::fontRowAt(723, 430), -1) << "the scroll buttons are not rows";
