@@ -1,4 +1,4 @@
-// Screens this module does not have yet: each says so in the trace and hands the player back to
+// The screen this module does not have yet: it says so in the trace and hands the player back to
 // the script, so that a game that opens one goes on instead of waiting on an empty screen.
 #include "module/engine_links.h"
 #include "module/screens.h"
@@ -15,8 +15,6 @@ int32_t backToScript(const char* screen) {
 
 }  // namespace
 
-int32_t selectionScreen() { return backToScript("selection"); }
 int32_t mapScreen() { return backToScript("map"); }
-int32_t settingsScreen() { return backToScript("settings"); }
 
 }  // namespace lyre

@@ -41,8 +41,14 @@ struct Match {
 
 // Windows face names ("ＭＳ ゴシック", "MS Mincho") are not known to fontconfig; the pattern
 // therefore carries the name, then the IPA face of the same style, and asks for Japanese.
+// fontconfig's configuration is not safe to share between threads.
+std::mutex& fontconfigLock() {
+  static std::mutex lock;
+  return lock;
+}
+
 bool findFace(const std::string& familyUtf8, int weight, Match& out) {
-  static std::mutex fcLock;  // fontconfig's configuration is not safe to share between threads
+  std::mutex& fcLock = fontconfigLock();
   std::lock_guard<std::mutex> hold(fcLock);
   if (!FcInit()) return false;
   FcPattern* pattern = FcPatternCreate();
@@ -213,6 +219,33 @@ int Font::draw(uint8_t* bgr, int stride, int width, int height, int x, int y, st
     i += length - 1;
   }
   return pen - x;
+}
+
+std::vector<std::string> japaneseFixedPitchFaces() {
+  std::lock_guard<std::mutex> hold(fontconfigLock());
+  std::vector<std::string> names;
+  if (!FcInit()) return names;
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
+  FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
+  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_SPACING, nullptr);
+  FcFontSet* fonts = FcFontList(nullptr, pattern, objects);
+  FcObjectSetDestroy(objects);
+  FcPatternDestroy(pattern);
+  for (int i = 0; fonts != nullptr && i < fonts->nfont; ++i) {
+    int spacing = FC_PROPORTIONAL;
+    FcChar8* family = nullptr;
+    if (FcPatternGetInteger(fonts->fonts[i], FC_SPACING, 0, &spacing) != FcResultMatch) continue;
+    if (spacing != FC_MONO && spacing != FC_DUAL) continue;
+    if (FcPatternGetString(fonts->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch || family == nullptr) continue;
+    size_t bad = std::string::npos;
+    std::string name = utf8ToSjis(reinterpret_cast<const char*>(family), &bad);
+    if (name.empty() || bad != std::string::npos) continue;  // a name the game's text cannot hold
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  }
+  if (fonts != nullptr) FcFontSetDestroy(fonts);
+  std::sort(names.begin(), names.end());  // fontconfig's order changes with its cache
+  return names;
 }
 
 std::string uiFontFile() {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -41,6 +42,10 @@ class Font {
   explicit Font(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
 };
+
+// The installed outline faces with Japanese glyphs that are fixed-pitch or dual-width, as CP932
+// family names, each once, sorted.
+std::vector<std::string> japaneseFixedPitchFaces();
 
 // The font file for the menus and dialogs (IPAGothic, or another face with Japanese glyphs);
 // empty when none is installed.

@@ -1,6 +1,7 @@
 // Draws the demo game's pictures procedurally and writes them into a folder (the game's GRD\):
 // backgrounds in every format the engine reads, two characters with alpha (GRD and PDT10, one of
-// them in two expressions), the particle sheet "EFFECT.GRD" and the button page with its looks.
+// them in two expressions), the particle sheet "EFFECT.GRD", the button page with its looks, and
+// the extension module's screen art.
 // The output depends on nothing but this program, so every build writes the same files.
 // Usage: make_demo_art <folder>
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "demo/art/image_files.h"
+#include "demo/art/module_art.h"
 
 namespace {
 
@@ -487,6 +489,9 @@ int main(int argc, char** argv) {
       {"WINSKIN_C.GRD", encodeGrd(windowSkin(2), 95)},
       {"BT_PAGE.PDT", encodePdt(buttonPage())},
       {"BT_LOOKS.PDT", encodePdt(buttonLooks())},
+      {"MENUITEM.GRD", encodeGrd(menuItemSheet(), 95)},
+      {"ENVITEMF.GRD", encodeGrd(settingsPanel(false), 95)},
+      {"ENVITEMT.GRD", encodeGrd(settingsPanel(true), 95)},
   };
   for (const Output& o : outputs) {
     if (!writeBytes(dir + o.name, o.bytes)) {

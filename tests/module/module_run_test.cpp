@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 
+#include "module/settings_table.h"
+#include "platform/font.h"
+#include "platform/settings_store.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/run_program.h"
 
@@ -85,6 +89,114 @@ TEST(ModuleRun, TheMenusSaveOpensTheModulesSaveScreen) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(std::filesystem::exists(game.path("SAVE01.DAT"))) << "the first slot was written";
   EXPECT_EQ(logLines(run, "T"), (std::vector<std::string>{"一ページ目", "二ページ目"}));
+}
+
+}  // namespace
+
+namespace {
+
+struct StoredSettings {
+  uint32_t msgSpeed, bgmVol, talkVol, effectVol;
+  uint8_t chgMode;
+  bool operator==(const StoredSettings&) const = default;
+};
+
+StoredSettings storedSettings(const GameFixture& game) {
+  platform::SettingsStore store("Software\\NVQ\\Test", game.dir() / "settings" / "nvq");
+  const std::vector<uint8_t> chgMode = store.getBinary("ChgMode").value_or(std::vector<uint8_t>{0xFF});
+  return {store.getNumber("MsgSpeed").value_or(0xFFFF), store.getNumber("BGMVol").value_or(0xFFFF),
+          store.getNumber("TalkVol").value_or(0xFFFF), store.getNumber("EffectVol").value_or(0xFFFF),
+          chgMode.empty() ? uint8_t{0xFF} : chgMode[0]};
+}
+
+std::ostream& operator<<(std::ostream& out, const StoredSettings& s) {
+  return out << "speed " << s.msgSpeed << " music " << s.bgmVol << " voices " << s.talkVol << " effects "
+             << s.effectVol << " transition " << int(s.chgMode);
+}
+
+// The settings screen (mode 3): its buttons set the message speed, the transition setting and the
+// volumes at once; they are the user settings written at exit, and the next run starts with them.
+TEST(ModuleRun, TheSettingsScreensButtonsBecomeTheNextRunsSettings) {
+  GameFixture game;
+  game.ini("START.TXT")
+      .extensionSettings("TITLE=\"Test\"\nKEY=\"\\NVQ\\Test\"\nSCREENSIZE=800,600\nMSGWND=0\n"
+                         "RESOURCE=\"NVQ_LYRE.DLL\"\n")
+      .file("MES/NVQ_LYRE.DLL", windowsLibrary())
+      .scenario("START.TXT", "<CHGMODE NO=3>戻りました。\n")
+      // Speed 75, transition 0, music, voices and effects off, then the back button.
+      .file("actions.txt", bytesOf("click 300 150\nclick 650 150\nclick 150 260\nclick 150 360\nclick 150 450\n"
+                                   "move 400 550\nclick 400 550\n"));
+  ProgramRun first = runGame(game.dir(), {"--exit-on-stop", "--input", game.path("actions.txt").string()});
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  EXPECT_TRUE(logged(first, "0\t環境設定"));
+  EXPECT_EQ(logLines(first, "T"), std::vector<std::string>{"戻りました。"}) << "the back button went back to the script";
+  const StoredSettings changed{75, 0, 0, 0, 0};
+  EXPECT_EQ(storedSettings(game), changed);
+
+  // The next run opens the screen and leaves it with a right click: what it stores at exit is
+  // what it started with.
+  game.scenario("START.TXT", "<CHGMODE NO=3>二度目。\n").file("actions.txt", bytesOf("rclick\n"));
+  ProgramRun second = runGame(game.dir(), {"--exit-on-stop", "--input", game.path("actions.txt").string()});
+  ASSERT_EQ(second.exitCode, 0) << second.err;
+  EXPECT_EQ(logLines(second, "T"), std::vector<std::string>{"二度目。"});
+  EXPECT_EQ(storedSettings(game), changed);
+}
+
+}  // namespace
+
+namespace {
+
+// The selection screen (mode 2): each plate under a click leads where it says; the settings
+// screen and the save screen then go back to the script with a right click.
+TEST(ModuleRun, TheSelectionScreensPlatesLeadToTheirScreens) {
+  struct Case {
+    const char* actions;
+    const char* screenTrace;  // the screen the click opened, or none
+  } cases[] = {
+      {"click 400 195\nrclick\n", "0\tセーブ画面モード"},
+      {"click 400 265\nrclick\n", "0\tロード画面モード"},
+      {"click 400 335\nrclick\n", "0\t環境設定"},
+      {"click 400 405\n", nullptr},
+      {"rclick\n", nullptr},
+  };
+  for (const Case& c : cases) {
+    GameFixture game;
+    game.ini("START.TXT")
+        .extensionSettings("TITLE=\"Test\"\nSCREENSIZE=800,600\nMSGWND=0\nRESOURCE=\"NVQ_LYRE.DLL\"\n")
+        .file("MES/NVQ_LYRE.DLL", windowsLibrary())
+        .scenario("START.TXT", "<SET MON=12><SET DAY=5><CHGMODE NO=2>戻りました。\n")
+        .file("actions.txt", bytesOf(c.actions));
+    ProgramRun run = runGame(game.dir(), {"--exit-on-stop", "--input", game.path("actions.txt").string()});
+    ASSERT_EQ(run.exitCode, 0) << c.actions << run.err;
+    EXPECT_TRUE(logged(run, "0\t選択画面")) << c.actions;
+    if (c.screenTrace != nullptr) {
+      EXPECT_TRUE(logged(run, c.screenTrace)) << c.actions;
+    }
+    EXPECT_EQ(logLines(run, "T"), std::vector<std::string>{"戻りました。"}) << c.actions;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The font name opens the list of installed faces; a row becomes the message font, kept in the
+// user settings.
+TEST(ModuleRun, TheSettingsScreensFontListSetsTheMessageFont) {
+  const std::vector<std::string> faces = lyre::listedFaces(platform::japaneseFixedPitchFaces());
+  if (faces.empty()) GTEST_SKIP() << "no Japanese fixed-pitch face is installed";
+  GameFixture game;
+  game.ini("START.TXT")
+      .extensionSettings("TITLE=\"Test\"\nKEY=\"\\NVQ\\Test\"\nSCREENSIZE=800,600\nMSGWND=0\n"
+                         "RESOURCE=\"NVQ_LYRE.DLL\"\n")
+      .file("MES/NVQ_LYRE.DLL", windowsLibrary())
+      .scenario("START.TXT", "<CHGMODE NO=3>戻りました。\n")
+      .file("actions.txt", bytesOf("move 500 410\nclick 500 410\nclick 500 440\nmove 400 550\nclick 400 550\n"));
+  ProgramRun run = runGame(game.dir(), {"--exit-on-stop", "--input", game.path("actions.txt").string()});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(logLines(run, "T"), std::vector<std::string>{"戻りました。"});
+  platform::SettingsStore store("Software\\NVQ\\Test", game.dir() / "settings" / "nvq");
+  EXPECT_EQ(store.getString("MsgFont").value_or(""), faces.front());
 }
 
 }  // namespace

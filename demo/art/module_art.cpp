@@ -1,0 +1,142 @@
+#include "demo/art/module_art.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+struct Colour {
+  uint8_t r, g, b;
+};
+
+// Paints (x, y) with colour c at coverage 0-1 over what is there, raising the alpha plane.
+void cover(Art& art, int x, int y, Colour c, double amount) {
+  if (x < 0 || y < 0 || x >= art.w || y >= art.h || amount <= 0) return;
+  amount = std::min(amount, 1.0);
+  uint8_t* p = art.at(x, y);
+  const uint8_t mine[3] = {c.r, c.g, c.b};
+  for (int i = 0; i < 3; ++i) p[i] = static_cast<uint8_t>(std::lround(p[i] + (mine[i] - p[i]) * amount));
+  uint8_t& a = art.alpha[static_cast<size_t>(y) * art.w + x];
+  a = static_cast<uint8_t>(std::max<double>(a, std::lround(255 * amount)));
+}
+
+// A rounded box (corner radius r) with a rim of another colour.
+void plate(Art& art, int x0, int y0, int w, int h, double r, Colour face, Colour rim) {
+  for (int y = y0; y < y0 + h; ++y)
+    for (int x = x0; x < x0 + w; ++x) {
+      const double px = x + 0.5 - x0, py = y + 0.5 - y0;
+      const double dx = std::max({r - px, 0.0, px - (w - r)}), dy = std::max({r - py, 0.0, py - (h - r)});
+      const double d = std::hypot(dx, dy) - r;  // below 0 inside
+      if (d > 0.5) continue;
+      const double edge = std::clamp(0.5 - d, 0.0, 1.0);
+      cover(art, x, y, d > -2.5 ? rim : face, edge);
+    }
+}
+
+void box(Art& art, int x0, int y0, int w, int h, Colour c) {
+  for (int y = y0; y < y0 + h; ++y)
+    for (int x = x0; x < x0 + w; ++x) cover(art, x, y, c, 1);
+}
+
+void disc(Art& art, double cx, double cy, double r, Colour c, double hole = 0) {
+  for (int y = int(cy - r - 1); y <= int(cy + r + 1); ++y)
+    for (int x = int(cx - r - 1); x <= int(cx + r + 1); ++x) {
+      const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
+      cover(art, x, y, c, std::min(std::clamp(r - d + 0.5, 0.0, 1.0), std::clamp(d - hole + 0.5, 0.0, 1.0)));
+    }
+}
+
+// A triangle pointing left, right, up or down (dx, dy one of them ±1), centred on (cx, cy).
+void arrow(Art& art, int cx, int cy, int size, int dx, int dy, Colour c) {
+  for (int i = 0; i < size; ++i) {
+    const int half = i / 2;
+    for (int j = -half; j <= half; ++j) {
+      const int along = dx != 0 ? cx + dx * (size / 2 - i) : cx + j;
+      const int across = dy != 0 ? cy + dy * (size / 2 - i) : cy + j;
+      cover(art, along, across, c, 1);
+    }
+  }
+}
+
+const Colour kFace{52, 64, 120}, kRim{190, 200, 240}, kSign{250, 236, 180}, kLit{255, 214, 90};
+
+// A seven-segment digit in a 30 x 32 cell.
+void digit(Art& art, int x0, int y0, int d) {
+  static const uint8_t kSegments[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
+  struct Segment {
+    int x, y, w, h;
+  } const segments[7] = {{8, 3, 14, 3}, {21, 5, 3, 11}, {21, 17, 3, 11}, {8, 27, 14, 3},
+                         {6, 17, 3, 11}, {6, 5, 3, 11}, {8, 15, 14, 3}};
+  for (int s = 0; s < 7; ++s)
+    if (kSegments[d] & (1 << s)) box(art, x0 + segments[s].x, y0 + segments[s].y, segments[s].w, segments[s].h, kSign);
+}
+
+// The mark of a menu plate: save (an arrow into a tray), load (an arrow out), settings (a
+// wheel), back (an arrow to the left).
+void plateMark(Art& art, int x0, int y0, int which) {
+  const int cx = x0 + 100, cy = y0 + 25;
+  switch (which) {
+    case 0:
+    case 1:
+      box(art, cx - 14, cy + 10, 28, 3, kSign);
+      box(art, cx - 2, cy - 14, 4, 14, kSign);
+      arrow(art, cx, which == 0 ? cy + 4 : cy - 16, 12, 0, which == 0 ? 1 : -1, kSign);
+      break;
+    case 2:
+      disc(art, cx, cy, 15, kSign, 9);
+      for (int t = 0; t < 8; ++t)
+        disc(art, cx + 16 * std::cos(t * M_PI / 4), cy + 16 * std::sin(t * M_PI / 4), 3, kSign);
+      break;
+    default:
+      arrow(art, cx - 10, cy, 16, -1, 0, kSign);
+      box(art, cx - 4, cy - 2, 22, 4, kSign);
+      break;
+  }
+}
+
+}  // namespace
+
+Art menuItemSheet() {
+  Art art(800, 366, true);
+  for (int i = 0; i < 4; ++i) {
+    plate(art, 200 * i + 4, 2, 192, 46, 16, kFace, kRim);
+    plateMark(art, 200 * i, 0, i);
+  }
+  plate(art, 0, 50, 220, 60, 8, Colour{0, 0, 0}, kRim);  // the slot frame: a rim only
+  for (int y = 53; y < 107; ++y)
+    for (int x = 3; x < 217; ++x) art.alpha[static_cast<size_t>(y) * art.w + x] = 0;
+  for (int t = 0; t < 5; ++t)
+    for (int row = 0; row < 2; ++row) {
+      plate(art, 108 * t + 2, 120 + 60 * row, 104, 36, 10, row == 0 ? kFace : Colour{110, 128, 210}, row == 0 ? kRim : kLit);
+      for (int dot = 0; dot <= t; ++dot) disc(art, 108 * t + 54 - 6 * t + 12 * dot, 138 + 60 * row, 3.5, kSign);
+    }
+  for (int d = 0; d < 10; ++d) digit(art, 30 * d, 240, d);
+  for (int i = 0; i < 22; ++i) box(art, 304 + 14 - i / 3, 240 + 27 - i, 3, 1, kSign);  // the month sign: a slash
+  disc(art, 336 + 9, 240 + 24, 4, kSign);   // the day sign: a dot
+  plate(art, 0, 276, 150, 90, 14, Colour{30, 40, 90}, kRim);
+  return art;
+}
+
+Art settingsPanel(bool selected) {
+  Art art(800, 600, true);
+  plate(art, 32, 96, 704, 384, 20, Colour{24, 30, 64}, kRim);
+  struct Button {
+    int x, y, w, h, bars;  // bars: 1-4 a level, 0 off (a ring), -1 on (a disc)
+  } const buttons[] = {
+      {69, 142, 54, 39, 1},   {142, 142, 54, 39, 2},  {217, 142, 54, 39, 3},  {292, 142, 54, 39, 4},
+      {495, 142, 54, 39, 3},  {570, 142, 54, 39, 2},  {645, 142, 54, 39, 1},  {67, 247, 54, 39, -1},
+      {142, 247, 54, 39, 0},  {67, 345, 54, 39, -1},  {142, 345, 54, 39, 0},  {67, 442, 54, 39, -1},
+      {142, 442, 54, 39, 0},  {495, 247, 173, 39, 0}, {495, 292, 173, 39, -1},
+  };
+  for (const Button& b : buttons) {
+    plate(art, b.x, b.y, b.w, b.h, 10, selected ? Colour{110, 128, 210} : kFace, selected ? kLit : kRim);
+    const Colour mark = selected ? kLit : kSign;
+    const int cx = b.x + b.w / 2, cy = b.y + b.h / 2;
+    if (b.bars > 0)
+      for (int i = 0; i < b.bars; ++i) box(art, cx - 4 * b.bars + 8 * i + 1, cy + 8 - 4 * i - 6, 5, 6 + 4 * i, mark);
+    else
+      disc(art, cx, cy, 9, mark, b.bars == 0 ? 6 : 0);
+  }
+  return art;
+}
