@@ -105,7 +105,7 @@ struct EngineLinks {
   const ConfigRecord* config = nullptr;
   const MainWindowRecord* mainWindow = nullptr;
   int32_t vectorBlend = 0;
-  const char* scenarioName = nullptr;
+  char* scenarioName = nullptr;  // the scenario file the interpreter opens next, 32 bytes
   const TextSurface* screenText = nullptr;
 };
 

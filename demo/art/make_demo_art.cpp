@@ -492,6 +492,8 @@ int main(int argc, char** argv) {
       {"MENUITEM.GRD", encodeGrd(menuItemSheet(), 95)},
       {"ENVITEMF.GRD", encodeGrd(settingsPanel(false), 95)},
       {"ENVITEMT.GRD", encodeGrd(settingsPanel(true), 95)},
+      {"maptip.GRD", encodeGrd(mapTips(), 95)},
+      {"MAP_TOWN.GRD", encodeGrd(townMap(), 90)},
   };
   for (const Output& o : outputs) {
     if (!writeBytes(dir + o.name, o.bytes)) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 
 namespace {
 
@@ -138,5 +139,47 @@ Art settingsPanel(bool selected) {
     else
       disc(art, cx, cy, 9, mark, b.bars == 0 ? 6 : 0);
   }
+  return art;
+}
+
+Art mapTips() {
+  Art art(800, 260, true);
+  // One icon per character: a face in its own colour.
+  const Colour faces[] = {{220, 90, 90}, {90, 160, 220}, {110, 190, 100}, {230, 180, 70}, {170, 110, 210}, {240, 140, 190}};
+  for (int c = 0; c < 6; ++c) {
+    disc(art, 32 * c + 16, 16, 14, kRim);
+    disc(art, 32 * c + 16, 16, 12, faces[c]);
+    disc(art, 32 * c + 11, 13, 2, kFace);
+    disc(art, 32 * c + 21, 13, 2, kFace);
+    box(art, 32 * c + 11, 21, 10, 2, kFace);
+  }
+  // One label per point: a plate with the point's number.
+  for (int p = 0; p < 25; ++p) {
+    const int x0 = 160 * (p % 5), y0 = 32 + 48 * (p / 5);
+    plate(art, x0 + 2, y0 + 1, 156, 34, 10, kFace, kRim);
+    digit(art, x0 + 50, y0 + 2, p / 10);
+    digit(art, x0 + 80, y0 + 2, p % 10);
+  }
+  return art;
+}
+
+Art townMap() {
+  Art art(800, 600, true);
+  const Colour sea{40, 90, 150}, land{120, 170, 90}, hill{90, 140, 70}, road{210, 190, 140};
+  box(art, 0, 0, 800, 600, sea);
+  // The land: a coast that bends, with two hills and the roads between the points.
+  for (int y = 0; y < 600; ++y) {
+    const int coast = 700 - static_cast<int>(60 * std::sin(y / 70.0)) - y / 8;
+    box(art, 0, y, coast, 1, land);
+  }
+  disc(art, 240, 150, 90, hill);
+  disc(art, 470, 330, 70, hill);
+  const int stops[][2] = {{40, 175}, {230, 115}, {365, 125}, {400, 275}, {215, 315}, {255, 450}, {90, 515}};
+  for (size_t i = 0; i + 1 < std::size(stops); ++i)
+    for (int t = 0; t <= 100; ++t) {
+      const double x = stops[i][0] + (stops[i + 1][0] - stops[i][0]) * t / 100.0;
+      const double y = stops[i][1] + (stops[i + 1][1] - stops[i][1]) * t / 100.0;
+      disc(art, x, y, 4, road);
+    }
   return art;
 }

@@ -261,7 +261,8 @@ intptr_t valueOfLink(uint32_t n) {
       module.windowRecord.post = linkPostToMainWindow;
       return reinterpret_cast<intptr_t>(&module.windowRecord);
     case moduleLink::VectorBlend: return e.systemValues.mmxAllowed && platform::probeHardware().mmx ? 1 : 0;
-    case moduleLink::ScenarioName: return reinterpret_cast<intptr_t>(e.state.openFileName.data());
+    // The name the interpreter opens next: the map screen writes its target there.
+    case moduleLink::ScenarioName: return reinterpret_cast<intptr_t>(e.state.scenarioRef.data());
     default: return 0;
   }
 }

@@ -210,7 +210,7 @@ std::vector<LinkCase> linkCases() {
          EXPECT_EQ(as<const MainWindowRecord*>(v)->post(32785, 3, 0), 0) << "no main window takes it";
        }},
       {44, VectorBlend, m::VectorBlend, [](intptr_t v) { EXPECT_TRUE(v == 0 || v == 1); }},
-      {45, ScenarioName, m::ScenarioName, [&e](intptr_t v) { EXPECT_EQ(as<const char*>(v), e.state.openFileName.data()); }},
+      {45, ScenarioName, m::ScenarioName, [&e](intptr_t v) { EXPECT_EQ(as<const char*>(v), e.state.scenarioRef.data()); }},
       {46, ScreenTextSurface, m::ScreenTextSurface, [&e](intptr_t v) {
          EXPECT_EQ(as<const TextSurface*>(v)->picture, &e.pictures.ScreenPicture);
        }},

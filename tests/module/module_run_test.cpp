@@ -200,3 +200,40 @@ TEST(ModuleRun, TheSettingsScreensFontListSetsTheMessageFont) {
 }
 
 }  // namespace
+
+namespace {
+
+// The map screen (modes 11-20): a click on an icon opens that icon's scenario; a click beside the
+// icons does nothing. Two icons on point 4 stand at x 199 and 231, the third at point 1 (530, 90).
+TEST(ModuleRun, AClickOnAMapIconOpensItsScenario) {
+  struct Case {
+    const char* actions;
+    const char* opened;  // the text of the scenario the click opened
+  } cases[] = {
+      {"move 215 116\nclick 215 116\n", "公園です。"},
+      {"move 240 116\nclick 240 116\n", "店です。"},
+      {"move 546 106\nclick 546 106\n", "港です。"},
+      {"move 100 400\nclick 100 400\nmove 262 131\nclick 262 131\n", "店です。"},
+      {"move 400 300\nkey down\nkey down\nclick\n", "店です。"},
+  };
+  for (const Case& c : cases) {
+    GameFixture game;
+    game.ini("START.TXT")
+        .extensionSettings("TITLE=\"Test\"\nSCREENSIZE=800,600\nMSGWND=0\nRESOURCE=\"NVQ_LYRE.DLL\"\n")
+        .file("MES/NVQ_LYRE.DLL", windowsLibrary())
+        .scenario("START.TXT",
+                  "<SET MON=12><SET DAY=5><SETMAP SRC=\"MAP_TOWN.GRD\">"
+                  "<SETCHAR POINT=4 CHAR=0 HREF=\"PARK.TXT\"><SETCHAR POINT=4 CHAR=1 HREF=\"SHOP.TXT\">"
+                  "<SETCHAR POINT=1 CHAR=2 HREF=\"PIER.TXT\"><SYSTEM GMPH=11 GMPL=6000>\n")
+        .scenario("PARK.TXT", "公園です。\n")
+        .scenario("SHOP.TXT", "店です。\n")
+        .scenario("PIER.TXT", "港です。\n")
+        .file("actions.txt", bytesOf(c.actions));
+    ProgramRun run = runGame(game.dir(), {"--exit-on-stop", "--input", game.path("actions.txt").string()});
+    ASSERT_EQ(run.exitCode, 0) << c.actions << run.err;
+    EXPECT_TRUE(logged(run, "0\t移動画面モード")) << c.actions;
+    EXPECT_EQ(logLines(run, "T"), std::vector<std::string>{c.opened}) << c.actions;
+  }
+}
+
+}  // namespace
