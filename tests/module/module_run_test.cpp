@@ -236,4 +236,21 @@ TEST(ModuleRun, AClickOnAMapIconOpensItsScenario) {
   }
 }
 
+// The engine keeps 31 bytes of the next scenario's name: a longer target is cut there, with a
+// warning, instead of being written past the name.
+TEST(ModuleRun, AMapTargetLongerThanAScenarioNameIsCut) {
+  const std::string cut(31, 'A');
+  GameFixture game;
+  game.ini("START.TXT")
+      .extensionSettings("TITLE=\"Test\"\nSCREENSIZE=800,600\nMSGWND=0\nRESOURCE=\"NVQ_LYRE.DLL\"\n")
+      .file("MES/NVQ_LYRE.DLL", windowsLibrary())
+      .scenario("START.TXT", "<SETCHAR POINT=1 HREF=\"" + cut + "BBBBBBBB.TXT\"><SYSTEM GMPH=11 GMPL=6000>\n")
+      .scenario(cut, "切られた名前です。\n")
+      .file("actions.txt", bytesOf("move 546 106\nclick 546 106\n"));
+  ProgramRun run = runGame(game.dir(), {"--exit-on-stop", "--input", game.path("actions.txt").string()});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(logged(run, "is longer than a scenario name; it is cut"));
+  EXPECT_EQ(logLines(run, "T"), std::vector<std::string>{"切られた名前です。"});
+}
+
 }  // namespace
