@@ -211,6 +211,24 @@ TEST(DebugTools, AChangedScenarioIsOfferedForARestartKeepingTheVariables) {
   }
 }
 
+// A loaded game may stand anywhere in its file: the restart from the last label falls back to
+// the start until a label is passed again.
+TEST(DebugTools, ALoadedGameRestartsFromItsStartUntilALabelIsPassed) {
+  GameFixture game;
+  GameFixture::simple(game, "<SET N=N+1><TEST><A NAME=\"L\"><SET M=M+1><TEST>");
+  WatchedRun run(game);
+  run.script.start("START.TXT");
+  ASSERT_TRUE(run.script.runUntilParked());
+  ASSERT_EQ(saveGame(engine(), 1), 1);
+  goOnAfterTest();
+  ASSERT_TRUE(run.script.runUntilParked()) << "past the label";
+  loadGame(engine(), 1);
+  ASSERT_TRUE(restartDebugScenario(true));
+  setPauseRequest(0);
+  ASSERT_TRUE(run.script.runUntilParked());
+  EXPECT_EQ(engine().variables.numbers.at("N"), 2) << "read again from the start";
+}
+
 // The window's requests as the shell carries them out: changes to the engine only while the
 // game thread is parked, and each request cleared once served.
 TEST(DebugTools, TheWindowsRequestsActOnTheParkedGame) {
