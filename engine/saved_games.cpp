@@ -154,6 +154,7 @@ void restoreSaveSlot(Engine& engine, const SaveSlot& slot) {
     if (!isSystemVariableName(name)) engine.variables.strings[name] = value;
   if (engine.messageWindow) engine.messageWindow->setPageText(leadingMarkup(slot.pageText));
   buildLabelIndex();
+  engine.controlFlow.lastLabel.clear();  // a label passed before the load is not behind this place
   engine.observer->openedScenario(state.openFileName.data(), state.scenarioText->text());
 
   for (const SavedHistoryEntry& saved : slot.history) {

@@ -40,6 +40,7 @@ struct DebugWindowState {
   std::vector<VariableRow> variables;
   std::vector<CharacterRow> characters;
   std::vector<std::string> scenarioFiles;  // the files of the scenario folder, for "ファイル参照"
+  bool scenarioChanged = false;            // the open scenario was written: the restart is offered
 
   // The control pane's fields, edited by the user.
   std::string fileField, nameField, valueField;
@@ -49,6 +50,7 @@ struct DebugWindowState {
   // Requests, set by the window and cleared by the shell once carried out.
   bool pauseChanged = false, startRequested = false, assignRequested = false, quitRequested = false,
        saveRequested = false;
+  bool restartRequested = false, restartAtLabel = false;  // from the start, or the last label passed
 
   DebugPanePlacement panes[DebugPaneCount];
 };

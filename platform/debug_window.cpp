@@ -120,6 +120,19 @@ struct DebugWindow::Impl {
       ImGui::SameLine();
       if (ImGui::Button("強制終了")) state.quitRequested = true;
       ImGui::Text("%s", sjisToUtf8(state.scenarioFile).c_str());
+      if (state.scenarioChanged) {
+        ImGui::TextUnformatted("ファイルが変更されました。変数はそのままで:");
+        ImGui::SameLine();
+        if (ImGui::Button("最初から再開")) {
+          state.restartRequested = true;
+          state.restartAtLabel = false;
+        }
+        ImGui::SameLine();
+        if (ImGui::Button("最後のラベルから再開")) {
+          state.restartRequested = true;
+          state.restartAtLabel = true;
+        }
+      }
 
       ImGuiTableFlags flags = ImGuiTableFlags_Borders | ImGuiTableFlags_RowBg | ImGuiTableFlags_ScrollY |
                               ImGuiTableFlags_Resizable;

@@ -27,8 +27,15 @@ bool refuseLongTarget(const std::string& target) {
   return true;
 }
 
+void noteLabel(const std::string& file, const std::string& label) {
+  engine().controlFlow.lastLabel = file + "#" + label;
+}
+
 // "#LABEL" moves in the current text; anything else opens that file (FILE or FILE#LABEL).
 void jump(const std::string& target) {
+  if (size_t hash = target.find('#'); hash != std::string::npos) {
+    noteLabel(hash == 0 ? std::string(engine().state.openFileName.data()) : target.substr(0, hash), target.substr(hash + 1));
+  }
   if (!target.empty() && target[0] == '#') {
     engine().state.readPos = findLabel(target.substr(1));
     setCommandCode(code::Next);
@@ -53,6 +60,7 @@ void interruptJump(const std::string& target) {
   engine().waits.forget();  // a wait in progress is abandoned, so the next WAIT starts afresh
   if (target[0] == '#') {
     trace(TraceLevel::Info, langmsg::InterruptTo, langmsg::LabelWord);
+    noteLabel(engine().state.openFileName.data(), target.substr(1));
     engine().state.readPos = findLabel(target.substr(1));
     setCommandCode(code::Next);
   } else {
@@ -66,6 +74,7 @@ int32_t tagA(Engine& engine, char* t) {
   setCommandCode(code::Next);
   char label[256] = "";
   if (const char* p = findKey(t, "NAME=")) readValue(p, label);
+  if (label[0] != 0) noteLabel(engine.state.openFileName.data(), label);
 
   if (const char* href = findKey(t, "HREF=")) {
     std::string target = readTarget(href);

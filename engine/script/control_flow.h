@@ -20,6 +20,8 @@ struct ControlFlowState {
   // which is stopped before it takes all memory.
   static constexpr size_t kMaxSubroutineDepth = 10000;
   std::vector<ReturnRecord> subroutines;  // pushed and popped at the back
+  // The last label passed or jumped to, as "FILE#LABEL", for the debug tools' restart there.
+  std::string lastLabel;
   // Interrupt targets; a target whose first byte is a double quote is disarmed.
   std::array<char, 256> leftTarget{'"'};
   std::array<char, 256> rightTarget{'"'};

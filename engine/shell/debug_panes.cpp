@@ -32,6 +32,14 @@ void setPaused(bool on) {
   }
 }
 
+// A started scenario runs at once; the end of the previous run is traced.
+void goOnAfterStart(platform::DebugWindowState& state) {
+  state.paused = false;
+  setPaused(false);
+  trace(TraceLevel::Error, "%s", platform::utf8ToSjis("ｹﾞｰﾑｽﾚｯﾄﾞ終了").c_str());
+  trace(TraceLevel::Error, "%s", std::string(30, '-').c_str());
+}
+
 }  // namespace
 
 void showDebugView(const DebugToolsView& view, platform::DebugWindowState& state) {
@@ -46,6 +54,7 @@ void showDebugView(const DebugToolsView& view, platform::DebugWindowState& state
   for (const DebugVariableRow& row : view.variables) state.variables.push_back({row.name, row.isString, row.content});
   state.characters.clear();
   for (const CharacterEntry& entry : view.characters) state.characters.push_back({entry.x, entry.alias, entry.imageName});
+  state.scenarioChanged = view.scenarioChanged;
 }
 
 std::vector<std::string> scenarioFileNames(const std::filesystem::path& installFolder) {
@@ -75,11 +84,22 @@ void serveDebugRequests(DebugTools& tools, platform::DebugWindowState& state, co
   }
   if (state.startRequested) {
     state.startRequested = false;
-    if (parked && startDebugScenario(state.fileField)) {
-      state.paused = false;
+    if (parked && startDebugScenario(state.fileField)) goOnAfterStart(state);
+  }
+  if (tools.pollScenarioFile()) {
+    std::string name = tools.snapshot().scenarioFile;
+    trace(TraceLevel::Warning, "%s",
+          (platform::utf8ToSjis("シナリオファイル[") + name + platform::utf8ToSjis("]が変更されました")).c_str());
+    state.scenarioChanged = true;
+  }
+  if (state.restartRequested) {
+    state.restartRequested = false;
+    // The restart is offered without the pause toggle: the game is parked for it here.
+    if (!parked) parked = pauseGameThread(1000) && getPauseRequest() == 2;
+    if (parked && restartDebugScenario(state.restartAtLabel)) {
+      goOnAfterStart(state);
+    } else if (!state.paused) {
       setPaused(false);
-      trace(TraceLevel::Error, "%s", platform::utf8ToSjis("ｹﾞｰﾑｽﾚｯﾄﾞ終了").c_str());
-      trace(TraceLevel::Error, "%s", std::string(30, '-').c_str());
     }
   }
   if (state.quitRequested) {

@@ -6,10 +6,12 @@
 
 #include "engine/engine.h"
 #include "engine/scene/screen_pictures.h"
+#include "engine/script/control_flow.h"
 #include "engine/script/engine_state.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/reader.h"
 #include "engine/script/variables.h"
+#include "engine/storage/resources.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
 
@@ -45,6 +47,19 @@ void DebugTools::openedScenario(const char* fileName, const char* text) {
   view_.scenarioFile = fileName ? fileName : "";
   view_.scenarioText = text ? text : "";
   view_.spanStart = view_.spanLength = 0;
+  view_.scenarioChanged = false;
+  watchedFile_ = fileName ? looseResourcePath(fileName, resourceKind::Scenario) : std::nullopt;
+  watchedTime_ = watchedFile_ ? platform::lastWriteSeconds(*watchedFile_) : std::nullopt;
+}
+
+bool DebugTools::pollScenarioFile() {
+  std::lock_guard guard(lock_);
+  if (!watchedFile_) return false;
+  std::optional<int64_t> time = platform::lastWriteSeconds(*watchedFile_);
+  if (!time || time == watchedTime_) return false;
+  watchedTime_ = time;
+  view_.scenarioChanged = true;
+  return true;
 }
 
 void DebugTools::span(uint32_t offset, uint32_t length) {
@@ -114,8 +129,10 @@ bool assignDebugVariable(const std::string& name, VariableKind kind, const std::
   return true;
 }
 
-bool startDebugScenario(const std::string& fileName) {
-  if (fileName.empty() || fileName.find('#') != std::string::npos || !setScenarioRef(fileName)) return false;
+namespace {
+
+bool openDebugScenario(const std::string& ref) {
+  if (!setScenarioRef(ref)) return false;
   // The message window closes and takes the message font; the screen starts black.
   Engine& owner = engine();
   owner.textWindow->resetForTitle();
@@ -126,4 +143,18 @@ bool startDebugScenario(const std::string& fileName) {
   markAll();
   setState(code::Open, mode::Script);
   return true;
+}
+
+}  // namespace
+
+bool startDebugScenario(const std::string& fileName) {
+  return !fileName.empty() && fileName.find('#') == std::string::npos && openDebugScenario(fileName);
+}
+
+bool restartDebugScenario(bool atLastLabel) {
+  std::string file = engine().state.openFileName.data();
+  if (file.empty()) return false;
+  const std::string& label = engine().controlFlow.lastLabel;
+  bool inThisFile = label.size() > file.size() + 1 && label.compare(0, file.size() + 1, file + "#") == 0;
+  return openDebugScenario(atLastLabel && inThisFile ? label : file);
 }

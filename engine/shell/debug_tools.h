@@ -9,6 +9,7 @@
 #include <deque>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,7 @@ struct DebugToolsView {
   std::vector<std::string> callStack;  // the top entry first
   std::vector<DebugVariableRow> variables;
   std::vector<CharacterEntry> characters;
+  bool scenarioChanged = false;  // the open scenario's file was written since it was opened
 };
 
 class DebugTools {
@@ -53,6 +55,10 @@ class DebugTools {
   void refreshVariables();
   void refreshCharacters();
 
+  // UI thread: looks at the open scenario's last-write time (one file status, cheap enough for
+  // every turn of the loop). True once per change; a packed scenario is never seen to change.
+  bool pollScenarioFile();
+
   // Writes the status list as the report file: a dated heading, then every line. False when the
   // file cannot be written.
   bool writeStatusReport(const std::filesystem::path& file, const std::string& timeText) const;
@@ -60,6 +66,8 @@ class DebugTools {
  private:
   mutable std::mutex lock_;
   DebugToolsView view_;
+  std::optional<std::filesystem::path> watchedFile_;
+  std::optional<int64_t> watchedTime_;
 };
 
 // The engine's notifications for the tools.
@@ -87,3 +95,8 @@ bool assignDebugVariable(const std::string& name, VariableKind kind, const std::
 // pictures are cleared and the interpreter opens `fileName` (at most 31 bytes) from its start with
 // the variables kept. False when the name is empty or too long.
 bool startDebugScenario(const std::string& fileName);
+
+// The control pane's restart after the open scenario changed on disk, with the game thread
+// parked: the scenario is read again from its start, or from the last label passed in it when
+// `atLastLabel` is set and there is one, with the variables kept, as the start above does.
+bool restartDebugScenario(bool atLastLabel);

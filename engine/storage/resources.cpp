@@ -130,6 +130,15 @@ std::unique_ptr<ResourceBlock> readResourcePages(std::string_view name, Resource
   return recordIfAsked(std::move(block), key, record);
 }
 
+std::optional<std::filesystem::path> looseResourcePath(std::string_view name, ResourceKind kind) {
+  if (engine().config.packageMode) {
+    if (engine().resources.directory.count(platform::upperSjis(name))) return std::nullopt;
+  } else if (auto inFolder = resolve(std::string(kindFolder(kind)) + std::string(name))) {
+    return inFolder;
+  }
+  return resolve(name);
+}
+
 std::unique_ptr<ResourceBlock> readResourceBlock(std::string_view name, ResourceKind kind, bool record) {
   std::string key = platform::upperSjis(name);
   std::unique_ptr<ResourceBlock> block;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -62,6 +63,9 @@ void setFolderModeNotes();
 // The engine's reader: package directory, then the loose file in the install folder root;
 // in folder mode the kind folder, then the root.
 std::unique_ptr<ResourceBlock> readResourcePages(std::string_view name, ResourceKind kind, bool record);
+// The loose file readResourcePages would read, for watching it on disk; nothing when the name is
+// packed or there is no such file.
+std::optional<std::filesystem::path> looseResourcePath(std::string_view name, ResourceKind kind);
 // The graphics library's and the module's reader: packages only, or the kind folder only.
 std::unique_ptr<ResourceBlock> readResourceBlock(std::string_view name, ResourceKind kind, bool record);
 

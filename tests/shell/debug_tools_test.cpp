@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <tuple>
@@ -156,6 +157,76 @@ TEST(DebugTools, StartRunsTheChosenScenarioWithTheVariablesKept) {
   ASSERT_TRUE(run.script.runUntilParked());
   EXPECT_EQ(engine().variables.numbers.at("N"), 11);
   EXPECT_EQ(run.tools.snapshot().scenarioFile, "OTHER.TXT");
+}
+
+// A scenario written while it runs: the status pane says so once, and the restart reads the new
+// text from its start or from the last label passed, with the variables kept.
+TEST(DebugTools, AChangedScenarioIsOfferedForARestartKeepingTheVariables) {
+  struct Case {
+    bool atLastLabel;
+    int32_t n;         // N after the restart: set anew at the start, or kept and counted on
+    bool startAgain;   // the text before the label ran again
+    const char* rest;  // what the restarted text set after the label ("" when not reached)
+  };
+  const Case cases[] = {{false, 100, true, ""}, {true, 3, false, "new"}};
+  for (const Case& c : cases) {
+    engine().variables.numbers.clear();  // the cases share the test's engine
+    engine().variables.strings.clear();
+    GameFixture game;
+    GameFixture::simple(game, "<SET N=1><TEST><A NAME=\"L\"><SET N=N+1><TEST>");
+    WatchedRun run(game);
+    run.script.start("START.TXT");
+    ASSERT_TRUE(run.script.runUntilParked());
+    goOnAfterTest();
+    ASSERT_TRUE(run.script.runUntilParked()) << "past the label";
+    platform::DebugWindowState state;
+    serveDebugRequests(run.tools, state, game.dir());
+    EXPECT_FALSE(state.scenarioChanged) << "nothing written yet";
+
+    std::filesystem::path file = game.path("MES/START.TXT");
+    auto written = std::filesystem::last_write_time(file);
+    game.scenario("START.TXT", "<SET N=100><SET AGAIN=1><TEST><A NAME=\"L\"><SET N=N+1><SET R=\"new\"><TEST>");
+    std::filesystem::last_write_time(file, written + std::chrono::seconds(10));
+    serveDebugRequests(run.tools, state, game.dir());
+    EXPECT_TRUE(state.scenarioChanged);
+    EXPECT_TRUE(run.script.traced(TraceLevel::Warning, "シナリオファイル[START.TXT]が変更されました"));
+    EXPECT_FALSE(run.tools.pollScenarioFile()) << "said once per change";
+    showDebugView(run.tools.snapshot(), state);
+    EXPECT_TRUE(state.scenarioChanged) << "the offer stays until the restart";
+
+    state.paused = true;
+    state.restartRequested = true;
+    state.restartAtLabel = c.atLastLabel;
+    serveDebugRequests(run.tools, state, game.dir());
+    EXPECT_FALSE(state.restartRequested);
+    EXPECT_FALSE(state.paused) << "the restarted game runs at once";
+    ASSERT_TRUE(run.script.runUntilParked());
+    EXPECT_EQ(engine().variables.numbers.at("N"), c.n) << c.atLastLabel;
+    EXPECT_EQ(isNumericVariable("AGAIN"), c.startAgain) << c.atLastLabel;
+    char text[256] = "";
+    getVariable("R", text);
+    EXPECT_STREQ(text, c.rest) << c.atLastLabel;
+    showDebugView(run.tools.snapshot(), state);
+    EXPECT_FALSE(state.scenarioChanged) << "the text read again is the one on disk";
+  }
+}
+
+// A loaded game may stand anywhere in its file: the restart from the last label falls back to
+// the start until a label is passed again.
+TEST(DebugTools, ALoadedGameRestartsFromItsStartUntilALabelIsPassed) {
+  GameFixture game;
+  GameFixture::simple(game, "<SET N=N+1><TEST><A NAME=\"L\"><SET M=M+1><TEST>");
+  WatchedRun run(game);
+  run.script.start("START.TXT");
+  ASSERT_TRUE(run.script.runUntilParked());
+  ASSERT_EQ(saveGame(engine(), 1), 1);
+  goOnAfterTest();
+  ASSERT_TRUE(run.script.runUntilParked()) << "past the label";
+  loadGame(engine(), 1);
+  ASSERT_TRUE(restartDebugScenario(true));
+  setPauseRequest(0);
+  ASSERT_TRUE(run.script.runUntilParked());
+  EXPECT_EQ(engine().variables.numbers.at("N"), 2) << "read again from the start";
 }
 
 // The window's requests as the shell carries them out: changes to the engine only while the
