@@ -26,6 +26,7 @@ struct MixerCore {
   static uint64_t outputFramesWithin(const SoundBuffer& b, uint64_t sourceFrames);
   static uint64_t outputFramesToReach(const SoundBuffer& b, uint64_t sourceFrames);
   static bool stepCursor(SoundBuffer& b);
+  static void advanceCursor(SoundBuffer& b, uint32_t align);
   static void skipBuffer(SoundBuffer& b, uint32_t frames);
   void skipAll(uint32_t frames, std::vector<std::function<void()>>& due);
   uint64_t soonestEvent() const;
@@ -206,19 +207,7 @@ void MixerCore::mixBuffer(SoundBuffer& b, float* out, uint32_t frames) {
     float g = g0 + dg * static_cast<float>(i);
     out[2 * i] += l * g;
     out[2 * i + 1] += r * g;
-    b.phase_ += b.step_;
-    for (uint64_t n = b.phase_ >> 32; n > 0; --n) {
-      if (b.streaming_ && b.queued_ < align) break;
-      b.play_ += align;
-      b.played_ += align;
-      if (b.streaming_) {
-        b.queued_ -= align;
-        if (b.play_ >= b.size_) b.play_ = 0;
-      } else if (b.play_ >= b.size_) {
-        break;
-      }
-    }
-    b.phase_ &= 0xffffffffu;
+    advanceCursor(b, align);
   }
   b.appliedGain_ = g1;
 }
@@ -285,16 +274,9 @@ uint64_t MixerCore::outputFramesToReach(const SoundBuffer& b, uint64_t sourceFra
   return frames > UINT32_MAX ? UINT32_MAX : static_cast<uint64_t>(frames);
 }
 
-// One output frame of mixBuffer's cursor movement; false where mixBuffer stops for this block.
-bool MixerCore::stepCursor(SoundBuffer& b) {
-  const uint32_t align = b.format_.blockAlign();
-  if (b.streaming_) {
-    if (b.queued_ < align) return false;
-  } else if (b.play_ >= b.size_) {
-    b.playing_ = false;
-    b.play_ = 0;
-    return false;
-  }
+// Moves the cursor by one output frame's step: the source frames it passes are played (or, for a
+// stream, taken from the queue, wrapping round the ring).
+void MixerCore::advanceCursor(SoundBuffer& b, uint32_t align) {
   b.phase_ += b.step_;
   for (uint64_t n = b.phase_ >> 32; n > 0; --n) {
     if (b.streaming_ && b.queued_ < align) break;
@@ -308,6 +290,19 @@ bool MixerCore::stepCursor(SoundBuffer& b) {
     }
   }
   b.phase_ &= 0xffffffffu;
+}
+
+// One output frame of mixBuffer's cursor movement; false where mixBuffer stops for this block.
+bool MixerCore::stepCursor(SoundBuffer& b) {
+  const uint32_t align = b.format_.blockAlign();
+  if (b.streaming_) {
+    if (b.queued_ < align) return false;
+  } else if (b.play_ >= b.size_) {
+    b.playing_ = false;
+    b.play_ = 0;
+    return false;
+  }
+  advanceCursor(b, align);
   return true;
 }
 

@@ -19,31 +19,9 @@ void blendRowPlain(uint8_t* dst, const uint8_t* src, int32_t bytes, uint32_t a) 
   for (int32_t i = 0; i < bytes; ++i) dst[i] = static_cast<uint8_t>((src[i] * a + dst[i] * b) >> 8);
 }
 
-void blendRowVector(uint8_t* dst, const uint8_t* src, int32_t bytes, uint32_t a) {
-  a &= 0xFF;
-  // 32 bytes at a time first where the processor has 256-bit registers.
-  int32_t i = blendRowWide(dst, src, dst, bytes, a);
-#if defined(__SSE2__)
-  // Sixteen bytes at a time in 16-bit lanes. src * a + dst * (256 - a) is at most 255 * 256, so
-  // the lanes never overflow and the shifted result always fits a byte before the pack.
-  const __m128i va = _mm_set1_epi16(static_cast<int16_t>(a));
-  const __m128i vb = _mm_set1_epi16(static_cast<int16_t>(256 - a));
-  const __m128i zero = _mm_setzero_si128();
-  for (; i + 16 <= bytes; i += 16) {
-    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-    const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), va),
-                                                    _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), vb)),
-                                      8);
-    const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), va),
-                                                    _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), vb)),
-                                      8);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(lo, hi));
-  }
-#endif
-  // The bytes left after the last group follow the plain rule.
-  blendRowPlain(dst + i, src + i, bytes - i, a);
-}
+// The blend over the destination itself: the same rows as blendRowOver with the destination as
+// its underlay (each group is read before it is written).
+void blendRowVector(uint8_t* dst, const uint8_t* src, int32_t bytes, uint32_t a) { blendRowOver(dst, src, dst, bytes, a); }
 
 void blendRowOver(uint8_t* dst, const uint8_t* src, const uint8_t* under, int32_t bytes, uint32_t a) {
   a &= 0xFF;
