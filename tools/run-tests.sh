@@ -6,16 +6,19 @@
 #      (NVQ_TSAN=0 skips it);
 #   4. with NVQ_CI_NOMEDIA=1, a build without the optional media libraries (FFmpeg, FluidSynth,
 #      libcdio) and its suite.
-# NVQ_JOBS sets the parallel jobs (default: every core).
+# NVQ_JOBS sets the parallel build jobs (default: every core); NVQ_TEST_JOBS the tests run side by
+# side (default: as many, at most 8: the end-to-end tests run the engine with several threads each,
+# and on a crowded machine too many of them at once starve each other's game threads).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${NVQ_BUILD_DIR:-$top/build}
 jobs=${NVQ_JOBS:-$(nproc)}
+test_jobs=${NVQ_TEST_JOBS:-$((jobs < 8 ? jobs : 8))}
 bash "$top/tools/install-deps.sh"
 
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNVQ_WERROR=ON
 cmake --build "$build" -j "$jobs"
-(cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 300)
+(cd "$build" && ctest --output-on-failure -j "$test_jobs" --timeout 300)
 
 bash "$top/tools/run-shuffled.sh" "$build"
 
@@ -24,7 +27,7 @@ if [ "${NVQ_CI_NOMEDIA:-0}" = 1 ]; then
   cmake -S "$top" -B "$nomedia" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNVQ_WERROR=ON \
     -DNVQ_WITH_FFMPEG=OFF -DNVQ_WITH_FLUIDSYNTH=OFF -DNVQ_WITH_CDIO=OFF -DNVQ_WITH_SPEECHD=OFF -DNVQ_BUILD_BENCH=OFF
   cmake --build "$nomedia" -j "$jobs"
-  (cd "$nomedia" && ctest --output-on-failure -j "$jobs" --timeout 300)
+  (cd "$nomedia" && ctest --output-on-failure -j "$test_jobs" --timeout 300)
 fi
 
 [ "${NVQ_TSAN:-1}" = 0 ] && exit 0
@@ -40,7 +43,7 @@ mkdir -p "$reports"
 status=0
 (cd "$tsan_build" &&
   TSAN_OPTIONS="suppressions=$top/tools/tsan-system-libraries.supp halt_on_error=1 second_deadlock_stack=1 log_path=$reports/report" \
-  ctest --output-on-failure -j "$jobs" --timeout 300) || status=$?
+  ctest --output-on-failure -j "$test_jobs" --timeout 300) || status=$?
 if compgen -G "$reports/report*" > /dev/null; then
   cat "$reports"/report*
   echo "ThreadSanitizer reported a race (reports above)" >&2

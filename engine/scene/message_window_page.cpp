@@ -5,6 +5,7 @@
 
 #include "engine/engine.h"
 #include "engine/scene/message_window.h"
+#include "engine/script/control_flow.h"
 #include "engine/script/input.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/reader.h"
@@ -69,6 +70,8 @@ int32_t tagPage(Engine& engine, char* tagText) {
     setMode(mode::History);
     return 1;
   }
+  // A click that came after this step's interrupt check still belongs to an armed interrupt.
+  if ((in.click || in.cancel) && checkInterrupts()) return 1;
   uint32_t waited = platform::nowMs() - page.start;
   bool ends = in.click || flags.skipKey || page.ctrlAtStart || (flags.skipMode && page.wasRead) ||
               (page.autoAdvanceMs != 0 && waited >= page.autoAdvanceMs);

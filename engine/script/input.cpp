@@ -73,6 +73,7 @@ void InputRecord::wakeWaiters() {
 void InputRecord::waitForPlayer(uint32_t ms) {
   std::unique_lock lock(lock_);
   uint64_t seen = generation_;
+  waitsEntered_.fetch_add(1);
   // A wait that began before the automation's last answer was read is still the answered one:
   // the next action must wait until the game has seen the answer and waits again.
   if (lookedAt_ >= answeredAt_ && !waitingForPlayer_.exchange(true)) {

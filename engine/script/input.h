@@ -54,6 +54,9 @@ class InputRecord {
   // engine's window host is told (playerWaitBegan), so that the UI thread wakes up for it.
   void waitForPlayer(uint32_t ms);
   bool playerIsWaiting() const;
+  // Counts the calls of waitForPlayer: a wait that the game entered after a given moment shows the
+  // game has run since then.
+  uint64_t playerWaitsEntered() const { return waitsEntered_.load(); }
   // The automation runner has answered the current wait: the next action waits for the next wait,
   // which only begins once the game has read the input (read or clear) after the answer.
   void playerWaitAnswered();
@@ -70,4 +73,5 @@ class InputRecord {
   uint64_t answeredAt_ = 0;  // the generation of the automation's last answer
   std::atomic<int32_t> pointerX_{0}, pointerY_{0};
   std::atomic<bool> waitingForPlayer_{false};
+  std::atomic<uint64_t> waitsEntered_{0};
 };

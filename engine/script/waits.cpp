@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/engine.h"
+#include "engine/script/control_flow.h"
 #include "engine/script/engine_state.h"
 #include "engine/script/input.h"
 #include "engine/script/input_events.h"
@@ -138,6 +139,8 @@ void Waits::continueWait() {
       if (engine().sceneControl->runClickedButton(false)) return;
       InputSnapshot snapshot;
       input.read(snapshot);
+      // A click that came after this step's interrupt check still belongs to an armed interrupt.
+      if ((snapshot.click || snapshot.cancel) && checkInterrupts()) return;
       bool clicked = snapshot.click || (engine().state.textSkipFlag.load() && current_.wasRead);
       if (!clicked) {
         holdForPause();

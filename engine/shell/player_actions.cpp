@@ -151,7 +151,16 @@ bool PlayerActionRunner::waitingForTime() {
   if (!waiting_) return false;
   if (static_cast<int32_t>(platform::nowMs() - waitUntil_) < 0) return true;
   waiting_ = false;
+  afterWait_ = true;
+  waitsAtWaitEnd_ = engine().input.playerWaitsEntered();
   return false;
+}
+
+bool PlayerActionRunner::gameCaughtUp() {
+  if (!afterWait_) return true;
+  if (engine().input.playerWaitsEntered() == waitsAtWaitEnd_) return false;
+  afterWait_ = false;
+  return true;
 }
 
 bool PlayerActionRunner::tickModal(platform::UiDialog& dialog) {
@@ -185,7 +194,7 @@ bool PlayerActionRunner::tick() {
   // survives the waits that clear the input flags: the same is done here whenever it was cleared.
   if (std::find(held_.begin(), held_.end(), platform::vk::Control) != held_.end() && !engine().input.flags().skipKey)
     key(platform::vk::Control, true, false);
-  if (waitingForTime()) return false;
+  if (waitingForTime() || !gameCaughtUp()) return false;
   for (size_t at = next_.load(); at < actions_.size() && engine().input.playerIsWaiting(); at = next_.load()) {
     const PlayerAction& pending = actions_[at];
     if ((pending.kind == PlayerAction::Click || pending.kind == PlayerAction::RightClick) && pending.hasPosition) {
@@ -203,7 +212,7 @@ bool PlayerActionRunner::tick() {
     const PlayerAction& action = actions_[at];
     if (action.kind == PlayerAction::Quit) return true;
     perform(action);
-    if (waitingForTime()) return false;
+    if (waitingForTime() || !gameCaughtUp()) return false;
     // One player action answers one wait; pointer moves, shots and saves leave the wait to the
     // next one (a load replaces the wait with the loaded game).
     bool answers = action.kind != PlayerAction::Move && action.kind != PlayerAction::Shot &&

@@ -32,6 +32,11 @@ class PlayerActionRunner {
   bool waiting_ = false;
   bool quitRequested_ = false;  // a `quit` taken by a dialog ends the run once it has closed
   uint32_t waitUntil_ = 0;
+  // After a `wait`, the next action goes to a wait that the game entered once the time had run
+  // out: a game thread that was kept from running meanwhile (a loaded machine) first catches up
+  // with what the time did by itself, such as a page that turns on its own.
+  bool afterWait_ = false;
+  uint64_t waitsAtWaitEnd_ = 0;
   std::vector<int> held_;  // keys pressed with `key+` and not yet released
 
   void perform(const PlayerAction& action);
@@ -39,6 +44,7 @@ class PlayerActionRunner {
   void click(int button, const PlayerAction* at);
   void key(int key, bool down, bool up);
   bool waitingForTime();
+  bool gameCaughtUp();
 };
 
 // Writes the window's last presented frame as a PNG file; false when there is no frame.

@@ -91,7 +91,7 @@ ProgramRun play(GameFixture& game, const std::string& input, bool exitOnStop = t
   game.file("walkthrough.txt", bytesOf(input));  // the player's actions are read as UTF-8
   std::vector<std::string> args{"--autoclick", "--speed", "20", "--input", game.path("walkthrough.txt").string()};
   if (exitOnStop) args.push_back("--exit-on-stop");
-  else args.insert(args.end(), {"--timeout", std::to_string(40000 * NVQ_TEST_SLOWDOWN)});
+  else args.insert(args.end(), {"--timeout", std::to_string(240000 * NVQ_TEST_SLOWDOWN)});
   return runGame(game.dir(), args);
 }
 

@@ -71,7 +71,7 @@ TEST(ErrorPlaces, EachMistakeIsLoggedAtTheFileLineAndColumnOfItsTag) {
     GameFixture game;
     GameFixture::simple(game, c.scenario);
     game.scenario("OTHER.TXT", "other");
-    ProgramRun run = runGame(game.dir(), {"--exit-on-stop", "--autoclick", "--timeout", "20000"});
+    ProgramRun run = runGame(game.dir(), {"--exit-on-stop", "--autoclick", "--timeout", "120000"});
     std::vector<LoggedLine> lines = placedLines(run);
     for (const LoggedLine& wanted : c.expected)
       EXPECT_TRUE(hasLine(lines, wanted)) << wanted.level << " " << wanted.text << " at " << wanted.place;

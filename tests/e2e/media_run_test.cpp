@@ -122,7 +122,7 @@ TEST(MediaRun, APartLeftOutOfTheBuildIsNamedOnceAndTheScriptGoesOn) {
                       "<PLAY FILE=\"SONG.MID\"><PLAY FILE=\"CLIP.MPG\"><PLAY CD=3 WAIT>after");
   game.file("SND/SONG.MID", {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 0x60});  // a song without tracks
   game.file("SND/CLIP.MPG", std::vector<uint8_t>(4096, 0));
-  ProgramRun run = runGame(game.dir(), {"--exit-on-stop", "--timeout", "20000"});
+  ProgramRun run = runGame(game.dir(), {"--exit-on-stop", "--timeout", "120000"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(logLines(run, "E"), std::vector<std::string>{});
   EXPECT_EQ(logLines(run, "T"), (std::vector<std::string>{"start", "midi", "video", "cd", "after"}));

@@ -144,7 +144,7 @@ TEST(ProgramRun, AnUnclosedQuoteEndsTheProgramWithError11) {
 TEST(ProgramRun, AMissingSpriteIsAMessageNamingTheFileAndTheLine) {
   GameFixture game;
   GameFixture::simple(game, "<MSGOPEN>\nfirst<P>\n<CHAR SRC=\"AOI.GRD\" ALIGN=LEFT>\nnever typed<P>\n");
-  ProgramRun run = runGame(game.dir(), {"--autoclick", "--timeout", "20000"});
+  ProgramRun run = runGame(game.dir(), {"--autoclick", "--timeout", "120000"});
   EXPECT_NE(run.exitCode, 3) << "the game ends after the message";
   EXPECT_EQ(logLines(run, "E"), std::vector<std::string>{"ﾌｧｲﾙ[START.TXT]の3行目で指定された画像[AOI.GRD]が見つかりません"});
   EXPECT_EQ(logLines(run, "T"), std::vector<std::string>{"first"});

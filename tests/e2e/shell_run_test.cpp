@@ -252,7 +252,7 @@ TEST(ShellRun, TheHelpDocumentOpensWithXdgOpen) {
     game.file("input.txt", bytesOf("menu ヘルプドキュメント表示\nwait 500\nclick\nquit\n"));
     std::string path = std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
     ProgramRun run = runProgram(builtProgram("nvq"),
-                                {"--headless", "--log", game.path("run.log").string(), "--timeout", "30000", "--input",
+                                {"--headless", "--log", game.path("run.log").string(), "--timeout", "120000", "--input",
                                  game.path("input.txt").string(), game.dir().string()},
                                 {"PATH=" + bin.string() + ":" + path, "XDG_CONFIG_HOME=" + game.path("settings").string()});
     EXPECT_EQ(run.exitCode, 0) << run.err;

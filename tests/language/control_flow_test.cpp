@@ -136,6 +136,20 @@ TEST_F(ControlFlow, AnArmedClickInterruptJumpsOnEveryClickUntilDisarmed) {
   EXPECT_TRUE(script.traced(TraceLevel::Info, "割り込み→ﾗﾍﾞﾙ"));
 }
 
+// A click lands while the game thread is past the interrupt check of its step (the wait's poll
+// had just timed out): the wait that reads it next still leaves it to the armed interrupt.
+TEST_F(ControlFlow, AClickThatComesAfterTheStepsInterruptCheckStillGoesToTheInterrupt) {
+  Game game("<ON LBUTTONDOWN=\"#L\"><WAIT CLICK><SET Q=1><TEST><A NAME=\"L\"><SET N=1><TEST>");
+  ScriptHarness script(game.files, registerScriptTags);
+  script.start("START.TXT");
+  ASSERT_TRUE(runUntilWaiting(script));
+  giveClick();
+  engine().waits.run(engine().state.commandBuffer.data());  // the wait's own step, without the check
+  ASSERT_TRUE(script.runUntilParked());
+  EXPECT_EQ(number("N"), 1);
+  EXPECT_FALSE(hasNumber("Q")) << "the click passed the wait instead of jumping";
+}
+
 TEST_F(ControlFlow, TheLeftTargetTakesClicksAndTheRightTargetCancels) {
   Game game(
       "<ON LBUTTONDOWN=\"#L\" RBUTTONDOWN=\"SUB.TXT\"><WAIT CLICK><TEST><A NAME=\"L\"><SET LEFT=1><WAIT CLICK>",

@@ -33,7 +33,7 @@ ProgramRun runGame(const fs::path& gameDir, const std::vector<std::string>& extr
   fs::path vars = gameDir / "run.vars";
   fs::remove(log);
   fs::remove(vars);
-  std::string limitMs = std::to_string(60000 * NVQ_TEST_SLOWDOWN);
+  std::string limitMs = std::to_string(240000 * NVQ_TEST_SLOWDOWN);
   std::vector<std::string> args{"--headless", "--log", log.string(), "--vars", vars.string(), "--timeout", limitMs};
   args.insert(args.end(), extraArgs.begin(), extraArgs.end());
   args.push_back(gameDir.string());
