@@ -24,6 +24,8 @@ constexpr const char* kTempName = "NVQSAVE.TMP";
 // "セーブファイルが壊れています" (CP932)
 constexpr const char kBrokenSaveText[] =
     "\x83Z\x81[\x83u\x83t\x83@\x83" "C\x83\x8b\x82\xaa\x89\xf3\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82\xb7";
+// "ロード" (CP932): the caption of the box that refuses a broken slot
+constexpr const char kLoadCaption[] = "\x83\x8d\x81[\x83h";
 // " 00/00(00:00)  －－－－－－－－－－" (CP932)
 constexpr const char kEmptySlotLabel[] =
     " 00/00(00:00)  \x81|\x81|\x81|\x81|\x81|\x81|\x81|\x81|\x81|\x81|";
@@ -239,7 +241,7 @@ void loadGame(Engine& engine, uint16_t slot) {
   bool good = platform::readGameFile(engine.config.installFolder, slotFileName(slot), bytes) && readSlot(bytes.data(), bytes.size(), saved) &&
               saved.identity == engine.config.packageNotes[0].substr(0, 79);
   if (!good) {
-    reportError(errorCode::Notice, kBrokenSaveText);
+    reportError(errorCode::Notice, kBrokenSaveText, kLoadCaption);
     return;
   }
 

@@ -64,6 +64,22 @@ std::string errorMessage(int code, const std::string& text) {
   }
 }
 
+namespace {
+thread_local const std::string* reportCaption = nullptr;
+}
+
+const std::string& currentReportCaption() {
+  static const std::string none;
+  return reportCaption ? *reportCaption : none;
+}
+
+void reportError(int code, const std::string& text, const std::string& caption) {
+  const std::string* previous = reportCaption;
+  reportCaption = &caption;
+  reportError(code, text);
+  reportCaption = previous;
+}
+
 void reportError(int code, const std::string& text) {
   Reports* reports = runningReports();
   if (!reports) return;

@@ -27,6 +27,11 @@ constexpr int InternalError = 15;    // the given code text in the fixed text; c
 }  // namespace errorCode
 
 void reportError(int code, const std::string& text);
+// The same with the box's own caption (CP932) instead of the game title.
+void reportError(int code, const std::string& text, const std::string& caption);
+// The caption of the error being reported on the calling thread; empty for the game title. Sinks
+// read it while they run.
+const std::string& currentReportCaption();
 // The message the player sees for `code`: the fixed text of the code, the given text, or the
 // code's format filled with the given text. Empty for codes that show nothing.
 std::string errorMessage(int code, const std::string& text);

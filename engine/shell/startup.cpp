@@ -86,7 +86,7 @@ void installReportSinks(Engine& owner) {
       if (!label.empty()) owner.runLog.write("W", platform::utf8ToSjis("message box answered with " + label));
     } else {
       std::lock_guard guard(run.pendingBoxLock);
-      run.pendingBoxes.push_back(utf8);
+      run.pendingBoxes.push_back({platform::sjisToUtf8(currentReportCaption()), utf8});
     }
     wakeMainWindow();
   };
@@ -158,16 +158,17 @@ struct DebugToolsRun {
 // UI thread: shows the message boxes that errors asked for (none in headless runs, where the log
 // has them).
 void showPendingBoxes(Engine& owner) {
-  std::vector<std::string> boxes;
+  std::vector<RunSession::PendingBox> boxes;
   {
     std::lock_guard guard(owner.run.pendingBoxLock);
     boxes.swap(owner.run.pendingBoxes);
   }
   // In the game's window a box is one of its dialogs; before there is one, the system's.
-  std::string caption = platform::sjisToUtf8(owner.config.gameTitle);
-  for (const std::string& text : boxes) {
-    if (mainWindow() && !shellUi().dialog) runModalDialog(messageDialog(caption, text));
-    else platform::showMessageBox(caption, text, false);
+  std::string title = platform::sjisToUtf8(owner.config.gameTitle);
+  for (const RunSession::PendingBox& box : boxes) {
+    const std::string& caption = box.caption.empty() ? title : box.caption;
+    if (mainWindow() && !shellUi().dialog) runModalDialog(messageDialog(caption, box.text));
+    else platform::showMessageBox(caption, box.text, false);
   }
 }
 

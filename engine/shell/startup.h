@@ -40,7 +40,11 @@ struct RunSession {
   std::atomic<PlayerActionRunner*> runner{nullptr};
   // Message boxes wait here for the UI thread, whichever thread reported the error (UTF-8).
   std::mutex pendingBoxLock;
-  std::vector<std::string> pendingBoxes;
+  struct PendingBox {
+    std::string caption;  // UTF-8; empty for the game title
+    std::string text;     // UTF-8
+  };
+  std::vector<PendingBox> pendingBoxes;
   std::atomic<bool> stopTraced{false};  // the script has stopped (for --exit-on-stop)
 };
 

@@ -33,7 +33,10 @@ class SavedGames : public LanguageTest {
     engine().config.installFolder = game.dir();
     engine().config.packageNotes = {"GAME ONE", "", "", ""};
     registerScriptTags();
-    engine().reports.sinks.error = [this](int code, const std::string& text) { errors.emplace_back(code, text); };
+    engine().reports.sinks.error = [this](int code, const std::string& text) {
+      errors.emplace_back(code, text);
+      captions.push_back(currentReportCaption());
+    };
   }
   void TearDown() override { engine().reports.sinks.error = nullptr; }
 
@@ -71,6 +74,7 @@ class SavedGames : public LanguageTest {
   static constexpr int kSlots = 3;
   GameFixture game;
   std::vector<std::pair<int, std::string>> errors;
+  std::vector<std::string> captions;  // each error's box caption; empty for the game title
 };
 
 TEST_F(SavedGames, ASavedSlotHoldsTheGameAndLoadsItBack) {
@@ -157,6 +161,7 @@ TEST_F(SavedGames, ABrokenOrForeignSlotShowsTheMessageAndRestoresNothing) {
     loadGame(engine(), c.slot);
     ASSERT_EQ(errors.size(), 1u) << c.what;
     EXPECT_EQ(utf8(errors[0].second), "セーブファイルが壊れています") << c.what;
+    EXPECT_EQ(utf8(captions.back()), "ロード") << c.what;
     EXPECT_EQ(number("LOCAL"), 7) << c.what << ": the game's variables are kept";
     EXPECT_EQ(engine().sprites.characterCount(), 0) << c.what;
     EXPECT_EQ(engine().system.sceneTitle(), "Now") << c.what;
