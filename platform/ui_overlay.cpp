@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "platform/font.h"
@@ -102,6 +103,10 @@ struct UiOverlay::Impl {
   std::vector<char> fieldBuffers[2];
   bool anyMenuOpen = false;
   bool popupShown = false;
+  // Keys and buttons whose press the overlay took: their release is taken too, although the menu
+  // or dialog that the press closed is gone by then (the game acts on releases, such as Escape's).
+  std::set<SDL_Scancode> takenKeys;
+  std::set<uint8_t> takenButtons;
   int captureCountdown = -1;  // frames left before a requested capture is written
   GameControllers controllers;
 
@@ -352,6 +357,16 @@ bool UiOverlay::handleEvent(const SDL_Event& event) {
   ImGui_ImplSDL2_ProcessEvent(&event);
   if (!isInputEvent(event.type)) return false;
   im.framesToDraw = 3;
+  if (event.type == SDL_KEYUP) return im.takenKeys.erase(event.key.keysym.scancode) > 0;
+  if (event.type == SDL_MOUSEBUTTONUP && im.takenButtons.erase(event.button.button) > 0) return true;
+  bool taken = takesEvent(event);
+  if (taken && event.type == SDL_KEYDOWN) im.takenKeys.insert(event.key.keysym.scancode);
+  if (taken && event.type == SDL_MOUSEBUTTONDOWN) im.takenButtons.insert(event.button.button);
+  return taken;
+}
+
+bool UiOverlay::takesEvent(const SDL_Event& event) {
+  Impl& im = *impl_;
   // A dialog is modal: the game sees no input while it is open.
   if (im.state.dialog && !im.state.dialog->answered) return true;
   // So is a popup menu, until it is chosen from or dismissed.
@@ -366,8 +381,10 @@ bool UiOverlay::handleEvent(const SDL_Event& event) {
     if (event.type == SDL_MOUSEMOTION) return false;
     return im.anyMenuOpen || onBar || (io.WantCaptureMouse && event.type != SDL_MOUSEWHEEL);
   }
-  // Keys go to an open menu (arrows, Return, Escape) instead of the game.
-  return im.anyMenuOpen && (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP);
+  // Keys go to an open menu (arrows, Return, Escape) instead of the game; Escape closes it.
+  if (!im.anyMenuOpen || event.type != SDL_KEYDOWN) return false;
+  if (event.key.keysym.sym == SDLK_ESCAPE) im.state.closeMenus = true;
+  return true;
 }
 
 int UiOverlay::topStripHeight() const { return impl_->state.menuBarShown ? kBarHeight : 0; }

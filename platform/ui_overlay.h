@@ -26,6 +26,8 @@ class UiOverlay : public WindowOverlay {
   void draw(SDL_Renderer* renderer) override;
 
  private:
+  // Whether a press or a motion is the overlay's (an open menu, a dialog, the bar) and not the game's.
+  bool takesEvent(const SDL_Event& event);
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
