@@ -90,7 +90,9 @@ int32_t tagFont(Engine& engine, char* tagText) {
 int32_t tagFontEnd(Engine& engine, char*) {
   MessageWindow& w = *engine.messageWindow;
   w.resetFont();
-  w.resetPageText();
+  // The page keeps its text: a redraw or the history entry would otherwise lose what came before
+  // the tag. The default font's markup replays the return to it at this place.
+  w.appendPageText(w.defaultMarkup());
   w.restoreCharDelay();
   return next();
 }

@@ -166,8 +166,11 @@ TEST_F(WindowTest, FontChangesColourAndDelayAndTheDefaultFontUndoesThem) {
   tag("/FONT");
   EXPECT_EQ(engine().messageWindow->textColour(), 0xFFFFFFu);
   EXPECT_EQ(engine().messageWindow->charDelay(), 50u) << "the delay the first WAIT= replaced";
-  EXPECT_EQ(engine().messageWindow->pageText(), engine().messageWindow->defaultMarkup());
   EXPECT_EQ(engine().messageWindow->defaultMarkup(), "<FONT SIZE=26 COLOR=\"#FFFFFF\">");
+  EXPECT_EQ(engine().messageWindow->pageText(), engine().messageWindow->defaultMarkup() +
+                                                    "<FONT WAIT=5 COLOR=\"#FF0000\"><FONT WAIT=7>" +
+                                                    engine().messageWindow->defaultMarkup())
+      << "the page keeps what came before the tag, and a redraw returns to the default font there";
 }
 
 TEST_F(WindowTest, SizesAndPositionsBeyondWhatTheFontDrawsAreHeldInRange) {
@@ -213,7 +216,9 @@ TEST_F(WindowTest, ThePageRedrawReplaysTextBreaksLocatesAndFonts) {
   type("いろは");
   tag("BR");
   tag("FONT COLOR=\"#FFFF00\"");
-  type("にほへと");
+  type("にほ");
+  tag("/FONT");  // the text before it stays on the page
+  type("へと");
   tag("LOCATE GX=300 GY=52");
   type("ち");
   EXPECT_TRUE(script->traced(TraceLevel::Info, "文字描画位置移動:(300,52)"));
