@@ -21,6 +21,20 @@ const std::vector<SettingButton>& settingButtons() {
   return buttons;
 }
 
+const std::vector<SettingLabel>& settingLabels() {
+  // Above each group's buttons, left-aligned with them; the font's above the face name.
+  static const std::vector<SettingLabel> labels{
+      {"\x83\x81\x83\x62\x83\x5a\x81\x5b\x83\x57\x91\xac\x93\x78", 69, 111},  // メッセージ速度
+      {"\x89\xe6\x96\xca\x8c\xf8\x89\xca", 495, 111},                              // 画面効果
+      {"\x89\xb9\x8a\x79", 67, 216},                                                  // 音楽
+      {"\x83\x7b\x83\x43\x83\x58", 67, 314},                                          // ボイス
+      {"\x8c\xf8\x89\xca\x89\xb9", 67, 411},                                          // 効果音
+      {"\x83\x81\x83\x62\x83\x5a\x81\x5b\x83\x57\x83\x58\x83\x4c\x83\x62\x83\x76", 495, 216},  // メッセージスキップ
+      {"\x83\x74\x83\x48\x83\x93\x83\x67", 495, 369},                              // フォント
+  };
+  return labels;
+}
+
 const SettingButton& shownButton(SettingGroup group, int32_t current) {
   const bool volume = group == SettingGroup::Music || group == SettingGroup::Voices || group == SettingGroup::Effects;
   const int32_t shown = volume ? (current != 0 ? 100 : 0) : current;

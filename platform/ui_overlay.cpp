@@ -104,6 +104,7 @@ struct UiOverlay::Impl {
   bool popupShown = false;
   int captureCountdown = -1;  // frames left before a requested capture is written
   GameControllers controllers;
+  ImVector<ImWchar> glyphRanges;  // kept while the font atlas may be rebuilt
 
   Impl(MainWindow& w, UiState& s) : window(w), state(s) {}
 
@@ -128,8 +129,13 @@ struct UiOverlay::Impl {
     ImFontConfig config;
     config.OversampleH = 1;
     config.PixelSnapH = true;
-    if (fontFile.empty() ||
-        !io.Fonts->AddFontFromFileTTF(fontFile.c_str(), kFontPixels, &config, io.Fonts->GetGlyphRangesJapanese()))
+    // Japanese, with the arrows and shapes that dialogs use ("→" between a name and its new one).
+    ImFontGlyphRangesBuilder glyphs;
+    glyphs.AddRanges(io.Fonts->GetGlyphRangesJapanese());
+    static const ImWchar kArrowsAndShapes[] = {0x2190, 0x21FF, 0x25A0, 0x25FF, 0};
+    glyphs.AddRanges(kArrowsAndShapes);
+    glyphs.BuildRanges(&glyphRanges);
+    if (fontFile.empty() || !io.Fonts->AddFontFromFileTTF(fontFile.c_str(), kFontPixels, &config, glyphRanges.Data))
       io.Fonts->AddFontDefault();
     ImGui_ImplSDL2_InitForSDLRenderer(sdlWindow);
     ImGui_ImplSDLRenderer_Init(r);
