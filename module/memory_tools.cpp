@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string>
 
 namespace lyre {
 
@@ -23,8 +24,12 @@ bool sameNoCase(std::string_view a, std::string_view b) {
 
 bool isMemoryEditingTool(std::string_view processName) {
   constexpr size_t kNameBytes = 15;
-  return std::any_of(std::begin(kMemoryEditors), std::end(kMemoryEditors),
-                     [&](std::string_view editor) { return sameNoCase(processName, editor.substr(0, kNameBytes)); });
+  // A script runs under its file's name: an editor written in Python may show as "name.py".
+  return std::any_of(std::begin(kMemoryEditors), std::end(kMemoryEditors), [&](std::string_view editor) {
+    const std::string script = std::string(editor) + ".py";
+    return sameNoCase(processName, editor.substr(0, kNameBytes)) ||
+           sameNoCase(processName, std::string_view(script).substr(0, kNameBytes));
+  });
 }
 
 std::string foundMemoryTool(const std::vector<std::string>& watchers) {

@@ -29,7 +29,8 @@ TEST(MemoryTools, OnlyKnownMemoryEditorsCount) {
   } cases[] = {{"scanmem", true},       {"ScanMem", true},      {"GameConqueror", true}, {"PINCE", true},
                {"cheatengine-x86", true}, {"gdb", false},       {"lldb", false},         {"lldb-server", false},
                {"strace", false},       {"scanmem2", false},    {"scan", false},         {"", false},
-               {"bash", false}};
+               {"bash", false},         {"GameConqueror.p", true}, {"PINCE.py", true}, {"python3", false},
+               {"gdb.py", false}};
   for (const Case& c : cases) EXPECT_EQ(lyre::isMemoryEditingTool(c.name), c.editor) << c.name;
   EXPECT_EQ(lyre::foundMemoryTool({"gdb", "bash", "scanmem"}), "scanmem");
   EXPECT_EQ(lyre::foundMemoryTool({"gdb", "lldb"}), "");
