@@ -79,7 +79,7 @@ namespace {
 // two-byte character as wide as high).
 TEST(SettingsTable, TheGroupHeadingsCoverNoButton) {
   constexpr int32_t kHeight = 26;
-  ASSERT_EQ(lyre::settingLabels().size(), 7u) << "one per group and the font";
+  ASSERT_EQ(lyre::settingLabels().size(), 9u) << "one per group, the font, and the skip buttons' words";
   for (const lyre::SettingLabel& label : lyre::settingLabels()) {
     const int32_t width = static_cast<int32_t>(std::strlen(label.text)) * kHeight / 2;
     const int32_t right = label.x + width, bottom = label.y + kHeight + 1;
@@ -88,6 +88,12 @@ TEST(SettingsTable, TheGroupHeadingsCoverNoButton) {
       EXPECT_TRUE(right <= b.x || label.x >= b.x + b.w || bottom <= b.y || label.y >= b.y + b.h)
           << "heading at " << label.x << "," << label.y << " covers the button at " << b.x << "," << b.y;
     EXPECT_TRUE(bottom <= 400 || label.x + width <= 444 || label.y >= 532) << "the face name and its list";
+    for (const lyre::SettingLabel& other : lyre::settingLabels()) {
+      if (&other == &label) continue;
+      const int32_t otherRight = other.x + static_cast<int32_t>(std::strlen(other.text)) * kHeight / 2;
+      EXPECT_TRUE(right <= other.x || label.x >= otherRight || bottom <= other.y || label.y >= other.y + kHeight + 1)
+          << "headings at " << label.x << "," << label.y << " and " << other.x << "," << other.y << " overlap";
+    }
   }
 }
 
