@@ -3,6 +3,7 @@
 // through these; it links against nothing of it. Records and signatures follow the engine's
 // side of the exchange field for field.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/graphics/picture.h"
@@ -25,6 +26,9 @@ constexpr uint32_t Trace = 1, SaveGame = 2, LoadMessage = 3, SetCommandCode = 4,
 constexpr uint32_t MapScreen = 47, SelectionScreen = 48, FirstExtraScreen = 49, LastExtraScreen = 58;
 constexpr uint32_t FirstTag = 59, LastTag = 88;
 constexpr uint32_t SystemReport = 1001;
+// The check for running memory editors: 1 when one is found, its name in the 64-byte buffer given.
+constexpr uint32_t MemoryToolCheck = 1002;
+constexpr size_t ToolNameBuffer = 64;
 }  // namespace engineLink
 
 // Link 10's input snapshot.

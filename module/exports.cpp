@@ -1,13 +1,17 @@
 // The module's exports: the link exchange and the screen and tag handlers the engine calls.
 // Only these leave the library; everything else in it is hidden.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "module/engine_links.h"
 #include "module/game_tags.h"
+#include "module/memory_tools.h"
+#include "module/module_resources.h"
 #include "module/screens.h"
 #include "module/system_report.h"
+#include "platform/process_watchers.h"
 
 using namespace lyre;
 
@@ -22,6 +26,8 @@ MODULE_EXPORT int32_t SelectMap(int32_t) { return mapScreen(); }
 MODULE_EXPORT int32_t CheckCHECKSCORE(char* tagText) { return tagCheckScore(tagText); }
 MODULE_EXPORT int32_t CheckSETCHAR(char* tagText) { return tagSetChar(tagText); }
 MODULE_EXPORT int32_t CheckSETMAP(char* tagText) { return tagSetMap(tagText); }
+// The menu bar (menu 101) and the rename dialog (dialog 107) as records for the engine.
+MODULE_EXPORT const void* ModuleResource(uint32_t kind, uint32_t id) { return moduleResourceRecord(kind, id); }
 
 namespace {
 
@@ -39,6 +45,20 @@ char* newReportBlock() {
   return block;
 }
 
+// Link 1002: 1 when a known memory editor traces the game or holds its memory open, its name then
+// written into the 64-byte buffer `value` (when not null); else 0.
+intptr_t checkMemoryTools(intptr_t value) {
+  const std::string tool = foundMemoryTool(platform::processesWatchingUs());
+  if (tool.empty()) return 0;
+  if (value != 0) {
+    char* name = reinterpret_cast<char*>(value);
+    const size_t length = std::min<size_t>(tool.size(), engineLink::ToolNameBuffer - 1);
+    std::memcpy(name, tool.data(), length);
+    name[length] = 0;
+  }
+  return 1;
+}
+
 }  // namespace
 
 MODULE_EXPORT intptr_t ModuleLink(uint32_t n, intptr_t value) {
@@ -52,5 +72,6 @@ MODULE_EXPORT intptr_t ModuleLink(uint32_t n, intptr_t value) {
     return reinterpret_cast<intptr_t>(tag.handler);
   }
   if (n == engineLink::SystemReport) return reinterpret_cast<intptr_t>(newReportBlock());
+  if (n == engineLink::MemoryToolCheck) return checkMemoryTools(value);
   return 0;
 }

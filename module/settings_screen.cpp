@@ -20,6 +20,7 @@ namespace {
 constexpr int32_t kStart = 5000, kDraw = 5001, kInput = 5002;
 constexpr int32_t kScriptMode = 4;
 constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr uint32_t kHeading = 0xF8E4A8;  // the panel's pale gold, set off from the white face name
 // "環境設定"
 constexpr const char* kTrace = "\x8a\xc2\x8b\xab\x90\xdd\x92\xe8";
 
@@ -142,6 +143,7 @@ int32_t draw() {
     const SettingButton& b = shownButton(group, currentValue(group));
     drawFrom(selected, BlitRect{b.x, b.y, b.w, b.h}, b.x, b.y);
   }
+  for (const SettingLabel& label : settingLabels()) drawLabel(label.text, label.x, label.y, kHeading);
   faces = listedFaces(platform::japaneseFixedPitchFaces());
   if (scroll >= faces.size()) scroll = 0;
   drawLabel(currentFace().c_str(), 495, 400, kWhite);

@@ -21,6 +21,32 @@ const std::vector<SettingButton>& settingButtons() {
   return buttons;
 }
 
+const std::vector<SettingLabel>& settingLabels() {
+  // Above each group's buttons, left-aligned with them, saying what the buttons' order means (a
+  // lower message speed is faster); the message skip's two buttons have their words beside them
+  // (read text only, all text); the font's heading is above the face name.
+  static const std::vector<SettingLabel> labels{
+      // メッセージ速度（左ほど速い）
+      {"\x83\x81\x83\x62\x83\x5a\x81\x5b\x83\x57\x91\xac\x93\x78\x81\x69\x8d\xb6\x82\xd9\x82\xc7\x91\xac\x82\xa2\x81\x6a", 69, 111},
+      // 画面効果
+      {"\x89\xe6\x96\xca\x8c\xf8\x89\xca", 495, 111},
+      // 音楽（左:オン　右:オフ）
+      {"\x89\xb9\x8a\x79\x81\x69\x8d\xb6\x3a\x83\x49\x83\x93\x81\x40\x89\x45\x3a\x83\x49\x83\x74\x81\x6a", 67, 216},
+      // ボイス（左:オン　右:オフ）
+      {"\x83\x7b\x83\x43\x83\x58\x81\x69\x8d\xb6\x3a\x83\x49\x83\x93\x81\x40\x89\x45\x3a\x83\x49\x83\x74\x81\x6a", 67, 314},
+      // 効果音（左:オン　右:オフ）
+      {"\x8c\xf8\x89\xca\x89\xb9\x81\x69\x8d\xb6\x3a\x83\x49\x83\x93\x81\x40\x89\x45\x3a\x83\x49\x83\x74\x81\x6a", 67, 411},
+      // メッセージスキップ
+      {"\x83\x81\x83\x62\x83\x5a\x81\x5b\x83\x57\x83\x58\x83\x4c\x83\x62\x83\x76", 495, 216},
+      // 既読, 全て: beside the message skip's buttons
+      {"\x8a\xf9\x93\xc7", 673, 253},
+      {"\x91\x53\x82\xc4", 673, 298},
+      // フォント
+      {"\x83\x74\x83\x48\x83\x93\x83\x67", 495, 369},
+  };
+  return labels;
+}
+
 const SettingButton& shownButton(SettingGroup group, int32_t current) {
   const bool volume = group == SettingGroup::Music || group == SettingGroup::Voices || group == SettingGroup::Effects;
   const int32_t shown = volume ? (current != 0 ? 100 : 0) : current;

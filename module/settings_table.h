@@ -24,6 +24,14 @@ const std::vector<SettingButton>& settingButtons();
 // or transition setting without a button of its own shows the button of 0.
 const SettingButton& shownButton(SettingGroup group, int32_t current);
 
+// A group's heading on the panel, so that the player can read what the symbols set: CP932 text
+// drawn with the engine's shadow text at (x, y), its top left.
+struct SettingLabel {
+  const char* text;
+  int32_t x, y;
+};
+const std::vector<SettingLabel>& settingLabels();
+
 constexpr int kFontRows = 4;
 constexpr int kFontNameButton = 16, kBackButton = 23;
 // The keyboard cursor (0 none, 1-23) after one direction; only the first of down, up, left, right

@@ -109,6 +109,7 @@ struct UiOverlay::Impl {
   std::set<uint8_t> takenButtons;
   int captureCountdown = -1;  // frames left before a requested capture is written
   GameControllers controllers;
+  ImVector<ImWchar> glyphRanges;  // kept while the font atlas may be rebuilt
 
   Impl(MainWindow& w, UiState& s) : window(w), state(s) {}
 
@@ -133,8 +134,13 @@ struct UiOverlay::Impl {
     ImFontConfig config;
     config.OversampleH = 1;
     config.PixelSnapH = true;
-    if (fontFile.empty() ||
-        !io.Fonts->AddFontFromFileTTF(fontFile.c_str(), kFontPixels, &config, io.Fonts->GetGlyphRangesJapanese()))
+    // Japanese, with the arrows and shapes that dialogs use ("→" between a name and its new one).
+    ImFontGlyphRangesBuilder glyphs;
+    glyphs.AddRanges(io.Fonts->GetGlyphRangesJapanese());
+    static const ImWchar kArrowsAndShapes[] = {0x2190, 0x21FF, 0x25A0, 0x25FF, 0};
+    glyphs.AddRanges(kArrowsAndShapes);
+    glyphs.BuildRanges(&glyphRanges);
+    if (fontFile.empty() || !io.Fonts->AddFontFromFileTTF(fontFile.c_str(), kFontPixels, &config, glyphRanges.Data))
       io.Fonts->AddFontDefault();
     ImGui_ImplSDL2_InitForSDLRenderer(sdlWindow);
     ImGui_ImplSDLRenderer_Init(r);
@@ -153,6 +159,11 @@ struct UiOverlay::Impl {
     bool open = false;
     for (const UiMenu& menu : state.menuBar) {
       std::string title = shownLabel(menu.title);
+      if (menu.command != 0) {
+        // A command on the bar itself.
+        if (ImGui::MenuItem(title.c_str(), nullptr, false, menu.enabled)) state.chosenCommands.push_back(menu.command);
+        continue;
+      }
       if (!state.menuToOpen.empty() && state.menuToOpen == menu.title) {
         ImGui::OpenPopup(title.c_str());
         state.menuToOpen.clear();
@@ -246,6 +257,36 @@ struct UiOverlay::Impl {
     }
   }
 
+  // The rename dialog as a game's module lays it out: its prompt, then a row per name with the
+  // label, the current name in a sunken box, the arrow and the field for the new name.
+  void drawLaidOutRename(UiDialog& dialog) {
+    if (dialog.width > 0) ImGui::Dummy(ImVec2(static_cast<float>(dialog.width), 0));
+    if (!dialog.text.empty()) ImGui::TextUnformatted(dialog.text.c_str());
+    float labelWidth = 0;
+    for (const std::string& label : dialog.fieldLabels) labelWidth = std::max(labelWidth, ImGui::CalcTextSize(label.c_str()).x);
+    const float noteWidth = dialog.noteWidth > 0 ? static_cast<float>(dialog.noteWidth) : 120.0f;
+    const float fieldWidth = dialog.fieldWidth > 0 ? static_cast<float>(dialog.fieldWidth) : 120.0f;
+    for (size_t i = 0; i < 2 && i < dialog.fields.size(); ++i) {
+      const float left = ImGui::GetCursorPosX();
+      ImGui::AlignTextToFramePadding();
+      ImGui::TextUnformatted(dialog.fieldLabels[i].c_str());
+      ImGui::SameLine(left + labelWidth + ImGui::GetStyle().ItemSpacing.x);
+      std::vector<char> note(dialog.fieldNotes[i].begin(), dialog.fieldNotes[i].end());
+      note.push_back(0);
+      ImGui::SetNextItemWidth(noteWidth);
+      ImGui::PushStyleColor(ImGuiCol_FrameBg, ImGui::GetStyleColorVec4(ImGuiCol_WindowBg));
+      ImGui::InputText(("##note" + std::to_string(i)).c_str(), note.data(), note.size(), ImGuiInputTextFlags_ReadOnly);
+      ImGui::PopStyleColor();
+      ImGui::SameLine();
+      ImGui::TextUnformatted(dialog.arrow.c_str());
+      ImGui::SameLine();
+      if (i == 0 && ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
+      ImGui::SetNextItemWidth(fieldWidth);
+      ImGui::InputText(("##field" + std::to_string(i)).c_str(), fieldBuffers[i].data(), fieldBuffers[i].size());
+      dialog.fields[i] = fieldBuffers[i].data();
+    }
+  }
+
   void drawDialogBody(UiDialog& dialog) {
     switch (dialog.kind) {
       case UiDialog::Message:
@@ -266,6 +307,10 @@ struct UiOverlay::Impl {
         break;
       }
       case UiDialog::Rename:
+        if (!dialog.arrow.empty()) {
+          drawLaidOutRename(dialog);
+          break;
+        }
         for (size_t i = 0; i < 2 && i < dialog.fields.size(); ++i) {
           ImGui::TextUnformatted(dialog.fieldLabels[i].c_str());
           ImGui::TextDisabled("現在: %s", dialog.fieldNotes[i].c_str());

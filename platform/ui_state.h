@@ -22,6 +22,9 @@ struct UiMenuItem {
 struct UiMenu {
   std::string title;
   std::vector<UiMenuItem> items;
+  // A command on the bar itself (a module's menu may have one): chosen like an item, no items.
+  uint32_t command = 0;
+  bool enabled = true;
 };
 
 struct UiButton {
@@ -40,6 +43,10 @@ struct UiDialog {
   // the file name, and the files already in the folder.
   std::vector<std::string> fieldLabels, fieldNotes, fields;
   size_t maxLength = 255;  // bytes a field may hold
+  // Rename, laid out by the game's module: the arrow between a current value and its field, and
+  // the pixel widths of the dialog, the values and the fields (0: the overlay's own).
+  std::string arrow;
+  int width = 0, noteWidth = 0, fieldWidth = 0;
   std::vector<std::string> listing;
   // Set by whoever answers the dialog (the overlay or the automation), through the shell's rules.
   bool answered = false;

@@ -304,3 +304,15 @@ std::string moduleSystemReport() {
   std::free(text);
   return report;
 }
+
+std::string moduleFoundMemoryTool() {
+  ExtensionModule& module = engine().module;
+  if (!module.library.isOpen()) return {};
+  // Looked up again each time: the check asks the library itself, not the link kept at load.
+  auto link = reinterpret_cast<ModuleLinkFunction>(module.library.symbol("ModuleLink"));
+  if (link == nullptr) return {};
+  char name[moduleLink::ToolNameBuffer] = {};
+  if (link(moduleLink::MemoryToolCheck, reinterpret_cast<intptr_t>(name)) == 0) return {};
+  name[sizeof name - 1] = 0;
+  return name[0] != 0 ? std::string(name) : std::string("?");
+}

@@ -31,6 +31,10 @@ constexpr uint32_t FirstTag = 59, LastTag = 88;
 constexpr size_t TagNameBuffer = 64;
 // The module's system report text.
 constexpr uint32_t SystemReport = 1001;
+// The module's check for running memory editors: 1 when one is found, its name then written into
+// the buffer given (ToolNameBuffer bytes); 0 when none is.
+constexpr uint32_t MemoryToolCheck = 1002;
+constexpr size_t ToolNameBuffer = 64;
 // The window message that asks the main window to load the slot in its word parameter.
 constexpr uint32_t LoadSlotMessage = 32785;
 }  // namespace moduleLink
@@ -85,3 +89,6 @@ void performModuleLinks(ModuleLinkFunction link);
 void sendScreenTextSurface();
 // The module's system report (link 1001), empty without module or text.
 std::string moduleSystemReport();
+// Asks the module, through its link export looked up again, whether a memory editor is running:
+// the editor's name, or empty when none is or there is no module.
+std::string moduleFoundMemoryTool();

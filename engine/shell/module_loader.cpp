@@ -96,6 +96,7 @@ bool loadExtensionModule(const ModuleLoadOptions& options) {
   bindScreenExport(1, "SystemCall");
   bindScreenExport(2, "LoadScreen");
   bindScreenExport(3, "SaveScreen");
+  readModuleResources();
   trace(TraceLevel::Info, "extension module %s loaded from %s", name.c_str(),
         module.fromGameData ? "the game's data" : module.fileName.c_str());
   return true;
@@ -109,6 +110,8 @@ void unloadExtensionModule() {
   engine().tags.moduleHandlers.fill(nullptr);
   module.link = nullptr;
   module.labelFont.reset();
+  module.menuBar.reset();
+  module.renameLayout.reset();
   module.library.close();
   module.fileName.clear();
   module.fromGameData = false;

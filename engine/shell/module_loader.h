@@ -10,6 +10,7 @@
 
 #include "engine/graphics/blit.h"
 #include "engine/shell/module_links.h"
+#include "engine/shell/module_resources.h"
 #include "platform/shared_library.h"
 
 // The module's file name as the engine builds it, next to the program.
@@ -26,6 +27,10 @@ struct ExtensionModule {
   ModuleWindowRecord windowRecord;
   ModuleTextSurface screenSurface;
   FontHandle labelFont;  // the font of link 35, for link 20's labels
+
+  // Its resources, when it has them in a layout the engine reads (menu 101, dialog 107).
+  std::optional<std::vector<platform::UiMenu>> menuBar;
+  std::optional<RenameLayout> renameLayout;
 };
 
 struct ModuleLoadOptions {

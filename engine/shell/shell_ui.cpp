@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "platform/sjis.h"
 
 using platform::UiDialog;
 using platform::UiMenu;
@@ -55,6 +56,34 @@ std::vector<UiMenu> defaultMenuBar(bool hasHelpDocument) {
   help.items.push_back(separator());
   help.items.push_back(item("バージョン情報", menucmd::Version));
   bar.push_back(help);
+  return bar;
+}
+
+std::vector<UiMenu> moduleMenuBar(std::vector<UiMenu> bar, bool hasHelpDocument) {
+  std::vector<uint32_t> offered;
+  for (const UiMenu& menu : bar) {
+    if (menu.command != 0) offered.push_back(menu.command);
+    for (const UiMenuItem& i : menu.items)
+      if (!i.separator) offered.push_back(i.command);
+  }
+  auto isOffered = [&](uint32_t command) { return std::find(offered.begin(), offered.end(), command) != offered.end(); };
+  for (const UiMenu& own : defaultMenuBar(hasHelpDocument)) {
+    std::vector<UiMenuItem> rest;
+    for (const UiMenuItem& i : own.items) {
+      if (i.separator ? !rest.empty() && !rest.back().separator : !isOffered(i.command)) rest.push_back(i);
+    }
+    while (!rest.empty() && rest.back().separator) rest.pop_back();
+    if (rest.empty()) continue;
+    auto same = std::find_if(bar.begin(), bar.end(), [&](const UiMenu& m) {
+      return m.command == 0 && plainLabel(m.title) == plainLabel(own.title);
+    });
+    if (same == bar.end()) {
+      bar.push_back({own.title, rest});
+      continue;
+    }
+    same->items.push_back(separator());
+    same->items.insert(same->items.end(), rest.begin(), rest.end());
+  }
   return bar;
 }
 
@@ -134,17 +163,27 @@ RenameRequest parseRenameBlock(const char* block, size_t size) {
   return request;
 }
 
-UiDialog renameDialog(const RenameRequest& request, const std::string (&currentUtf8)[2], size_t maxLength) {
+UiDialog renameDialog(const RenameRequest& request, const std::string (&currentUtf8)[2], size_t maxLength,
+                      const RenameLayout* layout) {
   UiDialog d;
   d.kind = UiDialog::Rename;
-  d.caption = "名前の入力";
+  d.caption = layout ? layout->caption : "名前の入力";
   for (int i = 0; i < 2; ++i) {
-    d.fieldLabels.push_back(request.labels[i]);
+    d.fieldLabels.push_back(request.labels[i].empty() && layout ? platform::utf8ToSjis(layout->labels[i]) : request.labels[i]);
     d.fieldNotes.push_back(currentUtf8[i]);
     d.fields.push_back(currentUtf8[i]);
   }
   d.maxLength = maxLength;
-  d.buttons = {{"OK", kAnswerOk}};
+  d.buttons = {{layout ? layout->okLabel : "OK", kAnswerOk}};
+  if (layout) {
+    // Dialog units to the overlay's pixels: its 16-pixel font makes a unit about 2 pixels.
+    constexpr int kPixelsPerUnit = 2;
+    d.text = layout->prompt;
+    d.arrow = layout->arrow;
+    d.width = layout->width * kPixelsPerUnit;
+    d.noteWidth = layout->notes[0].width * kPixelsPerUnit;
+    d.fieldWidth = layout->fields[0].width * kPixelsPerUnit;
+  }
   return d;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/shell/module_resources.h"
 #include "platform/ui_state.h"
 
 // Menu commands (the low word of the menu message).
@@ -27,10 +28,16 @@ constexpr int kAnswerYes = 6, kAnswerNo = 7, kAnswerOk = 1, kAnswerCancel = 2;
 // The engine's menu bar; `hasHelpDocument` puts the help document's item in the help menu,
 // otherwise the key and controller reference.
 std::vector<platform::UiMenu> defaultMenuBar(bool hasHelpDocument);
+// The menu bar of a game's module (its menu 101) with what the engine's own bar offers besides:
+// the engine's menus follow it with only the items the module's lacks (quick save and load,
+// auto-forward, copying and reading the page aloud, safe flashes...), a menu of the same title
+// as one of the module's adding its items to that one. No item is lost to the player.
+std::vector<platform::UiMenu> moduleMenuBar(std::vector<platform::UiMenu> moduleMenus, bool hasHelpDocument);
 
 // A label without its keyboard mnemonic ("はい(&Y)" is "はい", "&File" is "File").
 std::string plainLabel(const std::string& label);
 // The item whose label (or plain label) is `label`; null when none.
+// A menu that is itself a command (on the bar) is not an item: findMenu finds it.
 platform::UiMenuItem* findMenuItem(std::vector<platform::UiMenu>& bar, const std::string& label);
 const platform::UiMenu* findMenu(const std::vector<platform::UiMenu>& bar, const std::string& title);
 platform::UiMenuItem* findCommand(std::vector<platform::UiMenu>& bar, uint32_t command);
@@ -45,12 +52,15 @@ platform::UiDialog messageDialog(const std::string& caption, const std::string& 
 platform::UiDialog versionDialog(const std::string& text);
 // The rename dialog from the VALCHGDLG block: the first label, the first variable, the second
 // label, the second variable, each ending in a NUL (CP932), within `size` bytes. `currentValues`
-// are the two variables' values (UTF-8). Fields hold at most `maxLength` bytes.
+// are the two variables' values (UTF-8). Fields hold at most `maxLength` bytes. With the module's
+// `layout` (dialog 107) the dialog takes its caption, prompt, button, arrow and sizes; a label the
+// block leaves empty shows the layout's own.
 struct RenameRequest {
   std::string labels[2], variables[2];  // CP932
 };
 RenameRequest parseRenameBlock(const char* block, size_t size);
-platform::UiDialog renameDialog(const RenameRequest& request, const std::string (&currentUtf8)[2], size_t maxLength);
+platform::UiDialog renameDialog(const RenameRequest& request, const std::string (&currentUtf8)[2], size_t maxLength,
+                                const RenameLayout* layout = nullptr);
 // The capture's save-file dialog in `folder`, offering the bitmap files already there.
 platform::UiDialog saveFileDialog(const std::filesystem::path& folder);
 

@@ -19,6 +19,7 @@
 #include "engine/script/interpreter.h"
 #include "engine/script/pause.h"
 #include "engine/script/variables.h"
+#include "engine/shell/module_links.h"
 #include "engine/shell/player_actions.h"
 #include "engine/screen_capture.h"
 #include "engine/shell/text_stream.h"
@@ -98,6 +99,8 @@ void refreshMenuItems() {
     if (auto* item = findCommand(ui.menuBar, command)) item->enabled = allowed;
   if (auto* item = findCommand(ui.menuBar, menucmd::ReturnToTitle))
     item->enabled = !engine().controlFlow.titleScenario.empty() && getMode() == mode::Script;
+  // A module's menu always carries the help document's item: it is greyed without a document.
+  if (auto* item = findCommand(ui.menuBar, menucmd::Help)) item->enabled = !engine().extension.help.empty();
   if (auto* item = findCommand(ui.menuBar, menucmd::AutoForward)) item->checked = binding.autoForward;
   if (auto* item = findCommand(ui.menuBar, menucmd::ReadAloud)) {
     item->checked = engine().pageReader.on();
@@ -280,7 +283,9 @@ void renameDialogFor(uintptr_t maxLength, intptr_t blockPointer) {
     getVariable(request.variables[i].c_str(), value);
     current[i] = utf8(value);
   }
-  UiDialog dialog = renameDialog(request, current, maxLength > 0 && maxLength < 256 ? maxLength : 11);
+  const auto& layout = engine().module.renameLayout;
+  UiDialog dialog = renameDialog(request, current, maxLength > 0 && maxLength < 256 ? maxLength : 11,
+                                 layout ? &*layout : nullptr);
   for (std::string& label : dialog.fieldLabels) label = utf8(label.c_str());
   if (runModalDialog(dialog) == kAnswerOk && binding.ui.dialog) {
     const UiDialog& answered = *binding.ui.dialog;
@@ -346,7 +351,10 @@ platform::UiState& shellUi() { return binding.ui; }
 void prepareShellUi(bool headless) {
   binding.headless = headless;
   binding.ui = platform::UiState{};
-  binding.ui.menuBar = defaultMenuBar(!engine().extension.help.empty());
+  bool hasHelp = !engine().extension.help.empty();
+  // A game's module brings its menu bar; the engine's own items it lacks follow it.
+  const auto& moduleMenus = engine().module.menuBar;
+  binding.ui.menuBar = moduleMenus ? moduleMenuBar(*moduleMenus, hasHelp) : defaultMenuBar(hasHelp);
   binding.menuMode.store(engine().system.menuMode.load());
   binding.menuItemsEnabled.store(true);
   binding.autoForward = false;
@@ -455,6 +463,21 @@ void systemMenuFromUi() {
   if (fullScreenNow()) binding.ui.menuStripShown = true;
 }
 
+void checkForMemoryTools() {
+  const std::string tool = moduleFoundMemoryTool();
+  if (tool.empty()) return;
+  const std::string name = platform::utf8ToSjis(tool);
+  // Debug mode is the scenario writer's: a tool found there is only noted.
+  if (engine().config.debugMode.load()) {
+    trace(TraceLevel::Warning, "memory editor %s is running (debug mode: the game goes on)", name.c_str());
+    return;
+  }
+  trace(TraceLevel::Error, "memory editor %s is running: the game ends", name.c_str());
+  reportError(errorCode::Notice,
+              platform::utf8ToSjis("メモリを書き換えるツール（" + tool + "）が動いているため、ゲームを終了します。"));
+  engine().mainWindowQueue.post({wm::EndRequest, 0, 0});
+}
+
 void runMenuCommand(uint32_t command) {
   switch (command) {
     case menucmd::Skip: setSkipMode(); break;
@@ -517,6 +540,16 @@ bool chooseMenuItem(const std::string& label, std::string& note) {
     }
   }
   if (const platform::UiMenu* menu = findMenu(ui.menuBar, label)) {
+    if (menu->command != 0) {
+      // A command on the bar itself.
+      if (!menu->enabled) {
+        note = "menu item " + label + " is greyed";
+        return false;
+      }
+      ui.closeMenus = true;
+      runMenuCommand(menu->command);
+      return true;
+    }
     ui.menuToOpen = menu->title;
     if (fullScreenNow()) ui.menuStripShown = true;
     return true;
@@ -610,6 +643,10 @@ bool handleWindowEvent(const WindowEvent& event) {
     case WindowEvent::FocusLost:
       binding.altHeld = false;
       binding.ctrlHeld = false;
+      checkForMemoryTools();
+      break;
+    case WindowEvent::FocusGained:
+      checkForMemoryTools();
       break;
     case WindowEvent::TextEditing:
       placeComposition();

@@ -58,6 +58,9 @@ bool handleMainWindowMessage(const platform::Message& message, intptr_t& reply);
 // menus up to date (greyed items, check marks, the skip indicator).
 void serveShellUi();
 
+// UI thread, whenever the main window's activation changes: asks the module whether a memory
+// editor runs; one found ends the game (the player is told why), except in debug mode.
+void checkForMemoryTools();
 // UI thread: a menu command as the menu bar, the menu strip or a popup gives it.
 void runMenuCommand(uint32_t command);
 // UI thread: chooses the menu item labelled `label` (a menu's title opens that menu); false

@@ -254,3 +254,57 @@ TEST(ModuleRun, AMapTargetLongerThanAScenarioNameIsCut) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> menuWarnings(const ProgramRun& run) {
+  std::vector<std::string> out;
+  for (const std::string& line : logLines(run, "W"))
+    if (line.rfind("menu: ", 0) == 0 || line.rfind("button ", 0) == 0) out.push_back(line);
+  return out;
+}
+
+// With the module the menu bar is its menu 101: its menus and its top-level command are there,
+// and the engine's items it lacks (quick save, auto-forward) still are. Without a help document
+// its help item is greyed. Without the module there is no "ファイル".
+TEST(ModuleRun, TheMenuBarIsTheModulesWithTheEnginesOtherItemsBehind) {
+  const std::string actions =
+      "menu ファイル\nmenu 終了\nmenu 文章スキップ\nmenu 自動送り\nmenu 自動送り\nmenu ヘルプドキュメント表示\n"
+      "menu クイックセーブ\nclick\nmenu ゲームの終了\nbutton はい\n";
+  GameFixture game;
+  game.ini("START.TXT")
+      .extensionSettings("TITLE=\"Test\"\nSCREENSIZE=640,480\nMSGWND=0\nRESOURCE=\"NVQ_LYRE.DLL\"\n")
+      .file("MES/NVQ_LYRE.DLL", windowsLibrary())
+      .scenario("START.TXT", "<MSGOPEN>一<P>二<P>三<P>\n")
+      .file("actions.txt", bytesOf(actions));
+  ProgramRun run = runGame(game.dir(), {"--exit-on-stop", "--input", game.path("actions.txt").string()});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(menuWarnings(run), std::vector<std::string>{"menu: menu item ヘルプドキュメント表示 is greyed"});
+  EXPECT_TRUE(std::filesystem::exists(game.path("SAVE99.DAT"))) << "the engine's quick save is still on the bar";
+
+  GameFixture plain;
+  plain.ini("START.TXT")
+      .extensionSettings("TITLE=\"Test\"\nSCREENSIZE=640,480\nMSGWND=0\n")
+      .scenario("START.TXT", "<MSGOPEN>一<P>\n")
+      .file("actions.txt", bytesOf("menu ファイル\nclick\n"));
+  ProgramRun without = runGame(plain.dir(), {"--exit-on-stop", "--input", plain.path("actions.txt").string()});
+  EXPECT_EQ(without.exitCode, 0) << without.err;
+  EXPECT_EQ(menuWarnings(without), std::vector<std::string>{"menu: no menu item ファイル"});
+}
+
+// VALCHGDLG shows the module's dialog 107: its caption names it when a button it lacks is asked
+// for; its OK sets both names.
+TEST(ModuleRun, TheRenameDialogIsTheModulesDialog107) {
+  GameFixture game;
+  game.ini("START.TXT")
+      .extensionSettings("TITLE=\"Test\"\nSCREENSIZE=640,480\nMSGWND=0\nRESOURCE=\"NVQ_LYRE.DLL\"\n")
+      .file("MES/NVQ_LYRE.DLL", windowsLibrary())
+      .scenario("START.TXT", "<SET A=\"旧姓\"><VALCHGDLG ALT1=\"姓\" VAL1=A ALT2=\"名\" VAL2=B INPUTMAX=10><MSGOPEN>一<P>\n")
+      .file("actions.txt", bytesOf("button キャンセル\ntext 花子\nbutton OK\nclick\n"));
+  ProgramRun run = runGame(game.dir(), {"--exit-on-stop", "--input", game.path("actions.txt").string()});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(menuWarnings(run), std::vector<std::string>{"button キャンセル: not taken by the dialog 名前変更"});
+  EXPECT_EQ(varValue(run, "B"), "str\t花子");
+}
+
+}  // namespace

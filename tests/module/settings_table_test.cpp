@@ -1,6 +1,8 @@
 // The settings screen's layout: which button shows a value, the keyboard cursor, the font list.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "module/settings_table.h"
 
 namespace {
@@ -66,6 +68,33 @@ TEST(SettingsTable, TheFontListDropsMarkedFacesAndCutsNamesWhole) {
   EXPECT_EQ(lyre::fontRowAt(722, 530), 3);
   EXPECT_EQ(lyre::fontRowAt(723, 430), -1) << "the scroll buttons are not rows";
   EXPECT_EQ(lyre::fontRowAt(500, 531), -1);
+}
+
+}  // namespace
+
+namespace {
+
+// The headings stay on the panel (32, 96)-(736, 480) and cover no button, the face name (which
+// starts at y 400) or the font list, at the engine's largest usual label font (26 pixels, a
+// two-byte character as wide as high).
+TEST(SettingsTable, TheGroupHeadingsCoverNoButton) {
+  constexpr int32_t kHeight = 26;
+  ASSERT_EQ(lyre::settingLabels().size(), 9u) << "one per group, the font, and the skip buttons' words";
+  for (const lyre::SettingLabel& label : lyre::settingLabels()) {
+    const int32_t width = static_cast<int32_t>(std::strlen(label.text)) * kHeight / 2;
+    const int32_t right = label.x + width, bottom = label.y + kHeight + 1;
+    EXPECT_TRUE(label.x >= 32 && label.y >= 96 && right <= 736 && bottom <= 480) << label.x << "," << label.y;
+    for (const lyre::SettingButton& b : lyre::settingButtons())
+      EXPECT_TRUE(right <= b.x || label.x >= b.x + b.w || bottom <= b.y || label.y >= b.y + b.h)
+          << "heading at " << label.x << "," << label.y << " covers the button at " << b.x << "," << b.y;
+    EXPECT_TRUE(bottom <= 400 || label.x + width <= 444 || label.y >= 532) << "the face name and its list";
+    for (const lyre::SettingLabel& other : lyre::settingLabels()) {
+      if (&other == &label) continue;
+      const int32_t otherRight = other.x + static_cast<int32_t>(std::strlen(other.text)) * kHeight / 2;
+      EXPECT_TRUE(right <= other.x || label.x >= otherRight || bottom <= other.y || label.y >= other.y + kHeight + 1)
+          << "headings at " << label.x << "," << label.y << " and " << other.x << "," << other.y << " overlap";
+    }
+  }
 }
 
 }  // namespace
