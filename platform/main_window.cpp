@@ -774,6 +774,7 @@ void MainWindow::warpPointer(int x, int y) {
   // The centre of the game pixel, in window pixels, then in window coordinates.
   int ox = im.view.x + static_cast<int>((int64_t{x} * 2 + 1) * im.view.w / (2 * int64_t{im.gameW()}));
   int oy = im.view.y + static_cast<int>((int64_t{y} * 2 + 1) * im.view.h / (2 * int64_t{im.gameH()}));
+  im.magnifier.toOutput(x, y, ox, oy);  // a place the readable window shows is pointed at there
   im.windowToPixels(ox, oy, false);
   SDL_WarpMouseInWindow(im.window, ox, oy);
 }

@@ -26,6 +26,8 @@ void WindowMagnifier::configure(const MagnifiedArea& area, const FrameBox& view,
   pixel_ = magnifiedPixelSize(view, gameW, a.factor);
   if (a.w <= 0 || a.h <= 0 || pixel_ <= 0 || view.w <= 0 || view.h <= 0 || outW <= 0) return;
   const long long panelW = static_cast<long long>(a.w) * pixel_, panelH = static_cast<long long>(a.h) * pixel_;
+  panelW_ = panelW;
+  outW_ = outW;
   // Along the bottom of the picture; a panel taller than the picture loses its top rows.
   const int bottomEdge = view.y + view.h;
   panelTop_ = static_cast<int>(bottomEdge - panelH);
@@ -48,6 +50,19 @@ bool WindowMagnifier::toGame(int ox, int oy, int& gx, int& gy) const {
   if (!active() || ox < shown_.left || ox >= shown_.right || oy < shown_.top || oy >= shown_.bottom) return false;
   gx = area_.x + (ox - panelLeft_) / pixel_;
   gy = area_.y + (oy - panelTop_) / pixel_;
+  return true;
+}
+
+bool WindowMagnifier::toOutput(int gx, int gy, int& ox, int& oy) const {
+  if (!active() || gx < area_.x || gy < area_.y || gx >= area_.x + area_.w || gy >= area_.y + area_.h) return false;
+  long long along = static_cast<long long>(gx - area_.x) * pixel_ + pixel_ / 2;  // in the panel
+  // Panned, the pointer at x shows the panel's column x + excess × x / (outW − 1).
+  int x = pans_ ? static_cast<int>(along * (outW_ - 1) / (outW_ - 1 + panelW_ - outW_))
+                : static_cast<int>(panelLeft_ + along);
+  int y = panelTop_ + (gy - area_.y) * pixel_ + pixel_ / 2;
+  if (x < shown_.left || x >= shown_.right || y < shown_.top || y >= shown_.bottom) return false;
+  ox = x;
+  oy = y;
   return true;
 }
 

@@ -35,6 +35,10 @@ class WindowMagnifier {
   bool pans() const { return pans_; }
   // The game pixel shown at output pixel (ox, oy); false outside the panel.
   bool toGame(int ox, int oy, int& gx, int& gy) const;
+  // The output pixel at the centre of game pixel (gx, gy) in the panel; false when the panel does
+  // not show it. A panned panel is panned by a pointer put there so that it shows the pixel
+  // under it.
+  bool toOutput(int gx, int gy, int& ox, int& oy) const;
   // Draws the panel from `frame` (BGR rows, `frameStride` bytes apart) as 32-bit XRGB into `out`,
   // whose first byte is output pixel (outLeft, outTop) and whose rows are `outPitch` bytes apart.
   void draw(const uint8_t* frame, int frameStride, uint8_t* out, int outPitch, int outLeft = 0, int outTop = 0) const;
@@ -43,6 +47,8 @@ class WindowMagnifier {
   MagnifiedArea area_;
   int pixel_ = 0;  // output pixels per game pixel in the panel
   int panelLeft_ = 0, panelTop_ = 0;
+  long long panelW_ = 0;
+  int outW_ = 0;
   bool pans_ = false;
   PixelRect shown_;
 };

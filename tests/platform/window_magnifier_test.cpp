@@ -132,3 +132,26 @@ TEST(WindowMagnifier, NothingIsShownWithoutAnArea) {
     EXPECT_FALSE(magnifier.toGame(100, 99, gx, gy));
   }
 }
+
+// The game's pointer moves (a choice, a glide) land on the place the panel shows: with the
+// pointer put where toOutput says, the panel (panned by it) shows that game pixel under it.
+TEST(WindowMagnifier, APointerPutOnAGamePixelFindsItInThePanel) {
+  const FrameBox view{0, 0, 200, 100};
+  for (const MagnifiedArea& area : {MagnifiedArea{60, 80, 40, 16, 2}, MagnifiedArea{10, 80, 180, 18, 2},
+                                    MagnifiedArea{0, 70, 200, 30, 3}}) {
+    for (int gx = area.x; gx < area.x + area.w; gx += 7) {
+      WindowMagnifier magnifier;
+      magnifier.configure(area, view, 200, 200, 100, 0);
+      int ox = 0, oy = 0, x = 0, y = 0;
+      ASSERT_TRUE(magnifier.toOutput(gx, area.y + area.h - 1, ox, oy));
+      magnifier.configure(area, view, 200, 200, 100, ox);
+      ASSERT_TRUE(magnifier.toGame(ox, oy, x, y));
+      EXPECT_NEAR(x, gx, 1) << area.w;
+      EXPECT_EQ(y, area.y + area.h - 1);
+    }
+    WindowMagnifier magnifier;
+    magnifier.configure(area, view, 200, 200, 100, 0);
+    int ox = 0, oy = 0;
+    EXPECT_FALSE(magnifier.toOutput(area.x, area.y - 1, ox, oy)) << "above the area: not in the panel";
+  }
+}
