@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace platform {
 
@@ -69,18 +70,24 @@ bool WindowMagnifier::toOutput(int gx, int gy, int& ox, int& oy) const {
 void WindowMagnifier::draw(const uint8_t* frame, int frameStride, uint8_t* out, int outPitch, int outLeft,
                            int outTop) const {
   if (!active() || !frame || !out) return;
+  const size_t rowBytes = static_cast<size_t>(shown_.width()) * 4;
   for (int oy = shown_.top; oy < shown_.bottom; ++oy) {
-    const uint8_t* source = frame + static_cast<size_t>(area_.y + (oy - panelTop_) / pixel_) * frameStride;
     uint32_t* row = reinterpret_cast<uint32_t*>(out + static_cast<size_t>(oy - outTop) * outPitch) - outLeft;
-    int ox = shown_.left;
+    // The rows of one game row are alike: all but its first are copies.
+    if (oy > shown_.top && (oy - panelTop_) % pixel_ != 0) {
+      std::memcpy(row + shown_.left, reinterpret_cast<const uint8_t*>(row + shown_.left) - outPitch, rowBytes);
+      continue;
+    }
+    const uint8_t* source = frame + static_cast<size_t>(area_.y + (oy - panelTop_) / pixel_) * frameStride;
+    // One game pixel fills a run of `pixel_` output pixels (fewer at the clipped ends).
+    const int column = (shown_.left - panelLeft_) / pixel_;
+    const uint8_t* p = source + static_cast<size_t>(area_.x + column) * 3;
+    int ox = shown_.left, runEnd = std::min(shown_.right, panelLeft_ + (column + 1) * pixel_);
     while (ox < shown_.right) {
-      // One game pixel fills a run of `pixel_` output pixels (fewer at the clipped ends).
-      int column = (ox - panelLeft_) / pixel_;
-      int runEnd = std::min(shown_.right, panelLeft_ + (column + 1) * pixel_);
-      const uint8_t* p = source + static_cast<size_t>(area_.x + column) * 3;
-      uint32_t xrgb = p[0] | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16);
-      std::fill(row + ox, row + runEnd, xrgb);
-      ox = runEnd;
+      const uint32_t xrgb = p[0] | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16);
+      for (; ox < runEnd; ++ox) row[ox] = xrgb;
+      p += 3;
+      runEnd = std::min(shown_.right, runEnd + pixel_);
     }
   }
 }
