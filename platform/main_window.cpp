@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/sjis.h"
 #include "platform/update_region.h"
+#include "platform/window_magnifier.h"
 
 namespace platform {
 namespace {
@@ -162,6 +163,15 @@ struct MainWindow::Impl {
   std::atomic<bool> raiseRequested{false};
   std::atomic<int> pointerX{0}, pointerY{0};
 
+  // The readable window: the area the game asked to magnify (under frameLock until the UI thread
+  // takes it), the panel drawn over the picture, and the pointer's output column that pans it.
+  MagnifiedArea askedArea;
+  std::atomic<bool> areaAsked{false};
+  WindowMagnifier magnifier;
+  int pointerColumn = 0;
+  bool panelStale = false;  // the panel's content is drawn again on the next refresh
+  MagnifiedArea shownArea;
+
   int gameW() const { return options.width; }
   int gameH() const { return options.height; }
   size_t rowBytes() const { return static_cast<size_t>(gameW()) * 3; }
@@ -183,6 +193,7 @@ struct MainWindow::Impl {
 
   bool toGame(int wx, int wy, int& gx, int& gy) const {
     windowToPixels(wx, wy, true);
+    if (magnifier.toGame(wx, wy, gx, gy)) return true;  // the player points at what the panel shows
     return outputToGame(view, gameW(), gameH(), wx, wy, gx, gy);
   }
 
@@ -216,6 +227,7 @@ struct MainWindow::Impl {
     WindowEvent out;
     switch (ev.type) {
       case SDL_MOUSEMOTION:
+        notePointerColumn(ev.motion.x, ev.motion.y);
         out.type = WindowEvent::MouseMove;
         toGame(ev.motion.x, ev.motion.y, out.x, out.y);
         deliver(out, handler);
@@ -292,7 +304,7 @@ struct MainWindow::Impl {
   // The window is drawn again when the frame changed, when it must be drawn whole, or when the
   // overlay asks; at most once per display refresh.
   bool refreshWanted() {
-    if (needsRender || (overlay && overlay->needsRedraw())) return true;
+    if (needsRender || panelStale || areaAsked.load() || (overlay && overlay->needsRedraw())) return true;
     std::lock_guard guard(frameLock);
     return !changed.empty();
   }
@@ -337,6 +349,50 @@ struct MainWindow::Impl {
     }
   }
 
+  // A pan follows the pointer only while the panel is wider than the window.
+  void notePointerColumn(int wx, int wy) {
+    windowToPixels(wx, wy, true);
+    pointerColumn = wx;
+    if (magnifier.pans()) panelStale = true;
+  }
+
+  // Takes a newly asked area and lays the panel out for the present picture; true when the
+  // window must be drawn whole (the panel appeared, went or moved).
+  bool layOutPanel(int outW) {
+    if (areaAsked.exchange(false)) {
+      std::lock_guard guard(frameLock);
+      shownArea = askedArea;
+    }
+    PixelRect before = magnifier.shownRect();
+    int left = magnifier.panelLeft();
+    magnifier.configure(shownArea, view, outW, gameW(), gameH(), pointerColumn);
+    const PixelRect& after = magnifier.shownRect();
+    if (magnifier.panelLeft() != left) panelStale = true;
+    return before.left != after.left || before.top != after.top || before.right != after.right ||
+           before.bottom != after.bottom;
+  }
+
+  // The panel over the picture, from the composed frame as it is now.
+  void drawPanel(SDL_Surface* surface, bool xrgb) {
+    panelStale = false;
+    const PixelRect& r = magnifier.shownRect();
+    uint8_t* pixels = static_cast<uint8_t*>(surface->pixels);
+    std::lock_guard guard(frameLock);
+    if (xrgb) {
+      magnifier.draw(composed.data(), static_cast<int>(rowBytes()), pixels, surface->pitch);
+    } else {
+      scratch.resize(static_cast<size_t>(r.width()) * r.height());
+      magnifier.draw(composed.data(), static_cast<int>(rowBytes()), reinterpret_cast<uint8_t*>(scratch.data()),
+                     r.width() * 4, r.left, r.top);
+      SDL_ConvertPixels(r.width(), r.height(), SDL_PIXELFORMAT_ARGB8888, scratch.data(), r.width() * 4,
+                        surface->format->format,
+                        pixels + static_cast<size_t>(r.top) * surface->pitch +
+                            static_cast<size_t>(r.left) * surface->format->BytesPerPixel,
+                        surface->pitch);
+    }
+    sent.push_back({r.left, r.top, r.width(), r.height()});
+  }
+
   void render() {
     lastRefreshUs = wallMicros();
     int strip = overlay ? overlay->topStripHeight() : 0;
@@ -352,6 +408,7 @@ struct MainWindow::Impl {
       needsRender = true;
     }
     if (overlay && overlay->needsRedraw()) needsRender = true;
+    if (layOutPanel(surface->w)) needsRender = true;
     const bool whole = needsRender;
     needsRender = false;
     const bool xrgb =
@@ -385,6 +442,7 @@ struct MainWindow::Impl {
         drawRects(surface, shown, xrgb);
       }
     }
+    if (magnifier.active() && (whole || panelStale || !sent.empty())) drawPanel(surface, xrgb);
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     // The overlay is drawn only with the whole window: while it asks for no redraw it covers the
     // strip alone, which a change of the picture does not touch.
@@ -616,6 +674,17 @@ void MainWindow::pumpEvents(uint32_t ms, const std::function<void(const WindowEv
 
 void MainWindow::wake() { wakeUiThread(); }
 
+void MainWindow::setMagnifiedArea(const MagnifiedArea& area) {
+  Impl& im = *impl_;
+  {
+    std::lock_guard guard(im.frameLock);
+    if (area == im.askedArea) return;
+    im.askedArea = area;
+  }
+  im.areaAsked.store(true);
+  wakeUiThread();
+}
+
 void MainWindow::setOverlay(WindowOverlay* overlay) {
   impl_->overlay = overlay;
   impl_->needsRender = true;
@@ -705,6 +774,7 @@ void MainWindow::warpPointer(int x, int y) {
   // The centre of the game pixel, in window pixels, then in window coordinates.
   int ox = im.view.x + static_cast<int>((int64_t{x} * 2 + 1) * im.view.w / (2 * int64_t{im.gameW()}));
   int oy = im.view.y + static_cast<int>((int64_t{y} * 2 + 1) * im.view.h / (2 * int64_t{im.gameH()}));
+  im.magnifier.toOutput(x, y, ox, oy);  // a place the readable window shows is pointed at there
   im.windowToPixels(ox, oy, false);
   SDL_WarpMouseInWindow(im.window, ox, oy);
 }

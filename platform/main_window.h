@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/frame_scaler.h"
+#include "platform/window_magnifier.h"
 
 namespace platform {
 
@@ -101,6 +102,11 @@ class MainWindow {
   // Any thread: hands `event` to the next pumpEvents as if it came from the system. Headless
   // windows never get pointer focus, so tests and scripted runs feed the pointer this way.
   void feedEvent(const WindowEvent& event);
+
+  // Any thread: the readable window's area of the frame, shown magnified along the bottom of the
+  // picture from the next refresh on (factor 0: none). The frame itself and presentedFrame stay
+  // as the game drew them.
+  void setMagnifiedArea(const MagnifiedArea& area);
 
   // UI thread: how the frame is scaled into the window.
   void setScaleMode(ScaleMode mode);

@@ -56,6 +56,16 @@ void applyDesktopStyle() {
 // The title bar of a dialog shows white text on blue, as a desktop's active window does.
 void pushTitleText() { ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1, 1, 1, 1)); }
 
+// A tooltip that wraps within the window, so that a long reason stays readable.
+void showTooltip(const std::string& text) {
+  float room = ImGui::GetMainViewport()->Size.x - 2 * ImGui::GetStyle().WindowPadding.x - 16.0f;
+  ImGui::BeginTooltip();
+  ImGui::PushTextWrapPos(std::clamp(room, 120.0f, 520.0f));
+  ImGui::TextUnformatted(text.c_str());
+  ImGui::PopTextWrapPos();
+  ImGui::EndTooltip();
+}
+
 // The label as ImGui shows it: the "(&Y)" mnemonic becomes "(Y)", a lone "&" goes.
 std::string shownLabel(const std::string& label) {
   std::string out;
@@ -178,8 +188,7 @@ struct UiOverlay::Impl {
         }
         if (ImGui::MenuItem(item.label.c_str(), nullptr, item.checkable && item.checked, item.enabled))
           state.chosenCommands.push_back(item.command);
-        if (!item.tooltip.empty() && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
-          ImGui::SetTooltip("%s", item.tooltip.c_str());
+        if (!item.tooltip.empty() && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) showTooltip(item.tooltip);
       }
       ImGui::EndMenu();
     }

@@ -38,7 +38,10 @@ void MessageWindow::setOpen(bool open) {
   open_ = open;
 }
 
-bool MessageWindow::translucent() const { return engine().messageSettings.msgTrans.load() != 0; }
+bool MessageWindow::translucent() const {
+  const MessageSettings& settings = engine().messageSettings;
+  return settings.msgTrans.load() != 0 && settings.readableWindow.load() == 0;
+}
 
 void MessageWindow::applyUserSettings() {
   if (isSkinned()) return;  // a skin brings its own colours

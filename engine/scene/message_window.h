@@ -31,6 +31,9 @@ struct MessageSettings {
   std::atomic<uint32_t> msgBkColor{0xA07050};  // window colour, 0xRRGGBB (red 160, green 112, blue 80)
   std::atomic<int32_t> msgTrans{1};            // 1: the window tints the scene; 0: solid colour
   std::atomic<int32_t> msgSpeed{50};           // ms between typed characters
+  // The readable window: 0 off; else the window is solid whatever msgTrans says, and the window
+  // shows its picture magnified by this whole factor (2 to 4; 1 only makes it solid).
+  std::atomic<int32_t> readableWindow{0};
   // Initialisation-file keys of the built-in window (section GameData).
   std::atomic<int32_t> clickMarkCount{16};   // frames
   std::atomic<int32_t> clickMarkSpeed{100};  // ms per frame

@@ -20,6 +20,7 @@
 #include "engine/engine.h"
 #include "engine/shell/extension_settings.h"
 #include "engine/shell/module_links.h"
+#include "engine/shell/readable_window.h"
 #include "engine/core/report.h"
 #include "engine/shell/user_settings.h"
 #include "engine/shell/shell_ui.h"
@@ -43,7 +44,11 @@ class MainWindowTarget : public PresentTarget {
  public:
   void present(const uint8_t* pixels, int32_t stride, int32_t width, int32_t height, int32_t x, int32_t y, int32_t w,
                int32_t h) override {
-    if (platform::MainWindow* window = mainWindow()) window->present(pixels, stride, width, height, x, y, w, h);
+    platform::MainWindow* window = mainWindow();
+    if (!window) return;
+    // The game thread's frame tells where its message window is; a repaint shows the same frame.
+    if (!onUiThread()) window->setMagnifiedArea(readableWindowArea());
+    window->present(pixels, stride, width, height, x, y, w, h);
   }
   void setFullScreen(bool on) override {
     if (platform::MainWindow* window = mainWindow()) window->setFullScreen(on);

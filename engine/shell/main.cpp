@@ -1,4 +1,5 @@
 // The program nvq: plays the game in GAME_DIR.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -6,6 +7,7 @@
 
 #include "engine/check/game_check.h"
 #include "engine/shell/startup.h"
+#include "engine/shell/user_settings.h"
 #include "platform/files.h"
 
 namespace {
@@ -37,6 +39,8 @@ constexpr char kUsage[] =
     "  --text-log FILE   write the same JSON lines to FILE\n"
     "  --safe-flashes    soft, rare flashes and small shakes, for players sensitive to flashing\n"
     "  --read-aloud      read each page aloud through speech-dispatcher when it has no voice\n"
+    "  --readable-window [N]  a solid message window, shown N times larger (2 to 4, default 2; 1:\n"
+    "                    solid only) along the bottom of the picture, for players with low vision\n"
     "  --allow-game-module  run a native extension module found in the game's files (code from the\n"
     "                    game, not from this program); without it the engine's own module is used\n"
     "  --seed N          seed the random generator with N (default: the time), so that runs repeat\n"
@@ -77,6 +81,14 @@ int main(int argc, char** argv) {
       options.allowGameModule = true;
     } else if (arg == "--safe-flashes") {
       options.safeFlashes = true;
+    } else if (arg == "--readable-window") {
+      options.readableWindow = static_cast<int>(kDefaultReadableFactor);
+      // The factor is optional: a following single digit is it.
+      if (i + 1 < argc && std::strlen(argv[i + 1]) == 1 && std::isdigit(static_cast<unsigned char>(argv[i + 1][0]))) {
+        options.readableWindow = argv[++i][0] - '0';
+        if (options.readableWindow < 1 || options.readableWindow > static_cast<int>(kMostReadableFactor))
+          return usageError("--readable-window takes a factor from 1 to 4");
+      }
     } else if (arg == "--autoclick") {
       options.autoclick = true;
     } else if (arg == "--debug-check") {

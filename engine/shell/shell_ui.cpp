@@ -49,7 +49,8 @@ std::vector<UiMenu> defaultMenuBar(bool hasHelpDocument) {
                  {item("文章スキップ", menucmd::Skip), checkItem("自動送り", menucmd::AutoForward, false),
                   checkItem("未読の文章もスキップ", menucmd::SkipAllText, false), separator(),
                   item("文章をコピー (Ctrl+C)", menucmd::CopyPage), checkItem("読み上げ (V)", menucmd::ReadAloud, false),
-                  checkItem("点滅を抑える", menucmd::SafeFlashes, false), separator(), item("画面切り替え", menucmd::SwitchDisplay)}});
+                  checkItem("点滅を抑える", menucmd::SafeFlashes, false),
+                  checkItem("読みやすい窓 (大きな文字)", menucmd::ReadableWindow, false), separator(), item("画面切り替え", menucmd::SwitchDisplay)}});
   UiMenu help{"ヘルプ(&H)", {}};
   if (hasHelpDocument) help.items.push_back(item("ヘルプドキュメント表示", menucmd::Help));
   else help.items.push_back(item("操作方法", menucmd::KeyReference));

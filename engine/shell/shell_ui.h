@@ -19,7 +19,7 @@ constexpr uint32_t Skip = 40001, SwitchDisplay = 40007, ReturnToTitle = 40014, E
 // reference. Below the slot popup's numbers (40192 + slot, 40448 + slot).
 constexpr uint32_t QuickSave = 40100, QuickLoad = 40101, AutoForward = 40102, SkipAllText = 40103,
                    KeyReference = 40104, CopyPage = 40105, ReadAloud = 40106,
-                   SafeFlashes = 40107;
+                   SafeFlashes = 40107, ReadableWindow = 40108;
 }  // namespace menucmd
 
 // Results of the yes/no dialog.

@@ -231,6 +231,8 @@ std::string socketNameFor(const std::filesystem::path& gameDir) {
 bool startReadingAids(Engine& owner, const RunOptions& options) {
   const UserSettings& settings = owner.userSettings;
   owner.config.safeFlashes = options.safeFlashes || settings.safeFlashes != 0;
+  owner.messageSettings.readableWindow =
+      options.readableWindow >= 0 ? options.readableWindow : static_cast<int32_t>(settings.readableWindow);
   if ((options.readAloud || settings.readAloud != 0) && !options.headless) {
     std::string why;
     if (!owner.pageReader.setOn(true, why)) std::fprintf(stderr, "nvq: pages are not read aloud: %s\n", why.c_str());

@@ -24,6 +24,7 @@ struct RunOptions {
   std::string textLog;     // the text stream written to a file
   bool safeFlashes = false;  // photosensitivity-safe effects
   bool readAloud = false;    // pages read aloud through the speech service
+  int readableWindow = -1;   // the readable window's factor (0 off); -1: as the user settings say
   bool allowGameModule = false;  // a native extension module from the game's files may run
   bool exitOnStop = false;
   int64_t timeoutMs = -1;  // wall time; -1 none

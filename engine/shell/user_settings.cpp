@@ -42,6 +42,8 @@ void UserSettings::load(const std::string& registryKey, uint32_t fullScreenDefau
     number("WindowHeight", s.windowHeight);
     number("SafeFlashes", s.safeFlashes);
     number("ReadAloud", s.readAloud);
+    number("ReadableWindow", s.readableWindow);
+    if (s.readableWindow > kMostReadableFactor) s.readableWindow = kMostReadableFactor;
     s.safeFlashes = s.safeFlashes != 0 ? 1 : 0;
     s.readAloud = s.readAloud != 0 ? 1 : 0;
     if (auto v = store.getString("TextSocket")) s.textSocket = *v;
@@ -80,6 +82,7 @@ bool UserSettings::save(const std::string& registryKey, const std::filesystem::p
   }
   store.setNumber("SafeFlashes", s.safeFlashes);
   store.setNumber("ReadAloud", s.readAloud);
+  store.setNumber("ReadableWindow", s.readableWindow);
   store.setString("TextSocket", s.textSocket);
   store.setString("TextLog", s.textLog);
   store.setString("InstallFolder", platform::utf8ToSjis(installFolder.string()));

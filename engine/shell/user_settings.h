@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <string>
 
+// The readable window's factors: the largest, and the one it is turned on with by default.
+constexpr uint32_t kMostReadableFactor = 4, kDefaultReadableFactor = 2;
+
 struct UserSettings {
   uint32_t cdPlay = 1;
   uint32_t fullScreen = 1;            // default: FULLSCREENMODE=
@@ -30,6 +33,8 @@ struct UserSettings {
   // socket ("default": the private runtime folder) and file (empty: none).
   uint32_t safeFlashes = 0, readAloud = 0;
   std::string textSocket, textLog;
+  // The readable window: 0 off, else the factor its text is magnified by (1 to 4).
+  uint32_t readableWindow = 0;
 
   // Replaces these with the settings of `registryKey` (may be empty: all defaults).
   void load(const std::string& registryKey, uint32_t fullScreenDefault);

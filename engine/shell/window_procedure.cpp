@@ -21,6 +21,8 @@
 #include "engine/script/variables.h"
 #include "engine/shell/module_links.h"
 #include "engine/shell/player_actions.h"
+#include "engine/shell/readable_window.h"
+#include "engine/shell/user_settings.h"
 #include "engine/screen_capture.h"
 #include "engine/shell/text_stream.h"
 #include "engine/shell/shell_ui.h"
@@ -30,6 +32,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/sjis.h"
+#include "platform/speech.h"
 #include "platform/threads.h"
 
 namespace {
@@ -55,6 +58,7 @@ struct MainWindowBinding {
   std::atomic<int> menuMode{1};
   std::atomic<bool> menuItemsEnabled{true};
   bool autoForward = false;
+  int32_t readableFactor = static_cast<int32_t>(kDefaultReadableFactor);  // the readable window's, when it is off
   uint32_t autoForwardSince = 0;
   std::unique_ptr<platform::ColourCursors> cursors;  // engine clock when the current page wait was first seen; 0 none
 };
@@ -108,6 +112,8 @@ void refreshMenuItems() {
     item->tooltip = item->enabled ? "" : "読み上げできません: " + binding.readAloudWhy;
   }
   if (auto* item = findCommand(ui.menuBar, menucmd::SafeFlashes)) item->checked = engine().config.safeFlashes.load();
+  if (auto* item = findCommand(ui.menuBar, menucmd::ReadableWindow))
+    item->checked = engine().messageSettings.readableWindow.load() != 0;
   if (auto* item = findCommand(ui.menuBar, menucmd::SkipAllText)) item->checked = engine().waits.msgSkip.load() != 0;
   if (auto* item = findCommand(ui.menuBar, menucmd::SwitchDisplay))
     item->label = fullScreenNow() ? "画面切り替え (ウィンドウ)" : "画面切り替え (全画面)";
@@ -181,6 +187,23 @@ void toggleSafeFlashes() {
     engine().userSettings.safeFlashes = on ? 1 : 0;
   }
   noteInLog(on ? "safe flashes on" : "safe flashes off");
+}
+
+// The readable window, kept in the user settings; turned on again with the factor it had.
+void toggleReadableWindow() {
+  MessageSettings& settings = engine().messageSettings;
+  int32_t factor = settings.readableWindow.load();
+  if (factor != 0) binding.readableFactor = factor;
+  bool on = factor == 0;
+  {
+    GamePause pause(1000);
+    settings.readableWindow = on ? binding.readableFactor : 0;
+    engine().userSettings.readableWindow = static_cast<uint32_t>(settings.readableWindow.load());
+    // The window is drawn again solid or as before, at the end of the game thread's step.
+    engine().state.redrawRequest.store(1);
+    if (platform::MainWindow* window = mainWindow()) window->setMagnifiedArea(readableWindowArea());
+  }
+  noteInLog(on ? "readable window on" : "readable window off");
 }
 
 void toggleAutoForward() {
@@ -360,6 +383,11 @@ void prepareShellUi(bool headless) {
   binding.autoForward = false;
   binding.autoForwardSince = 0;
   binding.altHeld = binding.returnTakenByAlt = false;
+  // A build without speech support says so on the greyed item from the start, not only once the
+  // player has tried to turn reading on.
+  binding.readAloudWhy.clear();
+  if (!platform::speechInBuild()) platform::Speech().open(binding.readAloudWhy);
+  if (int32_t factor = engine().messageSettings.readableWindow.load(); factor > 0) binding.readableFactor = factor;
   refreshMenuItems();
 }
 
@@ -506,6 +534,7 @@ void runMenuCommand(uint32_t command) {
     case menucmd::CopyPage: copyPage(); break;
     case menucmd::ReadAloud: toggleReadAloud(); break;
     case menucmd::SafeFlashes: toggleSafeFlashes(); break;
+    case menucmd::ReadableWindow: toggleReadableWindow(); break;
     case menucmd::SkipAllText: {
       int32_t all = engine().waits.msgSkip.load() != 0 ? 0 : 1;
       engine().waits.msgSkip.store(all);

@@ -252,3 +252,25 @@ TEST(ProgramRun, FileChkKnowsAPictureShownInAnEarlierRun) {
 }
 
 }  // namespace
+
+TEST(ProgramRun, TheReadableWindowTakesAnOptionalWholeFactor) {
+  GameFixture game;
+  GameFixture::simple(game, "<MSGOPEN>text<P>");
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+  } cases[] = {
+      {{"--readable-window"}, 0},       // the factor left out: the game folder follows at once
+      {{"--readable-window", "1"}, 0},  // solid only
+      {{"--readable-window", "4"}, 0},
+      {{"--readable-window", "0"}, 2},
+      {{"--readable-window", "5"}, 2},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--headless", "--autoclick", "--exit-on-stop"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back(game.dir().string());
+    ProgramRun run = runProgram(builtProgram("nvq"), args, {"XDG_CONFIG_HOME=" + (game.dir() / "settings").string()});
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.args.back() << ": " << run.err;
+  }
+}

@@ -274,3 +274,102 @@ TEST(WindowScreenshots, DebugModeShowsTheToolsWindowWithItsFourPanes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pixel of the image at (x, y) as 0xRRGGBB.
+uint32_t rgbAt(const Image& image, int x, int y) {
+  const uint8_t* p = &image.rgb[(static_cast<size_t>(y) * image.width + x) * 3];
+  return static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
+}
+
+// The white cores of the glyphs in the box: where the text was laid out.
+std::vector<int> whitePixels(const Image& image, int x0, int y0, int w, int h) {
+  std::vector<int> at;
+  for (int y = y0; y < y0 + h; ++y)
+    for (int x = x0; x < x0 + w; ++x)
+      if (rgbAt(image, x, y) == 0xFFFFFF) at.push_back(y * image.width + x);
+  return at;
+}
+
+// The readable window: off, the window shows exactly the composed frame; on (by the option or
+// the menu), the composed frame keeps its layout with the window solid, and the window shows the
+// message window's area magnified twice along the bottom of the picture, the rest unchanged.
+TEST(WindowScreenshots, TheReadableWindowIsSolidAndMagnifiedOnlyInThePresentation) {
+  if (onPath("xvfb-run").empty() && !std::getenv("DISPLAY")) GTEST_SKIP() << "no display server and no xvfb-run";
+  fs::path out = fs::path(NVQ_BINARY_DIR) / "tests" / "e2e" / "screenshots";
+  fs::create_directories(out);
+  auto runWith = [&](const std::string& name, const std::string& moreActions, const std::vector<std::string>& extra,
+                     std::string& log, std::string& kept) {
+    GameFixture game;
+    game.ini("START.TXT");
+    game.extensionSettings("TITLE=\"読みやすい窓\"\nKEY=\"\\NVQ\\Readable\"\nSCREENSIZE=640,480\nMSGWND=0\nFULLSCREENMODE=0\n");
+    game.scenario("START.TXT", "<BACKGROUND SRC=\"#E0E0FF\"><MSGOPEN>一行目の文章です。読みやすい窓の試験をしています。"
+                               "<BR>二行目<P>二ページ目<P>");
+    // The pointer at the left edge: a panel wider than the window shows the start of the lines.
+    std::string actions = "move 0 100\nwait 300\nshot " + (out / (name + "_frame.png")).string() + "\nscreen " +
+                          (out / (name + ".png")).string() + "\n" + moreActions + "quit\n";
+    game.file("input.txt", bytesOf(actions));
+    ProgramRun run = runInWindow(game.dir(), game.path("input.txt"), extra);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    for (const std::string& line : [&] {
+           std::vector<std::string> lines;
+           std::string all = readText(game.path("run.log"));
+           for (size_t at = 0, end; at < all.size(); at = end + 1) {
+             end = all.find('\n', at);
+             if (end == std::string::npos) end = all.size();
+             lines.push_back(all.substr(at, end - at));
+           }
+           return lines;
+         }())
+      if (line.rfind("T\t", 0) == 0) log += line + "\n";
+    if (fs::exists(game.path("settings")))
+      for (const auto& entry : fs::recursive_directory_iterator(game.path("settings")))
+        if (entry.is_regular_file()) kept += readText(entry.path());
+  };
+  std::string offLog, onLog, offKept, onKept;
+  runWith("readable_off", "menu 読みやすい窓 (大きな文字)\nwait 300\nscreen " + (out / "readable_menu.png").string() + "\n", {},
+          offLog, offKept);
+  runWith("readable_on", "", {"--readable-window", "2"}, onLog, onKept);
+  EXPECT_FALSE(offLog.empty());
+  EXPECT_EQ(offLog, onLog) << "the page's text runs are the same";
+  EXPECT_NE(offKept.find("\"ReadableWindow\" = number 2"), std::string::npos) << "the menu's choice is kept: " << offKept;
+  EXPECT_NE(onKept.find("\"ReadableWindow\" = number 0"), std::string::npos) << "the option is for its run only";
+
+  Image offFrame, off, onFrame, on, menu;
+  ASSERT_TRUE(readPng(out / "readable_off_frame.png", offFrame));
+  ASSERT_TRUE(readPng(out / "readable_off.png", off));
+  ASSERT_TRUE(readPng(out / "readable_on_frame.png", onFrame));
+  ASSERT_TRUE(readPng(out / "readable_on.png", on));
+  ASSERT_TRUE(readPng(out / "readable_menu.png", menu));
+  constexpr int kBar = 24;
+  ASSERT_EQ(off.width, 640);
+  ASSERT_EQ(off.height, 480 + kBar);
+  ASSERT_EQ(on.width, 640);
+  ASSERT_EQ(on.height, 480 + kBar);
+
+  // Off: the window shows the composed frame as it is, translucent window and all.
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) ASSERT_EQ(rgbAt(off, x, y + kBar), rgbAt(offFrame, x, y)) << x << "," << y;
+  EXPECT_EQ(rgbAt(offFrame, 600, 450), 0x8C624F) << "the light scene tinted by the window colour";
+
+  // On: the composed frame has the window solid in its own colour, the text laid out as before.
+  EXPECT_EQ(rgbAt(onFrame, 600, 450), 0xA07050);
+  EXPECT_EQ(whitePixels(onFrame, 22, 350, 591, 111), whitePixels(offFrame, 22, 350, 591, 111));
+  EXPECT_FALSE(whitePixels(onFrame, 22, 350, 591, 111).empty());
+
+  // The window's area (22, 350, 591 × 111) is shown with 2 × 2 pixels along the bottom of the
+  // picture from its left end (the pointer is at the left); above it the picture is unchanged.
+  constexpr int kAreaX = 22, kAreaY = 350, kAreaH = 111, kTop = kBar + 480 - 2 * kAreaH;
+  for (int y = kBar; y < kTop; ++y)
+    for (int x = 0; x < 640; ++x) ASSERT_EQ(rgbAt(on, x, y), rgbAt(onFrame, x, y - kBar)) << x << "," << y;
+  for (int y = kTop; y < kBar + 480; ++y)
+    for (int x = 0; x < 640; ++x)
+      ASSERT_EQ(rgbAt(on, x, y), rgbAt(onFrame, kAreaX + x / 2, kAreaY + (y - kTop) / 2)) << x << "," << y;
+
+  // Turned on from the menu in a run without the option, the same panel comes.
+  for (int y = kTop; y < kBar + 480; y += 7)
+    for (int x = 0; x < 640; x += 5) ASSERT_EQ(rgbAt(menu, x, y), rgbAt(on, x, y)) << x << "," << y;
+}
+
+}  // namespace

@@ -1,0 +1,60 @@
+// The readable window's presentation: one rectangle of the game frame (the message window) shown
+// again, magnified by a whole factor with nearest-neighbour pixels, along the bottom of the
+// picture. The game frame itself is not touched; only the window's pixels are drawn over. A
+// panel wider than the window is panned by the pointer: at the left edge it shows the start of
+// the lines, at the right edge their end. No window-system calls: tests run it on plain memory.
+#pragma once
+#include <cstdint>
+
+#include "platform/frame_scaler.h"
+#include "platform/update_region.h"
+
+namespace platform {
+
+// The rectangle of the game frame to magnify, in game pixels, and the factor; factor 0 (or an
+// empty rectangle): nothing is magnified.
+struct MagnifiedArea {
+  int x = 0, y = 0, w = 0, h = 0;
+  int factor = 0;
+  bool operator==(const MagnifiedArea& o) const {
+    return x == o.x && y == o.y && w == o.w && h == o.h && factor == o.factor;
+  }
+  bool operator!=(const MagnifiedArea& o) const { return !(*this == o); }
+};
+
+class WindowMagnifier {
+ public:
+  // Lays the panel out for `area` of a gameW × gameH frame shown in `view` of an output
+  // `outW` pixels wide; `pointerX` (output pixels) pans a panel wider than the output.
+  void configure(const MagnifiedArea& area, const FrameBox& view, int outW, int gameW, int gameH, int pointerX);
+  bool active() const { return !shown_.empty(); }
+  // The output pixels the panel covers (empty when inactive).
+  const PixelRect& shownRect() const { return shown_; }
+  // Where the panel's first column starts in the output (left of 0 when it is panned).
+  int panelLeft() const { return panelLeft_; }
+  bool pans() const { return pans_; }
+  // The game pixel shown at output pixel (ox, oy); false outside the panel.
+  bool toGame(int ox, int oy, int& gx, int& gy) const;
+  // The output pixel at the centre of game pixel (gx, gy) in the panel; false when the panel does
+  // not show it. A panned panel is panned by a pointer put there so that it shows the pixel
+  // under it.
+  bool toOutput(int gx, int gy, int& ox, int& oy) const;
+  // Draws the panel from `frame` (BGR rows, `frameStride` bytes apart) as 32-bit XRGB into `out`,
+  // whose first byte is output pixel (outLeft, outTop) and whose rows are `outPitch` bytes apart.
+  void draw(const uint8_t* frame, int frameStride, uint8_t* out, int outPitch, int outLeft = 0, int outTop = 0) const;
+
+ private:
+  MagnifiedArea area_;
+  int pixel_ = 0;  // output pixels per game pixel in the panel
+  int panelLeft_ = 0, panelTop_ = 0;
+  long long panelW_ = 0;
+  int outW_ = 0;
+  bool pans_ = false;
+  PixelRect shown_;
+};
+
+// Output pixels per game pixel in the panel: `factor` times the picture's own scale, rounded,
+// and never less than `factor`.
+int magnifiedPixelSize(const FrameBox& view, int gameW, int factor);
+
+}  // namespace platform

@@ -1,0 +1,157 @@
+#include "platform/window_magnifier.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+using platform::FrameBox;
+using platform::MagnifiedArea;
+using platform::WindowMagnifier;
+
+namespace {
+
+// A frame whose every pixel tells where it is: blue the column, green the row.
+struct Frame {
+  int width, height;
+  std::vector<uint8_t> bytes;
+  Frame(int w, int h) : width(w), height(h), bytes(static_cast<size_t>(w) * h * 3) {
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        uint8_t* p = &bytes[(static_cast<size_t>(y) * w + x) * 3];
+        p[0] = static_cast<uint8_t>(x);
+        p[1] = static_cast<uint8_t>(y);
+        p[2] = 7;
+      }
+  }
+  uint32_t xrgb(int x, int y) const {
+    const uint8_t* p = &bytes[(static_cast<size_t>(y) * width + x) * 3];
+    return p[0] | (p[1] << 8) | (p[2] << 16);
+  }
+};
+
+constexpr uint32_t kUntouched = 0xDEADBEEF;
+
+}  // namespace
+
+// Every output pixel of the panel shows the game pixel the inverse mapping names, whole game
+// pixels are squares of the factor times the picture's scale, the panel sits on the bottom of
+// the picture, and nothing outside it is drawn.
+TEST(WindowMagnifier, DrawsTheAreaAsWholePixelSquaresAlongTheBottomOfThePicture) {
+  struct Case {
+    const char* name;
+    FrameBox view;
+    int outW, outH;
+    MagnifiedArea area;
+    int pointerX;
+    int pixel;  // expected output pixels per game pixel
+  } cases[] = {
+      {"unscaled, fits, centred under the area", {0, 0, 200, 100}, 200, 100, {60, 80, 40, 16, 2}, 0, 2},
+      {"twice scaled picture with a strip above", {0, 24, 400, 200}, 400, 224, {60, 80, 40, 16, 3}, 0, 6},
+      {"letterboxed: the bars take part of a wide panel", {100, 0, 200, 100}, 400, 100, {10, 90, 180, 10, 2}, 0, 2},
+      {"wider than the output, pointer at the left", {0, 0, 200, 100}, 200, 100, {10, 80, 180, 18, 2}, 0, 2},
+      {"wider than the output, pointer at the right", {0, 0, 200, 100}, 200, 100, {10, 80, 180, 18, 2}, 199, 2},
+      {"taller than the picture loses its top rows", {0, 0, 200, 100}, 200, 100, {50, 40, 50, 60, 2}, 0, 2},
+      {"an area reaching past the frame is cut to it", {0, 0, 200, 100}, 200, 100, {150, 90, 80, 20, 2}, 0, 2},
+  };
+  const Frame frame(200, 100);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WindowMagnifier magnifier;
+    magnifier.configure(c.area, c.view, c.outW, frame.width, frame.height, c.pointerX);
+    ASSERT_TRUE(magnifier.active());
+    std::vector<uint32_t> out(static_cast<size_t>(c.outW) * c.outH, kUntouched);
+    magnifier.draw(frame.bytes.data(), frame.width * 3, reinterpret_cast<uint8_t*>(out.data()), c.outW * 4);
+    const platform::PixelRect& r = magnifier.shownRect();
+    EXPECT_EQ(r.bottom, c.view.y + c.view.h);
+    EXPECT_GE(r.top, c.view.y);
+    EXPECT_GE(r.left, 0);
+    EXPECT_LE(r.right, c.outW);
+    for (int y = 0; y < c.outH; ++y)
+      for (int x = 0; x < c.outW; ++x) {
+        uint32_t got = out[static_cast<size_t>(y) * c.outW + x];
+        int gx = 0, gy = 0;
+        if (!magnifier.toGame(x, y, gx, gy)) {
+          ASSERT_EQ(got, kUntouched) << x << "," << y;
+          continue;
+        }
+        ASSERT_GE(gx, c.area.x);
+        ASSERT_GE(gy, c.area.y);
+        ASSERT_LT(gx, std::min(c.area.x + c.area.w, frame.width));
+        ASSERT_LT(gy, std::min(c.area.y + c.area.h, frame.height));
+        ASSERT_EQ(got, frame.xrgb(gx, gy)) << x << "," << y;
+        // The next game pixel starts exactly `pixel` output pixels further on.
+        int nx = 0, ny = 0;
+        if (magnifier.toGame(x + c.pixel, y, nx, ny)) {
+          ASSERT_EQ(nx, gx + 1);
+        }
+      }
+    // The bottom row of the area is the bottom row of the picture; the last rows show it.
+    int gx = 0, gy = 0;
+    ASSERT_TRUE(magnifier.toGame(r.left, r.bottom - 1, gx, gy));
+    EXPECT_EQ(gy, std::min(c.area.y + c.area.h, frame.height) - 1);
+  }
+}
+
+// A panel that fits sits centred under the area; one that does not follows the pointer from the
+// start of the lines (pointer at the left edge) to their end (at the right edge).
+TEST(WindowMagnifier, AWidePanelIsPannedByThePointer) {
+  const Frame frame(200, 100);
+  const FrameBox view{0, 0, 200, 100};
+  WindowMagnifier magnifier;
+  int gx = 0, gy = 0;
+  magnifier.configure({60, 80, 40, 16, 2}, view, 200, 200, 100, 0);
+  EXPECT_EQ(magnifier.shownRect().left, 40);  // centre 80, 80 wide
+  EXPECT_FALSE(magnifier.pans());
+
+  magnifier.configure({10, 80, 180, 18, 2}, view, 200, 200, 100, 0);
+  EXPECT_TRUE(magnifier.pans());
+  ASSERT_TRUE(magnifier.toGame(0, 99, gx, gy));
+  EXPECT_EQ(gx, 10);
+  magnifier.configure({10, 80, 180, 18, 2}, view, 200, 200, 100, 199);
+  ASSERT_TRUE(magnifier.toGame(199, 99, gx, gy));
+  EXPECT_EQ(gx, 189);
+  magnifier.configure({10, 80, 180, 18, 2}, view, 200, 200, 100, 100);
+  ASSERT_TRUE(magnifier.toGame(100, 99, gx, gy));
+  EXPECT_NEAR(gx, 100, 1);  // the middle of the lines under the middle of the window
+}
+
+// Off, an empty area or one wholly outside the frame draws nothing and maps no point.
+TEST(WindowMagnifier, NothingIsShownWithoutAnArea) {
+  const Frame frame(200, 100);
+  const FrameBox view{0, 0, 200, 100};
+  for (const MagnifiedArea& area : {MagnifiedArea{}, MagnifiedArea{10, 10, 50, 20, 0}, MagnifiedArea{10, 10, 0, 20, 2},
+                                    MagnifiedArea{300, 10, 50, 20, 2}, MagnifiedArea{-80, 10, 50, 20, 2}}) {
+    WindowMagnifier magnifier;
+    magnifier.configure(area, view, 200, 200, 100, 0);
+    EXPECT_FALSE(magnifier.active());
+    std::vector<uint32_t> out(200 * 100, kUntouched);
+    magnifier.draw(frame.bytes.data(), 600, reinterpret_cast<uint8_t*>(out.data()), 800);
+    EXPECT_EQ(std::count(out.begin(), out.end(), kUntouched), 200 * 100);
+    int gx = 0, gy = 0;
+    EXPECT_FALSE(magnifier.toGame(100, 99, gx, gy));
+  }
+}
+
+// The game's pointer moves (a choice, a glide) land on the place the panel shows: with the
+// pointer put where toOutput says, the panel (panned by it) shows that game pixel under it.
+TEST(WindowMagnifier, APointerPutOnAGamePixelFindsItInThePanel) {
+  const FrameBox view{0, 0, 200, 100};
+  for (const MagnifiedArea& area : {MagnifiedArea{60, 80, 40, 16, 2}, MagnifiedArea{10, 80, 180, 18, 2},
+                                    MagnifiedArea{0, 70, 200, 30, 3}}) {
+    for (int gx = area.x; gx < area.x + area.w; gx += 7) {
+      WindowMagnifier magnifier;
+      magnifier.configure(area, view, 200, 200, 100, 0);
+      int ox = 0, oy = 0, x = 0, y = 0;
+      ASSERT_TRUE(magnifier.toOutput(gx, area.y + area.h - 1, ox, oy));
+      magnifier.configure(area, view, 200, 200, 100, ox);
+      ASSERT_TRUE(magnifier.toGame(ox, oy, x, y));
+      EXPECT_NEAR(x, gx, 1) << area.w;
+      EXPECT_EQ(y, area.y + area.h - 1);
+    }
+    WindowMagnifier magnifier;
+    magnifier.configure(area, view, 200, 200, 100, 0);
+    int ox = 0, oy = 0;
+    EXPECT_FALSE(magnifier.toOutput(area.x, area.y - 1, ox, oy)) << "above the area: not in the panel";
+  }
+}
