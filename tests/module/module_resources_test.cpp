@@ -171,7 +171,8 @@ TEST(ModuleResources, TheModulesMenuBarKeepsTheEnginesOtherItemsBehindIt) {
   std::vector<UiMenu> withHelp = moduleMenuBar(*bar, true);
   EXPECT_EQ(describe(withHelp),
             describe(*bar) + " | システム(&S): クイックセーブ/40100 クイックロード/40101 | 表示(&V): 自動送り/40102 "
-                             "未読の文章もスキップ/40103 - 文章をコピー (Ctrl+C)/40105 読み上げ (V)/40106 点滅を抑える/40107");
+                             "未読の文章もスキップ/40103 - 文章をコピー (Ctrl+C)/40105 読み上げ (V)/40106 点滅を抑える/40107 "
+                             "読みやすい窓 (大きな文字)/40108");
   // Without a help document the key reference joins the module's help menu.
   std::vector<UiMenu> withoutHelp = moduleMenuBar(*bar, false);
   const UiMenu* help = findMenu(withoutHelp, "ヘルプ");
