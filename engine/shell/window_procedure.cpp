@@ -273,12 +273,6 @@ void openHelpDocument() {
   if (!platform::startProcess({"xdg-open", path->string()})) noteInLog("help document: xdg-open could not start");
 }
 
-std::string versionText() {
-  std::string text = "Quillon2 with tarn2\r\n  Version " NVQ_VERSION_TEXT "\r\n  nvq: a portable visual novel engine\r\n\r\n";
-  const Config& config = engine().config;
-  for (int note : {0, 2, 1, 3}) text += utf8(config.packageNotes[static_cast<size_t>(note)].c_str()) + "\r\n";
-  return text;
-}
 
 void showVersion() {
   GamePause pause(1000);
@@ -354,6 +348,15 @@ void showSlotPopup(bool forLoad, bool withCancel) {
 }
 
 }  // namespace
+
+std::string versionText() {
+  std::string text = "Quillon2 with tarn2\r\n  Version " NVQ_VERSION_TEXT "\r\n  nvq: a portable visual novel engine\r\n\r\n";
+  const Config& config = engine().config;
+  for (int note : {0, 2, 1, 3}) text += utf8(config.packageNotes[static_cast<size_t>(note)].c_str()) + "\r\n";
+  // The extension module's report of the machine (processor, system, memory), when one is loaded.
+  if (std::string report = moduleSystemReport(); !report.empty()) text += "\r\n" + utf8(report.c_str());
+  return text;
+}
 
 void setMainWindow(platform::MainWindow* mainWindow) {
   binding.uiThread = std::this_thread::get_id();

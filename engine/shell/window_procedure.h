@@ -69,6 +69,9 @@ bool chooseMenuItem(const std::string& label, std::string& note);
 // UI thread: shows `dialog` modally and returns its result. Headless, the automation's next
 // `button` answers it, or else its focused button.
 int runModalDialog(platform::UiDialog dialog);
+// The version dialog's text (UTF-8): the engine, the package notes, and the loaded module's report
+// of the machine.
+std::string versionText();
 // UI thread: the exit confirmation of a close request.
 void confirmExit();
 // UI thread: switches between window and full screen with the pause handshake.

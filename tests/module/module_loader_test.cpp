@@ -14,6 +14,7 @@
 #include "engine/script/registration.h"
 #include "engine/script/variables.h"
 #include "engine/shell/module_loader.h"
+#include "engine/shell/window_procedure.h"
 #include "platform/files.h"
 #include "platform/shared_library.h"
 #include "tests/support/script_harness.h"
@@ -152,6 +153,21 @@ TEST(ModuleLoading, TheResourceDecidesWhichModuleRuns) {
     unloadExtensionModule();
     EXPECT_FALSE(engine().module.library.isOpen());
   }
+}
+
+// The version dialog closes with the module's report of the machine; without a module it has none.
+TEST(ModuleLoading, TheVersionTextEndsWithTheModulesReportOfTheMachine) {
+  GameFixture game;
+  game.file("MES/GAME.DLL", windowsLibraryBytes());
+  ScriptHarness harness(game);
+  EXPECT_EQ(versionText().find("MEMORY:"), std::string::npos);
+  engine().extension.resource = "GAME.DLL";
+  ASSERT_TRUE(loadExtensionModule({NVQ_OWN_MODULE, false}));
+  std::string text = versionText();
+  size_t memory = text.find("MEMORY:");
+  ASSERT_NE(memory, std::string::npos) << text;
+  EXPECT_EQ(text.compare(text.size() - 4, 4, "MB\r\n"), 0) << "the report is the text's last part";
+  unloadExtensionModule();
 }
 
 TEST(ModuleLoading, WithoutAResourceEntryThereIsNoModule) {
