@@ -16,6 +16,7 @@ void WindowMagnifier::configure(const MagnifiedArea& area, const FrameBox& view,
                                 int pointerX) {
   shown_ = {};
   pans_ = false;
+  pieces_.clear();
   // Only the part of the rectangle inside the frame counts.
   MagnifiedArea a = area;
   int right = std::min(a.x + a.w, gameW), bottom = std::min(a.y + a.h, gameH);
@@ -29,6 +30,7 @@ void WindowMagnifier::configure(const MagnifiedArea& area, const FrameBox& view,
   const long long panelW = static_cast<long long>(a.w) * pixel_, panelH = static_cast<long long>(a.h) * pixel_;
   panelW_ = panelW;
   outW_ = outW;
+  if (panelW > outW && foldLines(a, view, outW)) return;
   // Along the bottom of the picture; a panel taller than the picture loses its top rows.
   const int bottomEdge = view.y + view.h;
   panelTop_ = static_cast<int>(bottomEdge - panelH);
@@ -42,52 +44,114 @@ void WindowMagnifier::configure(const MagnifiedArea& area, const FrameBox& view,
     long long at = std::clamp(pointerX, 0, outW - 1);  // output column of the pointer
     panelLeft_ = static_cast<int>(-(outW > 1 ? excess * at / (outW - 1) : 0));
   }
+  pieces_.push_back({a.x, a.y, a.w, a.h, panelLeft_, panelTop_, -1});
   shown_ = {std::max(panelLeft_, 0), std::max(panelTop_, view.y),
             static_cast<int>(std::min<long long>(panelLeft_ + panelW, outW)), bottomEdge};
   if (shown_.empty()) shown_ = {};
 }
 
+bool WindowMagnifier::foldLines(const MagnifiedArea& a, const FrameBox& view, int outW) {
+  const int line = a.lineHeight, cell = a.cellWidth;
+  const int fits = outW / pixel_;  // game columns one piece may have
+  if (line <= 0 || cell <= 0 || fits < cell || a.textX < a.x || a.textX >= a.x + a.w || a.textY < a.y) return false;
+  const int lines = (a.y + a.h - a.textY) / line;
+  if (lines <= 0) return false;
+  // Only the text's columns are shown (the window's frame would stand between the pieces), with
+  // as much margin on the right as the text has on the left; each line is cut where a character
+  // may end: the text's start plus whole cells.
+  const int margin = std::min(a.textX - a.x, cell / 2);
+  const int end = std::max(a.textX + cell, a.x + a.w - (a.textX - a.x) + margin);
+  std::vector<int> cuts{a.textX - margin};
+  while (cuts.back() + fits < end) {
+    int cut = a.textX + (cuts.back() + fits - a.textX) / cell * cell;
+    if (cut <= cuts.back()) return false;
+    cuts.push_back(cut);
+  }
+  cuts.push_back(std::min(end, a.x + a.w));
+  const int pieces = static_cast<int>(cuts.size()) - 1;
+  int widest = 0;
+  for (int j = 0; j < pieces; ++j) widest = std::max(widest, cuts[j + 1] - cuts[j]);
+  const int panelW = widest * pixel_;
+  const int bottomEdge = view.y + view.h;
+  const long long panelH = static_cast<long long>(lines) * pieces * line * pixel_;
+  panelW_ = panelW;
+  panelLeft_ = std::clamp(view.x + (view.w - panelW) / 2, 0, outW - panelW);
+  panelTop_ = static_cast<int>(std::max<long long>(bottomEdge - panelH, -(1LL << 30)));
+  // The columns a shorter piece leaves show the margin left of the text, the window's ground.
+  const int fillX = a.textX > a.x ? a.textX - 1 : a.x;
+  for (int i = 0; i < lines; ++i)
+    for (int j = 0; j < pieces; ++j)
+      pieces_.push_back({cuts[j], a.textY + i * line, cuts[j + 1] - cuts[j], line, panelLeft_,
+                         panelTop_ + (i * pieces + j) * line * pixel_, fillX});
+  shown_ = {panelLeft_, std::max(panelTop_, view.y), panelLeft_ + panelW, bottomEdge};
+  if (shown_.empty()) {
+    shown_ = {};
+    pieces_.clear();
+  }
+  return true;
+}
+
+const WindowMagnifier::Piece* WindowMagnifier::pieceAt(int ox, int oy) const {
+  if (!active() || ox < shown_.left || ox >= shown_.right || oy < shown_.top || oy >= shown_.bottom) return nullptr;
+  for (const Piece& p : pieces_) {
+    long long spanW = p.fillX >= 0 ? panelW_ : static_cast<long long>(p.w) * pixel_;
+    if (oy >= p.outY && oy < p.outY + static_cast<long long>(p.h) * pixel_ && ox >= p.outX && ox < p.outX + spanW)
+      return &p;
+  }
+  return nullptr;
+}
+
 bool WindowMagnifier::toGame(int ox, int oy, int& gx, int& gy) const {
-  if (!active() || ox < shown_.left || ox >= shown_.right || oy < shown_.top || oy >= shown_.bottom) return false;
-  gx = area_.x + (ox - panelLeft_) / pixel_;
-  gy = area_.y + (oy - panelTop_) / pixel_;
+  const Piece* p = pieceAt(ox, oy);
+  if (!p) return false;
+  int column = (ox - p->outX) / pixel_;
+  gx = column < p->w ? p->x + column : p->fillX;
+  gy = p->y + (oy - p->outY) / pixel_;
   return true;
 }
 
 bool WindowMagnifier::toOutput(int gx, int gy, int& ox, int& oy) const {
   if (!active() || gx < area_.x || gy < area_.y || gx >= area_.x + area_.w || gy >= area_.y + area_.h) return false;
-  long long along = static_cast<long long>(gx - area_.x) * pixel_ + pixel_ / 2;  // in the panel
-  // Panned, the pointer at x shows the panel's column x + excess × x / (outW − 1).
-  int x = pans_ ? static_cast<int>(along * (outW_ - 1) / (outW_ - 1 + panelW_ - outW_))
-                : static_cast<int>(panelLeft_ + along);
-  int y = panelTop_ + (gy - area_.y) * pixel_ + pixel_ / 2;
-  if (x < shown_.left || x >= shown_.right || y < shown_.top || y >= shown_.bottom) return false;
-  ox = x;
-  oy = y;
-  return true;
+  for (const Piece& p : pieces_) {
+    if (gx < p.x || gx >= p.x + p.w || gy < p.y || gy >= p.y + p.h) continue;
+    long long along = static_cast<long long>(gx - p.x) * pixel_ + pixel_ / 2;  // in the piece
+    // Panned, the pointer at x shows the panel's column x + excess × x / (outW − 1).
+    int x = pans_ ? static_cast<int>(along * (outW_ - 1) / (outW_ - 1 + panelW_ - outW_))
+                  : static_cast<int>(p.outX + along);
+    int y = p.outY + (gy - p.y) * pixel_ + pixel_ / 2;
+    if (x < shown_.left || x >= shown_.right || y < shown_.top || y >= shown_.bottom) return false;
+    ox = x;
+    oy = y;
+    return true;
+  }
+  return false;
 }
 
 void WindowMagnifier::draw(const uint8_t* frame, int frameStride, uint8_t* out, int outPitch, int outLeft,
                            int outTop) const {
   if (!active() || !frame || !out) return;
-  const size_t rowBytes = static_cast<size_t>(shown_.width()) * 4;
-  for (int oy = shown_.top; oy < shown_.bottom; ++oy) {
-    uint32_t* row = reinterpret_cast<uint32_t*>(out + static_cast<size_t>(oy - outTop) * outPitch) - outLeft;
-    // The rows of one game row are alike: all but its first are copies.
-    if (oy > shown_.top && (oy - panelTop_) % pixel_ != 0) {
-      std::memcpy(row + shown_.left, reinterpret_cast<const uint8_t*>(row + shown_.left) - outPitch, rowBytes);
-      continue;
-    }
-    const uint8_t* source = frame + static_cast<size_t>(area_.y + (oy - panelTop_) / pixel_) * frameStride;
-    // One game pixel fills a run of `pixel_` output pixels (fewer at the clipped ends).
-    const int column = (shown_.left - panelLeft_) / pixel_;
-    const uint8_t* p = source + static_cast<size_t>(area_.x + column) * 3;
-    int ox = shown_.left, runEnd = std::min(shown_.right, panelLeft_ + (column + 1) * pixel_);
-    while (ox < shown_.right) {
-      const uint32_t xrgb = p[0] | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16);
-      for (; ox < runEnd; ++ox) row[ox] = xrgb;
-      p += 3;
-      runEnd = std::min(shown_.right, runEnd + pixel_);
+  for (const Piece& piece : pieces_) {
+    const long long spanW = piece.fillX >= 0 ? panelW_ : static_cast<long long>(piece.w) * pixel_;
+    const int left = static_cast<int>(std::max<long long>(piece.outX, shown_.left));
+    const int right = static_cast<int>(std::min<long long>(piece.outX + spanW, shown_.right));
+    const int top = std::max(piece.outY, shown_.top);
+    const int bottom = static_cast<int>(std::min<long long>(piece.outY + static_cast<long long>(piece.h) * pixel_, shown_.bottom));
+    if (left >= right || top >= bottom) continue;
+    const size_t rowBytes = static_cast<size_t>(right - left) * 4;
+    for (int oy = top; oy < bottom; ++oy) {
+      uint32_t* row = reinterpret_cast<uint32_t*>(out + static_cast<size_t>(oy - outTop) * outPitch) - outLeft;
+      // The rows of one game row are alike: all but its first are copies.
+      if (oy > top && (oy - piece.outY) % pixel_ != 0) {
+        std::memcpy(row + left, reinterpret_cast<const uint8_t*>(row + left) - outPitch, rowBytes);
+        continue;
+      }
+      const uint8_t* source = frame + static_cast<size_t>(piece.y + (oy - piece.outY) / pixel_) * frameStride;
+      // One game pixel fills a run of `pixel_` output pixels (fewer at the clipped ends).
+      for (int column = (left - piece.outX) / pixel_, ox = left; ox < right; ++column) {
+        const uint8_t* p = source + static_cast<size_t>(column < piece.w ? piece.x + column : piece.fillX) * 3;
+        const uint32_t xrgb = p[0] | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16);
+        for (int runEnd = std::min(right, piece.outX + (column + 1) * pixel_); ox < runEnd; ++ox) row[ox] = xrgb;
+      }
     }
   }
 }

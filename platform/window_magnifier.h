@@ -1,10 +1,13 @@
 // The readable window's presentation: one rectangle of the game frame (the message window) shown
 // again, magnified by a whole factor with nearest-neighbour pixels, along the bottom of the
 // picture. The game frame itself is not touched; only the window's pixels are drawn over. A
-// panel wider than the window is panned by the pointer: at the left edge it shows the start of
-// the lines, at the right edge their end. No window-system calls: tests run it on plain memory.
+// panel wider than the window is folded when the area says where its text lines are: each line
+// is cut at a character boundary into pieces that fit, and the pieces are stacked in reading
+// order. Without that, a wide panel is panned by the pointer. No window-system calls: tests run
+// it on plain memory.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "platform/frame_scaler.h"
 #include "platform/update_region.h"
@@ -12,12 +15,16 @@
 namespace platform {
 
 // The rectangle of the game frame to magnify, in game pixels, and the factor; factor 0 (or an
-// empty rectangle): nothing is magnified.
+// empty rectangle): nothing is magnified. Where the text lies, for folding: the first line's top
+// left corner, the line height and the narrowest character's width (a dual-width font's half
+// width); `lineHeight` 0 when unknown.
 struct MagnifiedArea {
   int x = 0, y = 0, w = 0, h = 0;
   int factor = 0;
+  int textX = 0, textY = 0, lineHeight = 0, cellWidth = 0;
   bool operator==(const MagnifiedArea& o) const {
-    return x == o.x && y == o.y && w == o.w && h == o.h && factor == o.factor;
+    return x == o.x && y == o.y && w == o.w && h == o.h && factor == o.factor && textX == o.textX && textY == o.textY &&
+           lineHeight == o.lineHeight && cellWidth == o.cellWidth;
   }
   bool operator!=(const MagnifiedArea& o) const { return !(*this == o); }
 };
@@ -25,7 +32,8 @@ struct MagnifiedArea {
 class WindowMagnifier {
  public:
   // Lays the panel out for `area` of a gameW × gameH frame shown in `view` of an output
-  // `outW` pixels wide; `pointerX` (output pixels) pans a panel wider than the output.
+  // `outW` pixels wide; `pointerX` (output pixels) pans a panel wider than the output that
+  // cannot be folded.
   void configure(const MagnifiedArea& area, const FrameBox& view, int outW, int gameW, int gameH, int pointerX);
   bool active() const { return !shown_.empty(); }
   // The output pixels the panel covers (empty when inactive).
@@ -33,6 +41,7 @@ class WindowMagnifier {
   // Where the panel's first column starts in the output (left of 0 when it is panned).
   int panelLeft() const { return panelLeft_; }
   bool pans() const { return pans_; }
+  bool folds() const { return pieces_.size() > 1; }
   // The game pixel shown at output pixel (ox, oy); false outside the panel.
   bool toGame(int ox, int oy, int& gx, int& gy) const;
   // The output pixel at the centre of game pixel (gx, gy) in the panel; false when the panel does
@@ -44,13 +53,24 @@ class WindowMagnifier {
   void draw(const uint8_t* frame, int frameStride, uint8_t* out, int outPitch, int outLeft = 0, int outTop = 0) const;
 
  private:
+  // A piece of the area and where its magnified copy starts in the output. The columns of a
+  // folded piece's row past its end show the row's `fillX` pixel (the window's margin).
+  struct Piece {
+    int x = 0, y = 0, w = 0, h = 0;
+    int outX = 0, outY = 0;
+    int fillX = -1;
+  };
   MagnifiedArea area_;
+  std::vector<Piece> pieces_;
   int pixel_ = 0;  // output pixels per game pixel in the panel
   int panelLeft_ = 0, panelTop_ = 0;
   long long panelW_ = 0;
   int outW_ = 0;
   bool pans_ = false;
   PixelRect shown_;
+
+  bool foldLines(const MagnifiedArea& a, const FrameBox& view, int outW);
+  const Piece* pieceAt(int ox, int oy) const;
 };
 
 // Output pixels per game pixel in the panel: `factor` times the picture's own scale, rounded,

@@ -1,7 +1,10 @@
 #include "engine/shell/readable_window.h"
 
+#include <algorithm>
+
 #include "engine/engine.h"
 #include "engine/scene/message_window.h"
+#include "engine/scene/text_layout.h"
 #include "engine/script/interpreter.h"
 
 platform::MagnifiedArea readableWindowArea() {
@@ -9,5 +12,12 @@ platform::MagnifiedArea readableWindowArea() {
   const MessageWindow* window = engine().messageWindow.get();
   if (factor < 2 || !window || !window->isOpen() || getMode() != mode::Script) return {};
   const BlitRect r = window->coveredArea();
-  return {r.x, r.y, r.w, r.h, factor};
+  // Where the text lines lie, so that a panel wider than the window folds them between
+  // characters: the place the first character is drawn, one font size per line, and the width of
+  // a full-width character (a fold between two half-width ones could cut a full-width one after
+  // an odd number of them; Japanese text is mostly full-width).
+  const BlitRect text = window->textRect();
+  const int32_t size = std::max(2, window->fontSize());
+  return {r.x,  r.y,  r.w, r.h, factor, text.x + 2 * window->margin(), text.y + window->margin(), size,
+          std::max(1, runWidth(2, size))};
 }

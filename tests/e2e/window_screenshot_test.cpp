@@ -306,7 +306,6 @@ TEST(WindowScreenshots, TheReadableWindowIsSolidAndMagnifiedOnlyInThePresentatio
     game.extensionSettings("TITLE=\"読みやすい窓\"\nKEY=\"\\NVQ\\Readable\"\nSCREENSIZE=640,480\nMSGWND=0\nFULLSCREENMODE=0\n");
     game.scenario("START.TXT", "<BACKGROUND SRC=\"#E0E0FF\"><MSGOPEN>一行目の文章です。読みやすい窓の試験をしています。"
                                "<BR>二行目<P>二ページ目<P>");
-    // The pointer at the left edge: a panel wider than the window shows the start of the lines.
     std::string actions = "move 0 100\nwait 300\nshot " + (out / (name + "_frame.png")).string() + "\nscreen " +
                           (out / (name + ".png")).string() + "\n" + moreActions + "quit\n";
     game.file("input.txt", bytesOf(actions));
@@ -358,14 +357,29 @@ TEST(WindowScreenshots, TheReadableWindowIsSolidAndMagnifiedOnlyInThePresentatio
   EXPECT_EQ(whitePixels(onFrame, 22, 350, 591, 111), whitePixels(offFrame, 22, 350, 591, 111));
   EXPECT_FALSE(whitePixels(onFrame, 22, 350, 591, 111).empty());
 
-  // The window's area (22, 350, 591 × 111) is shown with 2 × 2 pixels along the bottom of the
-  // picture from its left end (the pointer is at the left); above it the picture is unchanged.
-  constexpr int kAreaX = 22, kAreaY = 350, kAreaH = 111, kTop = kBar + 480 - 2 * kAreaH;
+  // The window's text is shown with 2 × 2 pixels along the bottom of the picture; above it the
+  // picture is unchanged. Its lines start at (46, 364), 26 high, with characters 24 wide: at
+  // twice the size the 640-pixel window holds 320 game columns, so each line is folded after 12
+  // characters, at 334, into the pieces 34..334 and 334..601 (12 columns of margin each side), and
+  // the three whole lines make six pieces of 52 rows, stacked from the top in reading order and
+  // centred (columns 20..620). A shorter piece's row ends in the margin's ground (column 45).
+  constexpr int kLines = 3, kLine = 26, kTextY = 364, kLeft = 20, kPanelW = 600;
+  constexpr int kTop = kBar + 480 - kLines * 2 * kLine * 2;
+  const int cuts[] = {34, 334, 601};
   for (int y = kBar; y < kTop; ++y)
     for (int x = 0; x < 640; ++x) ASSERT_EQ(rgbAt(on, x, y), rgbAt(onFrame, x, y - kBar)) << x << "," << y;
-  for (int y = kTop; y < kBar + 480; ++y)
-    for (int x = 0; x < 640; ++x)
-      ASSERT_EQ(rgbAt(on, x, y), rgbAt(onFrame, kAreaX + x / 2, kAreaY + (y - kTop) / 2)) << x << "," << y;
+  for (int y = kTop; y < kBar + 480; ++y) {
+    const int piece = (y - kTop) / (2 * kLine), line = piece / 2, part = piece % 2;
+    const int gy = kTextY + line * kLine + (y - kTop) % (2 * kLine) / 2;
+    for (int x = 0; x < 640; ++x) {
+      uint32_t expected = rgbAt(onFrame, x, y - kBar);  // beside the panel: the picture
+      if (x >= kLeft && x < kLeft + kPanelW) {
+        int gx = cuts[part] + (x - kLeft) / 2;
+        expected = rgbAt(onFrame, gx < cuts[part + 1] ? gx : 45, gy);
+      }
+      ASSERT_EQ(rgbAt(on, x, y), expected) << x << "," << y;
+    }
+  }
 
   // Turned on from the menu in a run without the option, the same panel comes.
   for (int y = kTop; y < kBar + 480; y += 7)

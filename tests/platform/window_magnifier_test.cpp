@@ -155,3 +155,61 @@ TEST(WindowMagnifier, APointerPutOnAGamePixelFindsItInThePanel) {
     EXPECT_FALSE(magnifier.toOutput(area.x, area.y - 1, ox, oy)) << "above the area: not in the panel";
   }
 }
+
+// A panel too wide for the window, whose text lines are known, is folded instead of panned: each
+// line is cut between characters into pieces that fit, stacked in reading order (line 1's
+// start, line 1's end, line 2's start...), without the window's frame, and the columns a short
+// piece leaves show the margin's ground. Pointer places map both ways.
+TEST(WindowMagnifier, AWidePanelFoldsItsLinesBetweenCharactersInReadingOrder) {
+  const Frame frame(200, 100);
+  const FrameBox view{0, 0, 200, 100};
+  // The window 10..190 × 80..98, its text from (14, 82): lines 8 high, characters 6 wide.
+  const MagnifiedArea area{10, 80, 180, 18, 2, 14, 82, 8, 6};
+  WindowMagnifier magnifier;
+  magnifier.configure(area, view, 200, frame.width, frame.height, 0);
+  ASSERT_TRUE(magnifier.active());
+  EXPECT_TRUE(magnifier.folds());
+  EXPECT_FALSE(magnifier.pans());
+  const platform::PixelRect& r = magnifier.shownRect();
+  EXPECT_EQ(r.bottom, 100);
+  EXPECT_LE(r.right - r.left, 200);
+
+  std::vector<uint32_t> out(200 * 100, kUntouched);
+  magnifier.draw(frame.bytes.data(), frame.width * 3, reinterpret_cast<uint8_t*>(out.data()), 200 * 4);
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 200; ++x) {
+      int gx = 0, gy = 0;
+      uint32_t got = out[static_cast<size_t>(y) * 200 + x];
+      if (!magnifier.toGame(x, y, gx, gy)) {
+        ASSERT_EQ(got, kUntouched) << x << "," << y;
+        continue;
+      }
+      ASSERT_EQ(got, frame.xrgb(gx, gy)) << x << "," << y;
+      ASSERT_GE(gy, 82) << "the frame above the text is left out";
+    }
+
+  // Four pieces of 8 × 2 output rows each, from the top: where each starts in the game. The cut
+  // at 110 is the text's start plus whole characters (14 + 16 × 6).
+  struct Start {
+    int x, y;
+  } expected[] = {{11, 82}, {110, 82}, {11, 90}, {110, 90}};
+  for (int piece = 0; piece < 4; ++piece) {
+    int gx = 0, gy = 0;
+    ASSERT_TRUE(magnifier.toGame(r.left, r.top + piece * 16, gx, gy)) << piece;
+    EXPECT_EQ(gx, expected[piece].x) << piece;
+    EXPECT_EQ(gy, expected[piece].y) << piece;
+  }
+  // The second piece is shorter (110..189): past its end the row shows the margin (column 13).
+  int gx = 0, gy = 0;
+  ASSERT_TRUE(magnifier.toGame(r.right - 1, r.top + 16, gx, gy));
+  EXPECT_EQ(gx, 13);
+  EXPECT_EQ(gy, 82);
+
+  // A game pixel of the second line's end is pointed at in its piece, and found there again.
+  int ox = 0, oy = 0;
+  ASSERT_TRUE(magnifier.toOutput(150, 93, ox, oy));
+  ASSERT_TRUE(magnifier.toGame(ox, oy, gx, gy));
+  EXPECT_EQ(gx, 150);
+  EXPECT_EQ(gy, 93);
+  EXPECT_FALSE(magnifier.toOutput(150, 81, ox, oy)) << "the frame above the text is not shown";
+}
