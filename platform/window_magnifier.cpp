@@ -54,20 +54,20 @@ bool WindowMagnifier::foldLines(const MagnifiedArea& a, const FrameBox& view, in
   const int line = a.lineHeight, cell = a.cellWidth;
   const int fits = outW / pixel_;  // game columns one piece may have
   if (line <= 0 || cell <= 0 || fits < cell || a.textX < a.x || a.textX >= a.x + a.w || a.textY < a.y) return false;
-  const int lines = (a.y + a.h - a.textY) / line;
-  if (lines <= 0) return false;
-  // Only the text's columns are shown (the window's frame would stand between the pieces), with
-  // as much margin on the right as the text has on the left; each line is cut where a character
-  // may end: the text's start plus whole cells.
+  const int lines = std::min(a.textH, a.y + a.h - a.textY) / line;
+  if (lines <= 0 || a.textW <= 0) return false;
+  // Only the text's columns are shown (the window's frame and buttons would stand between the
+  // pieces), with a little margin each side; each line is cut where a character may end: the
+  // text's start plus whole cells.
   const int margin = std::min(a.textX - a.x, cell / 2);
-  const int end = std::max(a.textX + cell, a.x + a.w - (a.textX - a.x) + margin);
+  const int end = std::min(a.textX + a.textW + margin, a.x + a.w);
   std::vector<int> cuts{a.textX - margin};
   while (cuts.back() + fits < end) {
     int cut = a.textX + (cuts.back() + fits - a.textX) / cell * cell;
     if (cut <= cuts.back()) return false;
     cuts.push_back(cut);
   }
-  cuts.push_back(std::min(end, a.x + a.w));
+  cuts.push_back(end);
   const int pieces = static_cast<int>(cuts.size()) - 1;
   int widest = 0;
   for (int j = 0; j < pieces; ++j) widest = std::max(widest, cuts[j + 1] - cuts[j]);

@@ -16,15 +16,15 @@ namespace platform {
 
 // The rectangle of the game frame to magnify, in game pixels, and the factor; factor 0 (or an
 // empty rectangle): nothing is magnified. Where the text lies, for folding: the first line's top
-// left corner, the line height and the narrowest character's width (a dual-width font's half
-// width); `lineHeight` 0 when unknown.
+// left corner, the width and height the lines may take from there, the line height and the width
+// at which characters may end; `lineHeight` 0 when unknown.
 struct MagnifiedArea {
   int x = 0, y = 0, w = 0, h = 0;
   int factor = 0;
-  int textX = 0, textY = 0, lineHeight = 0, cellWidth = 0;
+  int textX = 0, textY = 0, lineHeight = 0, cellWidth = 0, textW = 0, textH = 0;
   bool operator==(const MagnifiedArea& o) const {
     return x == o.x && y == o.y && w == o.w && h == o.h && factor == o.factor && textX == o.textX && textY == o.textY &&
-           lineHeight == o.lineHeight && cellWidth == o.cellWidth;
+           lineHeight == o.lineHeight && cellWidth == o.cellWidth && textW == o.textW && textH == o.textH;
   }
   bool operator!=(const MagnifiedArea& o) const { return !(*this == o); }
 };

@@ -17,7 +17,13 @@ platform::MagnifiedArea readableWindowArea() {
   // a full-width character (a fold between two half-width ones could cut a full-width one after
   // an odd number of them; Japanese text is mostly full-width).
   const BlitRect text = window->textRect();
-  const int32_t size = std::max(2, window->fontSize());
-  return {r.x,  r.y,  r.w, r.h, factor, text.x + 2 * window->margin(), text.y + window->margin(), size,
-          std::max(1, runWidth(2, size))};
+  const int32_t size = std::max(2, window->fontSize()), margin = window->margin();
+  platform::MagnifiedArea area{r.x, r.y, r.w, r.h, factor};
+  area.textX = text.x + 2 * margin;
+  area.textY = text.y + margin;
+  area.lineHeight = size;
+  area.cellWidth = std::max(1, runWidth(2, size));
+  area.textW = rightLimit(true, text.w, 0, margin);  // where the layout wraps a line
+  area.textH = text.h - margin;
+  return area;
 }

@@ -163,8 +163,9 @@ TEST(WindowMagnifier, APointerPutOnAGamePixelFindsItInThePanel) {
 TEST(WindowMagnifier, AWidePanelFoldsItsLinesBetweenCharactersInReadingOrder) {
   const Frame frame(200, 100);
   const FrameBox view{0, 0, 200, 100};
-  // The window 10..190 × 80..98, its text from (14, 82): lines 8 high, characters 6 wide.
-  const MagnifiedArea area{10, 80, 180, 18, 2, 14, 82, 8, 6};
+  // The window 10..190 × 80..98, its text from (14, 82): lines 8 high, characters 6 wide, at most
+  // 172 wide and two lines high.
+  const MagnifiedArea area{10, 80, 180, 18, 2, 14, 82, 8, 6, 172, 16};
   WindowMagnifier magnifier;
   magnifier.configure(area, view, 200, frame.width, frame.height, 0);
   ASSERT_TRUE(magnifier.active());
