@@ -97,10 +97,24 @@ std::string plainLabel(const std::string& label) {
   return out;
 }
 
+namespace {
+
+// A label without the note in brackets that some items carry after a space ("読み上げ (V)",
+// "画面切り替え (全画面)"), so that an item is also found by its name alone.
+std::string withoutNote(const std::string& label) {
+  size_t open = label.rfind(" (");
+  return open != std::string::npos && !label.empty() && label.back() == ')' ? label.substr(0, open) : label;
+}
+
+}  // namespace
+
 UiMenuItem* findMenuItem(std::vector<UiMenu>& bar, const std::string& label) {
   for (UiMenu& menu : bar)
     for (UiMenuItem& i : menu.items)
       if (!i.separator && (i.label == label || plainLabel(i.label) == plainLabel(label))) return &i;
+  for (UiMenu& menu : bar)
+    for (UiMenuItem& i : menu.items)
+      if (!i.separator && withoutNote(plainLabel(i.label)) == plainLabel(label)) return &i;
   return nullptr;
 }
 

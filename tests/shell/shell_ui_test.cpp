@@ -22,6 +22,11 @@ TEST(ShellUi, MenuItemsAndMenusAreFoundByTheirTextWithOrWithoutMnemonic) {
   EXPECT_NE(findCommand(bar, menucmd::KeyReference), nullptr);
   auto withHelp = defaultMenuBar(true);
   EXPECT_NE(findCommand(withHelp, menucmd::Help), nullptr);
+  // An item whose label carries a note in brackets is found by its name alone too.
+  bar[0].items[0].label = "読み上げ (V)";
+  EXPECT_EQ(findMenuItem(bar, "読み上げ"), &bar[0].items[0]);
+  EXPECT_EQ(findMenuItem(bar, "読み上げ (V)"), &bar[0].items[0]);
+  EXPECT_EQ(findMenuItem(bar, "読み"), nullptr);
   EXPECT_EQ(plainLabel("はい(&Y)"), "はい");
   EXPECT_EQ(plainLabel("&File"), "File");
 }
