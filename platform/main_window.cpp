@@ -3,6 +3,9 @@
 
 #include <SDL.h>
 #include <png.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -18,6 +21,7 @@
 #include "platform/sjis.h"
 #include "platform/update_region.h"
 #include "platform/window_magnifier.h"
+#include "platform/x11_window_output.h"
 
 namespace platform {
 namespace {
@@ -27,6 +31,9 @@ namespace {
 std::mutex wakeLock;
 uint32_t wakeEventType = 0;
 std::atomic<bool> wakePending{false};
+// A window that waits on its X connection itself is woken through this counter: a wake through
+// SDL's event queue would cost the X server an event sent and delivered every time.
+int wakeCounter = -1;
 
 int vkFromSdl(SDL_Keycode key) {
   if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
@@ -114,6 +121,10 @@ void wakeUiThread() {
   wakeSignalled = true;
   wakeCondition.notify_all();
   if (wakeEventType == 0 || wakePending.exchange(true)) return;
+  if (wakeCounter >= 0) {
+    uint64_t one = 1;
+    if (write(wakeCounter, &one, sizeof one) < 0) wakePending.store(false);
+  }
   SDL_Event event{};
   event.type = wakeEventType;
   if (SDL_PushEvent(&event) != 1) wakePending.store(false);
@@ -130,9 +141,12 @@ int keyCodeFromName(const std::string& sdlName) {
 struct MainWindow::Impl {
   WindowOptions options;
   SDL_Window* window = nullptr;
-  // The software renderer on the window's own surface: the frame is written straight into that
-  // surface and the overlay draws over it with this renderer; only changed rectangles go out.
+  // The software renderer on the window's pixels: the frame is written straight into them and
+  // the overlay draws over it with this renderer; only changed rectangles go out. On X11 the
+  // pixels are our own (x11, sent without waiting for the server), elsewhere SDL's window surface.
   SDL_Renderer* renderer = nullptr;
+  std::unique_ptr<X11WindowOutput> x11;
+  SDL_Surface* x11Surface = nullptr;  // over x11's pixels
   WindowOverlay* overlay = nullptr;
   SideWindow* side = nullptr;
   std::atomic<bool> fullScreen{false};  // the game thread asks for it (DISPLAYFULL)
@@ -171,6 +185,42 @@ struct MainWindow::Impl {
   int pointerColumn = 0;
   bool panelStale = false;  // the panel's content is drawn again on the next refresh
   MagnifiedArea shownArea;
+
+  // The pixels to draw into; on X11 made again (with the renderer on them) when the window's
+  // size changed.
+  SDL_Surface* outputSurface() {
+    if (!x11) return SDL_GetWindowSurface(window);
+    int w = 0, h = 0;
+    SDL_GetWindowSizeInPixels(window, &w, &h);
+    if (x11Surface && x11Surface->w == w && x11Surface->h == h) return x11Surface;
+    dropRenderer();
+    if (!x11->resize(w, h)) return nullptr;
+    x11Surface = SDL_CreateRGBSurfaceWithFormatFrom(x11->pixels(), x11->width(), x11->height(), 32, x11->pitch(),
+                                                    SDL_PIXELFORMAT_RGB888);
+    if (x11Surface) renderer = SDL_CreateSoftwareRenderer(x11Surface);
+    needsRender = true;
+    return renderer ? x11Surface : nullptr;
+  }
+  void dropRenderer() {
+    if (overlay) overlay->dropRenderer();
+    if (renderer) SDL_DestroyRenderer(renderer);
+    renderer = nullptr;
+    if (x11Surface) SDL_FreeSurface(x11Surface);
+    x11Surface = nullptr;
+  }
+
+  // UI thread, X11: waits up to `ms` wall milliseconds for an event of the window system or a
+  // wake, as SDL's own wait would but without its wake through the X server.
+  void waitOnConnection(int ms) {
+    SDL_PumpEvents();  // Xlib may hold events read already: they go to SDL's queue first
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+    pollfd fds[2] = {{x11->connectionFd(), POLLIN, 0}, {wakeCounter, POLLIN, 0}};
+    poll(fds, 2, ms);
+    uint64_t count = 0;
+    if (fds[1].revents & POLLIN) {
+      if (read(wakeCounter, &count, sizeof count) >= 0) wakePending.store(false);
+    }
+  }
 
   int gameW() const { return options.width; }
   int gameH() const { return options.height; }
@@ -397,7 +447,7 @@ struct MainWindow::Impl {
     lastRefreshUs = wallMicros();
     int strip = overlay ? overlay->topStripHeight() : 0;
     allowForStrip(strip);
-    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    SDL_Surface* surface = outputSurface();
     if (!surface || surface->w <= 0 || surface->h <= 0) return;
     FrameBox box = fitFrame(surface->w, std::max(surface->h - strip, 1), gameW(), gameH(), scaleMode);
     box.y += strip;
@@ -447,10 +497,13 @@ struct MainWindow::Impl {
     // The overlay is drawn only with the whole window: while it asks for no redraw it covers the
     // strip alone, which a change of the picture does not touch.
     if (whole && overlay) {
-      overlay->draw(renderer);
+      overlay->draw(renderer, window);
       SDL_RenderFlush(renderer);
     }
-    if (whole) {
+    if (x11) {
+      if (whole) sent.assign(1, SDL_Rect{0, 0, surface->w, surface->h});
+      x11->send(sent.data(), static_cast<int>(sent.size()));
+    } else if (whole) {
       SDL_UpdateWindowSurface(window);
     } else if (!sent.empty()) {
       SDL_UpdateWindowSurfaceRects(window, sent.data(), static_cast<int>(sent.size()));
@@ -537,7 +590,14 @@ bool MainWindow::open(const WindowOptions& options, std::string& error) {
     if (options.fullScreen) SDL_SetWindowFullscreen(im.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     SDL_ShowWindow(im.window);
   }
-  if (im.window) im.renderer = SDL_CreateRenderer(im.window, -1, SDL_RENDERER_SOFTWARE);
+  // On X11 the window's pixels are our own; elsewhere SDL's window surface.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (im.window && !options.headless && driver && std::strcmp(driver, "x11") == 0)
+    im.x11 = X11WindowOutput::open(im.window);
+  if (im.x11) {
+    if (!im.outputSurface()) im.x11.reset();
+  }
+  if (im.window && !im.x11) im.renderer = SDL_CreateRenderer(im.window, -1, SDL_RENDERER_SOFTWARE);
   if (!im.renderer) {
     error = SDL_GetError();
     close();
@@ -566,6 +626,7 @@ bool MainWindow::open(const WindowOptions& options, std::string& error) {
     wakeEventType = SDL_RegisterEvents(1);
     if (wakeEventType == static_cast<uint32_t>(-1)) wakeEventType = 0;
     wakePending.store(false);
+    if (im.x11) wakeCounter = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   }
   if (!options.headless) im.render();
   return true;
@@ -577,10 +638,14 @@ void MainWindow::close() {
   {
     std::lock_guard guard(wakeLock);
     wakeEventType = 0;
+    if (wakeCounter >= 0) ::close(wakeCounter);
+    wakeCounter = -1;
   }
-  if (im.renderer) SDL_DestroyRenderer(im.renderer);
+  // An overlay still set here has gone before the window (it is not told).
+  im.overlay = nullptr;
+  im.dropRenderer();
+  im.x11.reset();
   SDL_DestroyWindow(im.window);
-  im.renderer = nullptr;
   im.window = nullptr;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
@@ -640,6 +705,10 @@ void MainWindow::pumpEvents(uint32_t ms, const std::function<void(const WindowEv
       waitForMs(wakeCondition, lock, ms, [] { return wakeSignalled; });
       wakeSignalled = false;
     }
+    got = SDL_PollEvent(&ev);
+  } else if (im.x11 && wakeCounter >= 0 && !(SDL_WasInit(SDL_INIT_JOYSTICK) && SDL_NumJoysticks() > 0)) {
+    // (An open controller is read by SDL's own wait, which polls it.)
+    im.waitOnConnection(static_cast<int>(std::min(std::ceil(waitMs), 2147483647.0)));
     got = SDL_PollEvent(&ev);
   } else {
     got = SDL_WaitEventTimeout(&ev, static_cast<int>(std::min(std::ceil(waitMs), 2147483647.0)));

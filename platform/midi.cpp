@@ -1,15 +1,27 @@
 #include "platform/midi.h"
 
-#include <fluidsynth.h>
+#include "platform/fluidsynth_api.h"
 
 #include <atomic>
 #include <mutex>
 
 #include "platform/files.h"
 #include "platform/midi_file.h"
+#include "platform/unavailable.h"
 
 namespace platform {
 namespace {
+
+// The FluidSynth functions, once fluidSynthLoaded said yes.
+const FluidSynthApi& fs() { return *fluidSynthApi(); }
+
+// Loads FluidSynth on first use; false (said once) when it cannot be loaded.
+bool fluidSynthLoaded() {
+  if (fluidSynthApi()) return true;
+  std::string text = "MIDI: not available (" + fluidSynthLoadError() + "); MIDI music is silent";
+  noteUnavailable("midi", text.c_str());
+  return false;
+}
 
 // One synthesiser for the process: the soundfont takes a noticeable time to load.
 struct Synth {
@@ -29,17 +41,18 @@ fluid_synth_t* synthLocked() {
   Synth& s = shared();
   if (s.tried) return s.synth;
   s.tried = true;
-  for (int level : {FLUID_WARN, FLUID_INFO, FLUID_DBG}) fluid_set_log_function(level, nullptr, nullptr);
+  if (!fluidSynthLoaded()) return nullptr;
+  for (int level : {FLUID_WARN, FLUID_INFO, FLUID_DBG}) fs().fluid_set_log_function(level, nullptr, nullptr);
   std::filesystem::path font = midiSoundfont();
   if (font.empty()) return nullptr;
-  s.settings = new_fluid_settings();
+  s.settings = fs().new_fluid_settings();
   if (!s.settings) return nullptr;
-  fluid_settings_setnum(s.settings, "synth.sample-rate", kMixRate);
-  fluid_settings_setnum(s.settings, "synth.gain", 0.5);
-  fluid_settings_setstr(s.settings, "player.timing-source", "sample");
-  s.synth = new_fluid_synth(s.settings);
-  if (s.synth && fluid_synth_sfload(s.synth, font.c_str(), 1) == FLUID_FAILED) {
-    delete_fluid_synth(s.synth);
+  fs().fluid_settings_setnum(s.settings, "synth.sample-rate", kMixRate);
+  fs().fluid_settings_setnum(s.settings, "synth.gain", 0.5);
+  fs().fluid_settings_setstr(s.settings, "player.timing-source", "sample");
+  s.synth = fs().new_fluid_synth(s.settings);
+  if (s.synth && fs().fluid_synth_sfload(s.synth, font.c_str(), 1) == FLUID_FAILED) {
+    fs().delete_fluid_synth(s.synth);
     s.synth = nullptr;
   }
   return s.synth;
@@ -49,7 +62,7 @@ constexpr uint32_t kTailFrames = kMixRate * 2;
 
 }  // namespace
 
-bool midiAvailable() { return true; }
+bool midiAvailable() { return fluidSynthLoaded(); }
 
 std::filesystem::path midiSoundfont() {
   for (const char* p : {"/usr/share/sounds/sf2/FluidR3_GM.sf2", "/usr/share/sounds/sf2/default-GM.sf2"}) {
@@ -89,23 +102,23 @@ uint32_t MidiSong::render(uint8_t* out, uint32_t bytes) {
   if (!synth) return 0;
   auto* player = static_cast<fluid_player_t*>(player_);
   if (!player) {
-    fluid_synth_system_reset(synth);
-    player = new_fluid_player(synth);
-    if (!player || fluid_player_add_mem(player, file_.data(), file_.size()) != FLUID_OK ||
-        fluid_player_play(player) != FLUID_OK) {
-      if (player) delete_fluid_player(player);
+    fs().fluid_synth_system_reset(synth);
+    player = fs().new_fluid_player(synth);
+    if (!player || fs().fluid_player_add_mem(player, file_.data(), file_.size()) != FLUID_OK ||
+        fs().fluid_player_play(player) != FLUID_OK) {
+      if (player) fs().delete_fluid_player(player);
       return 0;
     }
     player_ = player;
   }
   // The player keeps reporting "playing" while notes die away: the end is its last tick.
-  int total = fluid_player_get_total_ticks(player);
-  bool atEnd = fluid_player_get_status(player) == FLUID_PLAYER_DONE ||
-               (total > 0 && fluid_player_get_current_tick(player) >= total);
+  int total = fs().fluid_player_get_total_ticks(player);
+  bool atEnd = fs().fluid_player_get_status(player) == FLUID_PLAYER_DONE ||
+               (total > 0 && fs().fluid_player_get_current_tick(player) >= total);
   if (atEnd && looping_) {
-    fluid_player_stop(player);
-    fluid_player_seek(player, 0);
-    fluid_player_play(player);
+    fs().fluid_player_stop(player);
+    fs().fluid_player_seek(player, 0);
+    fs().fluid_player_play(player);
     atEnd = false;
   }
   uint32_t frames = bytes / 4;
@@ -115,7 +128,7 @@ uint32_t MidiSong::render(uint8_t* out, uint32_t bytes) {
     tailLeft_ -= frames;
   }
   auto* samples = reinterpret_cast<int16_t*>(out);
-  fluid_synth_write_s16(synth, static_cast<int>(frames), samples, 0, 2, samples, 1, 2);
+  fs().fluid_synth_write_s16(synth, static_cast<int>(frames), samples, 0, 2, samples, 1, 2);
   return frames * 4;
 }
 
@@ -125,10 +138,10 @@ void MidiSong::stop() {
     Synth& s = shared();
     std::lock_guard guard(s.lock);
     auto* player = static_cast<fluid_player_t*>(player_);
-    fluid_player_stop(player);
-    delete_fluid_player(player);
+    fs().fluid_player_stop(player);
+    fs().delete_fluid_player(player);
     player_ = nullptr;
-    if (s.synth) fluid_synth_all_sounds_off(s.synth, -1);
+    if (s.synth) fs().fluid_synth_all_sounds_off(s.synth, -1);
   }
 }
 

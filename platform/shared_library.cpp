@@ -36,6 +36,25 @@ void* SharedLibrary::symbol(const char* name) const {
   return handle_ != nullptr && name != nullptr ? dlsym(handle_, name) : nullptr;
 }
 
+bool LibrarySet::open(std::initializer_list<const char*> names, std::string& error) {
+  libraries_.clear();
+  for (const char* name : names) {
+    auto library = std::make_unique<SharedLibrary>();
+    if (!library->open(name, error)) {
+      libraries_.clear();
+      return false;
+    }
+    libraries_.push_back(std::move(library));
+  }
+  return true;
+}
+
+void* LibrarySet::find(const char* name) const {
+  for (const auto& library : libraries_)
+    if (void* address = library->symbol(name)) return address;
+  return nullptr;
+}
+
 namespace {
 
 #if defined(__x86_64__)

@@ -125,13 +125,12 @@ struct UiOverlay::Impl {
 
   ~Impl() {
     if (!ready) return;
-    ImGui_ImplSDLRenderer_Shutdown();
+    if (renderer) ImGui_ImplSDLRenderer_Shutdown();
     ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext();
   }
 
-  bool start(SDL_Renderer* r) {
-    SDL_Window* sdlWindow = SDL_RenderGetWindow(r);
+  bool start(SDL_Renderer* r, SDL_Window* sdlWindow) {
     if (!sdlWindow) return false;
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
@@ -451,9 +450,21 @@ bool UiOverlay::needsRedraw() const {
          s.menuStripShown != im.lastStripShown;
 }
 
-void UiOverlay::draw(SDL_Renderer* renderer) {
+void UiOverlay::dropRenderer() {
   Impl& im = *impl_;
-  if (!im.ready && !im.start(renderer)) return;
+  if (!im.renderer) return;
+  ImGui_ImplSDLRenderer_Shutdown();  // the font texture goes with the renderer
+  im.renderer = nullptr;
+}
+
+void UiOverlay::draw(SDL_Renderer* renderer, SDL_Window* window) {
+  Impl& im = *impl_;
+  if (!im.ready && !im.start(renderer, window)) return;
+  if (im.renderer != renderer) {
+    if (im.renderer) ImGui_ImplSDLRenderer_Shutdown();
+    ImGui_ImplSDLRenderer_Init(renderer);
+    im.renderer = renderer;
+  }
   ImGui_ImplSDLRenderer_NewFrame();
   ImGui_ImplSDL2_NewFrame();
   ImGui::NewFrame();

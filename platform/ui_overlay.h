@@ -23,7 +23,8 @@ class UiOverlay : public WindowOverlay {
   bool handleEvent(const SDL_Event& event) override;
   int topStripHeight() const override;
   bool needsRedraw() const override;
-  void draw(SDL_Renderer* renderer) override;
+  void draw(SDL_Renderer* renderer, SDL_Window* window) override;
+  void dropRenderer() override;
 
  private:
   // Whether a press or a motion is the overlay's (an open menu, a dialog, the bar) and not the game's.

@@ -1,13 +1,6 @@
 #include "platform/video.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
+#include "platform/ffmpeg_api.h"
 
 #include <algorithm>
 #include <atomic>
@@ -19,27 +12,39 @@ extern "C" {
 #include "platform/clock.h"
 #include "platform/mixer.h"
 #include "platform/threads.h"
+#include "platform/unavailable.h"
 
 namespace platform {
 namespace {
 
+// The FFmpeg functions, once mediaLibrariesLoaded said yes.
+const FfmpegApi& ff() { return *ffmpegApi(); }
+
+// Loads FFmpeg on first use; false (said once) when it cannot be loaded.
+bool mediaLibrariesLoaded() {
+  if (ffmpegApi()) return true;
+  std::string text = "video: not available (" + ffmpegLoadError() + "); videos end at once";
+  noteUnavailable("video", text.c_str());
+  return false;
+}
+
 struct FormatCloser {
-  void operator()(AVFormatContext* f) const { avformat_close_input(&f); }
+  void operator()(AVFormatContext* f) const { ff().avformat_close_input(&f); }
 };
 struct CodecCloser {
-  void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+  void operator()(AVCodecContext* c) const { ff().avcodec_free_context(&c); }
 };
 struct FrameCloser {
-  void operator()(AVFrame* f) const { av_frame_free(&f); }
+  void operator()(AVFrame* f) const { ff().av_frame_free(&f); }
 };
 struct PacketCloser {
-  void operator()(AVPacket* p) const { av_packet_free(&p); }
+  void operator()(AVPacket* p) const { ff().av_packet_free(&p); }
 };
 struct ResamplerCloser {
-  void operator()(SwrContext* s) const { swr_free(&s); }
+  void operator()(SwrContext* s) const { ff().swr_free(&s); }
 };
 struct ScalerCloser {
-  void operator()(SwsContext* s) const { sws_freeContext(s); }
+  void operator()(SwsContext* s) const { ff().sws_freeContext(s); }
 };
 using FormatPtr = std::unique_ptr<AVFormatContext, FormatCloser>;
 using CodecPtr = std::unique_ptr<AVCodecContext, CodecCloser>;
@@ -49,25 +54,25 @@ using ResamplerPtr = std::unique_ptr<SwrContext, ResamplerCloser>;
 using ScalerPtr = std::unique_ptr<SwsContext, ScalerCloser>;
 
 FormatPtr openInput(const std::filesystem::path& path) {
-  av_log_set_level(AV_LOG_ERROR);
+  ff().av_log_set_level(AV_LOG_ERROR);
   AVFormatContext* raw = nullptr;
-  if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) return nullptr;
+  if (ff().avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) return nullptr;
   FormatPtr f(raw);
-  if (avformat_find_stream_info(f.get(), nullptr) < 0) return nullptr;
+  if (ff().avformat_find_stream_info(f.get(), nullptr) < 0) return nullptr;
   return f;
 }
 
 // Opens the decoder of the best stream of `type`; index -1 when there is none.
 CodecPtr openStream(AVFormatContext* f, AVMediaType type, int& index) {
   const AVCodec* codec = nullptr;
-  index = av_find_best_stream(f, type, -1, -1, &codec, 0);
+  index = ff().av_find_best_stream(f, type, -1, -1, &codec, 0);
   if (index < 0 || !codec) {
     index = -1;
     return nullptr;
   }
-  CodecPtr c(avcodec_alloc_context3(codec));
-  if (!c || avcodec_parameters_to_context(c.get(), f->streams[index]->codecpar) < 0 ||
-      avcodec_open2(c.get(), codec, nullptr) < 0) {
+  CodecPtr c(ff().avcodec_alloc_context3(codec));
+  if (!c || ff().avcodec_parameters_to_context(c.get(), f->streams[index]->codecpar) < 0 ||
+      ff().avcodec_open2(c.get(), codec, nullptr) < 0) {
     index = -1;
     return nullptr;
   }
@@ -81,28 +86,28 @@ class SoundConverter {
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
     SwrContext* raw = nullptr;
     AVChannelLayout source{};
-    if (av_channel_layout_copy(&source, &c->ch_layout) < 0) return false;
-    if (source.order == AV_CHANNEL_ORDER_UNSPEC) av_channel_layout_default(&source, source.nb_channels);
-    int r = swr_alloc_set_opts2(&raw, &stereo, AV_SAMPLE_FMT_S16, kMixRate, &source, c->sample_fmt,
+    if (ff().av_channel_layout_copy(&source, &c->ch_layout) < 0) return false;
+    if (source.order == AV_CHANNEL_ORDER_UNSPEC) ff().av_channel_layout_default(&source, source.nb_channels);
+    int r = ff().swr_alloc_set_opts2(&raw, &stereo, AV_SAMPLE_FMT_S16, kMixRate, &source, c->sample_fmt,
                             c->sample_rate, 0, nullptr);
-    av_channel_layout_uninit(&source);
+    ff().av_channel_layout_uninit(&source);
     if (r < 0) return false;
     swr_.reset(raw);
     // A mono source plays at full strength on both sides, as a mono WAVE file does.
     if (c->ch_layout.nb_channels == 1) {
       const double both[2] = {1.0, 1.0};
-      swr_set_matrix(swr_.get(), both, 1);
+      ff().swr_set_matrix(swr_.get(), both, 1);
     }
-    return swr_init(swr_.get()) >= 0;
+    return ff().swr_init(swr_.get()) >= 0;
   }
   // Appends the frame's sound, converted, to `out`.
   void convert(const AVFrame* frame, std::vector<int16_t>& out) {
-    int room = swr_get_out_samples(swr_.get(), frame->nb_samples);
+    int room = ff().swr_get_out_samples(swr_.get(), frame->nb_samples);
     if (room <= 0) return;
     size_t at = out.size();
     out.resize(at + static_cast<size_t>(room) * 2);
     uint8_t* dst = reinterpret_cast<uint8_t*>(out.data() + at);
-    int n = swr_convert(swr_.get(), &dst, room, const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+    int n = ff().swr_convert(swr_.get(), &dst, room, const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
     out.resize(at + static_cast<size_t>(std::max(n, 0)) * 2);
   }
   void reset(const AVCodecContext* c) { open(c); }
@@ -113,7 +118,7 @@ class SoundConverter {
 
 }  // namespace
 
-bool mediaFilesAvailable() { return true; }
+bool mediaFilesAvailable() { return mediaLibrariesLoaded(); }
 
 // ---- Sound files ----
 
@@ -122,8 +127,8 @@ struct MediaAudioFile::State {
   CodecPtr codec;
   int stream = -1;
   SoundConverter converter;
-  PacketPtr packet{av_packet_alloc()};
-  FramePtr frame{av_frame_alloc()};
+  PacketPtr packet{ff().av_packet_alloc()};
+  FramePtr frame{ff().av_frame_alloc()};
   std::vector<int16_t> pending;  // converted frames not read yet
   size_t pendingPos = 0;         // in samples (two per frame)
   uint64_t skip = 0;             // frames still to drop after a seek
@@ -136,14 +141,14 @@ struct MediaAudioFile::State {
     while (pendingPos >= pending.size() && !ended) {
       pending.clear();
       pendingPos = 0;
-      int r = avcodec_receive_frame(codec.get(), frame.get());
+      int r = ff().avcodec_receive_frame(codec.get(), frame.get());
       if (r == 0) {
         if (seekTarget >= 0) {
           // The first frame after a seek: drop what lies before the target.
           const AVStream* st = format->streams[stream];
           int64_t pts = frame->best_effort_timestamp;
           if (pts != AV_NOPTS_VALUE && st->start_time != AV_NOPTS_VALUE) pts -= st->start_time;
-          int64_t at = pts == AV_NOPTS_VALUE ? seekTarget : av_rescale_q(pts, st->time_base, kFrames);
+          int64_t at = pts == AV_NOPTS_VALUE ? seekTarget : ff().av_rescale_q(pts, st->time_base, kFrames);
           skip = static_cast<uint64_t>(std::max<int64_t>(0, seekTarget - at));
           seekTarget = -1;
         }
@@ -155,12 +160,12 @@ struct MediaAudioFile::State {
         ended = true;
         break;
       }
-      if (av_read_frame(format.get(), packet.get()) < 0) {
-        avcodec_send_packet(codec.get(), nullptr);  // drain
+      if (ff().av_read_frame(format.get(), packet.get()) < 0) {
+        ff().avcodec_send_packet(codec.get(), nullptr);  // drain
         continue;
       }
-      if (packet->stream_index == stream) avcodec_send_packet(codec.get(), packet.get());
-      av_packet_unref(packet.get());
+      if (packet->stream_index == stream) ff().avcodec_send_packet(codec.get(), packet.get());
+      ff().av_packet_unref(packet.get());
     }
     return pendingPos < pending.size();
   }
@@ -173,6 +178,7 @@ struct MediaAudioFile::State {
 };
 
 std::unique_ptr<MediaAudioFile> MediaAudioFile::open(const std::filesystem::path& path) {
+  if (!mediaLibrariesLoaded()) return nullptr;
   auto state = std::make_unique<State>();
   state->format = openInput(path);
   if (!state->format) return nullptr;
@@ -189,18 +195,18 @@ uint64_t MediaAudioFile::lengthFrames() const {
   const AVFormatContext* f = state_->format.get();
   const AVStream* s = f->streams[state_->stream];
   if (s->duration > 0)
-    return static_cast<uint64_t>(av_rescale_q(s->duration, s->time_base, AVRational{1, static_cast<int>(kMixRate)}));
-  if (f->duration > 0) return static_cast<uint64_t>(av_rescale(f->duration, kMixRate, AV_TIME_BASE));
+    return static_cast<uint64_t>(ff().av_rescale_q(s->duration, s->time_base, AVRational{1, static_cast<int>(kMixRate)}));
+  if (f->duration > 0) return static_cast<uint64_t>(ff().av_rescale(f->duration, kMixRate, AV_TIME_BASE));
   return 0;
 }
 
 bool MediaAudioFile::seekFrame(uint64_t frame) {
   State& s = *state_;
   const AVStream* stream = s.format->streams[s.stream];
-  int64_t ts = av_rescale_q(static_cast<int64_t>(frame), State::kFrames, stream->time_base);
+  int64_t ts = ff().av_rescale_q(static_cast<int64_t>(frame), State::kFrames, stream->time_base);
   if (stream->start_time != AV_NOPTS_VALUE) ts += stream->start_time;
-  if (av_seek_frame(s.format.get(), s.stream, ts, AVSEEK_FLAG_BACKWARD) < 0) return false;
-  avcodec_flush_buffers(s.codec.get());
+  if (ff().av_seek_frame(s.format.get(), s.stream, ts, AVSEEK_FLAG_BACKWARD) < 0) return false;
+  ff().avcodec_flush_buffers(s.codec.get());
   s.converter.reset(s.codec.get());
   s.pending.clear();
   s.pendingPos = 0;
@@ -280,7 +286,7 @@ struct VideoPlayback::State {
     if (!scaler || f->width != lastW || f->height != lastH || f->format != lastFormat) {
       fitBox(f->width, f->height, f->sample_aspect_ratio);
       std::fill(picture.begin(), picture.end(), 0);
-      scaler.reset(sws_getContext(f->width, f->height, static_cast<AVPixelFormat>(f->format), boxW, boxH,
+      scaler.reset(ff().sws_getContext(f->width, f->height, static_cast<AVPixelFormat>(f->format), boxW, boxH,
                                   AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr, nullptr, nullptr));
       lastW = f->width;
       lastH = f->height;
@@ -290,7 +296,7 @@ struct VideoPlayback::State {
     int stride = width * 3;
     uint8_t* dst[4] = {picture.data() + static_cast<size_t>(boxY) * stride + boxX * 3, nullptr, nullptr, nullptr};
     int dstStride[4] = {stride, 0, 0, 0};
-    sws_scale(scaler.get(), f->data, f->linesize, 0, f->height, dst, dstStride);
+    ff().sws_scale(scaler.get(), f->data, f->linesize, 0, f->height, dst, dstStride);
     if (sink) sink(picture.data(), stride, width, height);
   }
   int lastW = 0, lastH = 0, lastFormat = -1;
@@ -317,7 +323,7 @@ struct VideoPlayback::State {
   }
 
   void receive(AVCodecContext* c, AVFrame* frame, bool isVideo) {
-    while (!shouldStop() && avcodec_receive_frame(c, frame) == 0) {
+    while (!shouldStop() && ff().avcodec_receive_frame(c, frame) == 0) {
       if (isVideo) {
         int64_t pts = frame->best_effort_timestamp;
         AVRational tb = format->streams[videoStream]->time_base;
@@ -328,31 +334,31 @@ struct VideoPlayback::State {
         converter.convert(frame, samples);
         playSound(samples);
       }
-      av_frame_unref(frame);
+      ff().av_frame_unref(frame);
     }
   }
   double startOffset = 0;
 
   int run() {
-    PacketPtr packet(av_packet_alloc());
-    FramePtr frame(av_frame_alloc());
+    PacketPtr packet(ff().av_packet_alloc());
+    FramePtr frame(ff().av_frame_alloc());
     if (!packet || !frame) return 0;
     startMs = nowMs();
     if (format->start_time != AV_NOPTS_VALUE) startOffset = static_cast<double>(format->start_time) / AV_TIME_BASE;
-    while (!shouldStop() && av_read_frame(format.get(), packet.get()) >= 0) {
+    while (!shouldStop() && ff().av_read_frame(format.get(), packet.get()) >= 0) {
       if (packet->stream_index == videoStream) {
-        avcodec_send_packet(video.get(), packet.get());
+        ff().avcodec_send_packet(video.get(), packet.get());
         receive(video.get(), frame.get(), true);
       } else if (audio && packet->stream_index == audioStream) {
-        avcodec_send_packet(audio.get(), packet.get());
+        ff().avcodec_send_packet(audio.get(), packet.get());
         receive(audio.get(), frame.get(), false);
       }
-      av_packet_unref(packet.get());
+      ff().av_packet_unref(packet.get());
     }
-    avcodec_send_packet(video.get(), nullptr);
+    ff().avcodec_send_packet(video.get(), nullptr);
     receive(video.get(), frame.get(), true);
     if (audio) {
-      avcodec_send_packet(audio.get(), nullptr);
+      ff().avcodec_send_packet(audio.get(), nullptr);
       receive(audio.get(), frame.get(), false);
     }
     // Let the sound play out before saying that the video has ended.
@@ -366,7 +372,7 @@ struct VideoPlayback::State {
 };
 
 std::unique_ptr<VideoPlayback> VideoPlayback::open(const std::filesystem::path& path, int width, int height) {
-  if (width <= 0 || height <= 0 || width > 8192 || height > 8192) return nullptr;
+  if (width <= 0 || height <= 0 || width > 8192 || height > 8192 || !mediaLibrariesLoaded()) return nullptr;
   auto s = std::make_unique<State>();
   s->format = openInput(path);
   if (!s->format) return nullptr;

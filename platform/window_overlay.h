@@ -5,6 +5,7 @@
 #pragma once
 
 struct SDL_Renderer;
+struct SDL_Window;
 union SDL_Event;
 
 namespace platform {
@@ -22,9 +23,12 @@ class WindowOverlay {
   // only the changed part of the picture and does not draw the overlay again: an overlay that
   // covers part of the picture (an open menu, a dialog) says true for as long as it does.
   virtual bool needsRedraw() const = 0;
-  // Draws onto the renderer (a software renderer on the window's surface) after the game
-  // picture, each time the whole window is drawn, before the window is shown.
-  virtual void draw(SDL_Renderer* renderer) = 0;
+  // Draws onto the renderer (a software renderer on the window's pixels) of `window` after the
+  // game picture, each time the whole window is drawn, before the window is shown. The renderer
+  // is made again when the window's pixels change size: dropRenderer comes before the old one
+  // goes, so that nothing made on it is used or freed afterwards.
+  virtual void draw(SDL_Renderer* renderer, SDL_Window* window) = 0;
+  virtual void dropRenderer() {}
 };
 
 }  // namespace platform

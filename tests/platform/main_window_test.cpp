@@ -211,7 +211,7 @@ struct StripOverlay : platform::WindowOverlay {
   bool handleEvent(const SDL_Event&) override { return false; }
   int topStripHeight() const override { return 16; }
   bool needsRedraw() const override { return redraw; }
-  void draw(SDL_Renderer* renderer) override {
+  void draw(SDL_Renderer* renderer, SDL_Window*) override {
     ++draws;
     SDL_SetRenderDrawColor(renderer, 255, 0, 0, 255);
     SDL_Rect strip{0, 0, 10000, 16};

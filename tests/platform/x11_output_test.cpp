@@ -1,0 +1,189 @@
+// The main window on a real X server: what reaches the window is exactly the presented frame,
+// through shared memory and through the connection alike, and a wake from another thread ends a
+// waiting pump. Without a DISPLAY the test starts its own Xvfb; without either it is skipped.
+// gtest first: Xlib defines None, a name gtest uses.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/main_window.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kW = 320, kH = 240;
+
+// An X server of the test's own (Xvfb on a display number it picks), unless one is there.
+class XServer {
+ public:
+  XServer() {
+    if (std::getenv("DISPLAY")) {
+      ready_ = true;
+      return;
+    }
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    std::string fd = std::to_string(fds[1]);
+    const char* args[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", nullptr};
+    if (posix_spawnp(&pid_, "Xvfb", nullptr, nullptr, const_cast<char**>(args), environ) != 0) pid_ = 0;
+    close(fds[1]);
+    // The server writes its display number once it takes connections.
+    std::string number;
+    char c = 0;
+    while (pid_ && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) return;
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    ready_ = true;
+  }
+  ~XServer() {
+    if (!pid_) return;
+    unsetenv("DISPLAY");
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  bool ready() const { return ready_; }
+
+ private:
+  pid_t pid_ = 0;
+  bool ready_ = false;
+};
+
+std::vector<uint8_t> noise(unsigned seed) {
+  std::vector<uint8_t> frame(static_cast<size_t>(kW) * kH * 3);
+  std::mt19937 random(seed);
+  for (uint8_t& b : frame) b = static_cast<uint8_t>(random());
+  return frame;
+}
+
+// The first picture row (from the top of the window) that differs from the frame, -1 when none.
+int firstWrongRow(SDL_Window* window, const std::vector<uint8_t>& bgr, std::string& what) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
+    what = "not an X11 window";
+    return 0;
+  }
+  Display* display = info.info.x11.display;
+  XSync(display, False);  // everything sent before is on the window now
+  XImage* image = XGetImage(display, info.info.x11.window, 0, 0, kW, kH, AllPlanes, ZPixmap);
+  if (!image) {
+    what = "no image";
+    return 0;
+  }
+  int wrong = -1;
+  for (int y = 0; y < kH && wrong < 0; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const uint8_t* p = &bgr[(static_cast<size_t>(y) * kW + x) * 3];
+      unsigned long want = (static_cast<unsigned long>(p[2]) << 16) | (p[1] << 8) | p[0];
+      unsigned long got = XGetPixel(image, x, y) & 0xFFFFFF;
+      if (got != want) {
+        what = "pixel " + std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(got) + " instead of " +
+               std::to_string(want);
+        wrong = y;
+        break;
+      }
+    }
+  XDestroyImage(image);
+  return wrong;
+}
+
+SDL_Window* onlyWindow() {
+  for (uint32_t id = 1; id < 1000; ++id)
+    if (SDL_Window* w = SDL_GetWindowFromID(id)) return w;
+  return nullptr;
+}
+
+}  // namespace
+
+TEST(MainWindowOnX11, TheWindowShowsExactlyThePresentedFrameWithAndWithoutSharedMemory) {
+  XServer server;
+  if (!server.ready()) GTEST_SKIP() << "no X server and no Xvfb";
+  for (bool shared : {true, false}) {
+    SCOPED_TRACE(shared ? "shared memory" : "through the connection");
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("SDL_VIDEO_X11_MITSHM", shared ? "1" : "0", 1);
+    platform::MainWindow window;
+    platform::WindowOptions options;
+    options.titleUtf8 = "x11 output test";
+    options.width = kW;
+    options.height = kH;
+    options.placement = {0, 0, kW, kH};
+    std::string error;
+    ASSERT_TRUE(window.open(options, error)) << error;
+    auto ignore = [](const platform::WindowEvent&) {};
+    auto show = [&] {
+      // A refresh waits for the display's next one: pump until the frame has gone out.
+      for (int i = 0; i < 10; ++i) window.pumpEvents(20, ignore);
+    };
+    // The whole frame, then a small box (through the connection) and a large one (shared
+    // memory when there is some) over it.
+    std::vector<uint8_t> frame = noise(1);
+    window.present(frame.data(), kW * 3, kW, kH, 0, 0, kW, kH);
+    show();
+    std::string what;
+    EXPECT_EQ(firstWrongRow(onlyWindow(), frame, what), -1) << what;
+
+    std::vector<uint8_t> next = noise(2);
+    struct Box {
+      int x, y, w, h;
+    };
+    for (Box b : {Box{150, 200, 16, 16}, Box{10, 20, 300, 200}}) {
+      for (int y = b.y; y < b.y + b.h; ++y)
+        std::copy_n(&next[(static_cast<size_t>(y) * kW + b.x) * 3], b.w * 3, &frame[(static_cast<size_t>(y) * kW + b.x) * 3]);
+      window.present(frame.data(), kW * 3, kW, kH, b.x, b.y, b.w, b.h);
+      show();
+      EXPECT_EQ(firstWrongRow(onlyWindow(), frame, what), -1) << what << " after the box at " << b.x << "," << b.y;
+    }
+    window.close();
+  }
+  unsetenv("SDL_VIDEO_X11_MITSHM");
+  unsetenv("SDL_VIDEODRIVER");
+}
+
+TEST(MainWindowOnX11, AWakeFromAnotherThreadEndsAWaitingPump) {
+  XServer server;
+  if (!server.ready()) GTEST_SKIP() << "no X server and no Xvfb";
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  platform::MainWindow window;
+  platform::WindowOptions options;
+  options.titleUtf8 = "x11 wake test";
+  options.width = kW;
+  options.height = kH;
+  std::string error;
+  ASSERT_TRUE(window.open(options, error)) << error;
+  auto ignore = [](const platform::WindowEvent&) {};
+  for (int i = 0; i < 5; ++i) window.pumpEvents(20, ignore);  // the window settles
+  // A fed event is handed over in the pump that the wake ends, long before its time is up.
+  int got = 0;
+  std::thread feeder([&] {
+    platform::WindowEvent key;
+    key.type = platform::WindowEvent::KeyDown;
+    key.key = platform::vk::Space;
+    window.feedEvent(key);
+  });
+  auto start = std::chrono::steady_clock::now();
+  while (got == 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(50))
+    window.pumpEvents(60000, [&](const platform::WindowEvent& e) { got += e.type == platform::WindowEvent::KeyDown; });
+  feeder.join();
+  EXPECT_EQ(got, 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(50));
+  window.close();
+  unsetenv("SDL_VIDEODRIVER");
+}
