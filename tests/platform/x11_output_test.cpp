@@ -128,17 +128,22 @@ TEST(MainWindowOnX11, TheWindowShowsExactlyThePresentedFrameWithAndWithoutShared
     std::string error;
     ASSERT_TRUE(window.open(options, error)) << error;
     auto ignore = [](const platform::WindowEvent&) {};
-    auto show = [&] {
-      // A refresh waits for the display's next one: pump until the frame has gone out.
-      for (int i = 0; i < 10; ++i) window.pumpEvents(20, ignore);
+    // A refresh waits for the display's next one, and the server takes the rectangles when it
+    // gets to them: pump until the window shows the frame, or long enough to know it never will.
+    std::string what;
+    auto shownRow = [&](const std::vector<uint8_t>& expected) {
+      int wrong = -1;
+      for (int i = 0; i < 250; ++i) {
+        window.pumpEvents(20, ignore);
+        if (i >= 4 && (wrong = firstWrongRow(onlyWindow(), expected, what)) == -1) break;
+      }
+      return wrong;
     };
     // The whole frame, then a small box (through the connection) and a large one (shared
     // memory when there is some) over it.
     std::vector<uint8_t> frame = noise(1);
     window.present(frame.data(), kW * 3, kW, kH, 0, 0, kW, kH);
-    show();
-    std::string what;
-    EXPECT_EQ(firstWrongRow(onlyWindow(), frame, what), -1) << what;
+    EXPECT_EQ(shownRow(frame), -1) << what;
 
     std::vector<uint8_t> next = noise(2);
     struct Box {
@@ -148,8 +153,7 @@ TEST(MainWindowOnX11, TheWindowShowsExactlyThePresentedFrameWithAndWithoutShared
       for (int y = b.y; y < b.y + b.h; ++y)
         std::copy_n(&next[(static_cast<size_t>(y) * kW + b.x) * 3], b.w * 3, &frame[(static_cast<size_t>(y) * kW + b.x) * 3]);
       window.present(frame.data(), kW * 3, kW, kH, b.x, b.y, b.w, b.h);
-      show();
-      EXPECT_EQ(firstWrongRow(onlyWindow(), frame, what), -1) << what << " after the box at " << b.x << "," << b.y;
+      EXPECT_EQ(shownRow(frame), -1) << what << " after the box at " << b.x << "," << b.y;
     }
     window.close();
   }
