@@ -81,11 +81,13 @@ int32_t dispatchStep() {
       readerNext();
       return 0;
     case code::ReadText:
+      engine().state.piecesRead.fetch_add(1, std::memory_order_relaxed);
       readerReadText();
       return 0;
     case code::TypeText:
       return typeTextStep();
     case code::ReadTag:
+      engine().state.piecesRead.fetch_add(1, std::memory_order_relaxed);
       return readerReadTag();
     case code::Background:
     case code::Char:

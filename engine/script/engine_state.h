@@ -81,6 +81,8 @@ struct EngineState {
   std::map<std::string, uint32_t> labelIndex;
   std::vector<uint32_t> lineStarts;  // where each line of the text starts, for messages that name it
   uint32_t pieceOffset = 0;          // the text run or tag read last: the one being executed
+  // Counts the text runs and tags read: the automation tells from it whether a click led anywhere.
+  std::atomic<uint32_t> piecesRead{0};
   std::string openingFrom;           // while a scenario is opened: the place of the tag that asked
 
 

@@ -220,6 +220,12 @@ bool PlayerActionRunner::tick() {
     if (answers) engine().input.playerWaitAnswered();
   }
   if (next_ >= actions_.size() && autoclick_ && engine().input.playerIsWaiting()) {
+    constexpr uint64_t kRetryMs = 50;
+    const uint32_t pieces = engine().state.piecesRead.load(std::memory_order_relaxed);
+    if (autoClicked_ && pieces == piecesAtAutoClick_ && platform::wallMs() - autoClickWallMs_ < kRetryMs) return false;
+    autoClicked_ = true;
+    piecesAtAutoClick_ = pieces;
+    autoClickWallMs_ = platform::wallMs();
     click(1, nullptr);
     engine().input.playerWaitAnswered();
   }

@@ -37,6 +37,11 @@ class PlayerActionRunner {
   // with what the time did by itself, such as a page that turns on its own.
   bool afterWait_ = false;
   uint64_t waitsAtWaitEnd_ = 0;
+  // An automatic click that led nowhere (a choice clicked beside its rows, a text input) is not
+  // repeated at once: the game would be clicked as fast as the two threads can answer each other.
+  uint32_t piecesAtAutoClick_ = 0;
+  uint64_t autoClickWallMs_ = 0;
+  bool autoClicked_ = false;
   std::vector<int> held_;  // keys pressed with `key+` and not yet released
 
   void perform(const PlayerAction& action);
