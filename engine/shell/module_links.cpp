@@ -193,7 +193,12 @@ int32_t linkAskYesNo(const char* caption, const char* text) {
 }
 
 int32_t linkPostToMainWindow(uint32_t message, uintptr_t wparam, intptr_t lparam) {
-  return engine().windowHost->post(message, wparam, lparam) ? 1 : 0;
+  PlayerActionRunner* runner = engine().run.runner.load();
+  const bool load = message == moduleLink::LoadSlotMessage;
+  if (load && runner != nullptr) runner->loadRequested();
+  const bool posted = engine().windowHost->post(message, wparam, lparam);
+  if (load && !posted && runner != nullptr) runner->loadDone();
+  return posted ? 1 : 0;
 }
 
 template <typename Function>
