@@ -205,8 +205,8 @@ void expectEveryChapterPlayed(const ProgramRun& run, const GameFixture& game, co
   const std::string gameTitle = "nvq デモ";
   std::vector<std::string> expected;
   for (const char* scene : {"タイトル", "第一章　背景と切り替え", "タイトル", "第二章　立ち絵と演出", "タイトル",
-                            "第三章　文章と選択", "タイトル", "第四章　画面と地図", screens.place, "第四章　画面と地図",
-                            "第四章　画面と地図", "タイトル"})
+                            "第三章　文章と選択", "タイトル", "第四章　画面", screens.place, "第四章　画面", "第四章　画面",
+                            "タイトル"})
     expected.push_back(gameTitle + "　" + scene);
   EXPECT_EQ(captions, expected);
   // Both subroutines came back, and the interrupt jumped over its page.
