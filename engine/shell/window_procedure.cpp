@@ -661,6 +661,11 @@ bool handleMainWindowMessage(const platform::Message& message, intptr_t& reply) 
       if (PlayerActionRunner* runner = engine().run.runner.load()) runner->loadDone();
       return false;
     }
+    case wm::YesNoQuestion: {
+      const auto* question = reinterpret_cast<const YesNoQuestion*>(message.lparam);
+      reply = question != nullptr && runModalDialog(yesNoDialog(question->caption, question->text)) == kAnswerYes;
+      return false;
+    }
     case wm::VersionDialog:
       showVersion();
       return false;
