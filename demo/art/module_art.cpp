@@ -73,6 +73,45 @@ void digit(Art& art, int x0, int y0, int d) {
     if (kSegments[d] & (1 << s)) box(art, x0 + segments[s].x, y0 + segments[s].y, segments[s].w, segments[s].h, kSign);
 }
 
+// The month sign 月 in its 18 x 32 cell, drawn in the right part of the cell: the month's units
+// digit reaches into its left edge, the day's tens digit starts beyond its right edge.
+void monthSign(Art& art, int x0, int y0) {
+  const int l = x0 + 8, r = x0 + 18, top = y0 + 5, bottom = y0 + 29;
+  box(art, l, top, 2, bottom - top - 4, kSign);                       // the left stroke, bending left at its foot
+  for (int i = 0; i < 4; ++i) box(art, l - 1 - i / 2, bottom - 4 + i, 2, 1, kSign);
+  box(art, r - 2, top, 2, bottom - top - 1, kSign);                   // the right stroke with its hook
+  box(art, r - 5, bottom - 2, 4, 2, kSign);
+  box(art, l, top, r - l, 2, kSign);                                  // the top and the two inner bars
+  box(art, l, top + 7, r - l, 2, kSign);
+  box(art, l, top + 14, r - l, 2, kSign);
+}
+
+// The day sign 日 in its 18 x 32 cell: a box with a middle bar.
+void daySign(Art& art, int x0, int y0) {
+  const int l = x0 + 6, r = x0 + 16, top = y0 + 6, bottom = y0 + 28;
+  box(art, l, top, 2, bottom - top, kSign);
+  box(art, r - 2, top, 2, bottom - top, kSign);
+  box(art, l, top, r - l, 2, kSign);
+  box(art, l, (top + bottom) / 2 - 1, r - l, 2, kSign);
+  box(art, l, bottom - 2, r - l, 2, kSign);
+}
+
+// The calendar plate (150 x 90): a desk calendar with a red band and two rings at its top; the
+// date's digits and signs are drawn below the band.
+void calendarPlate(Art& art, int x0, int y0) {
+  plate(art, x0, y0, 150, 90, 14, Colour{30, 40, 90}, kRim);
+  const Colour band{180, 60, 60};
+  // The band takes only the face's own pixels, so that the rim and the rounded corners stay.
+  for (int y = y0 + 3; y < y0 + 30; ++y)
+    for (int x = x0 + 3; x < x0 + 147; ++x)
+      if (art.alpha[static_cast<size_t>(y) * art.w + x] == 255 && art.at(x, y)[0] == 30) cover(art, x, y, band, 1);
+  box(art, x0 + 3, y0 + 30, 144, 2, kRim);
+  for (int ring : {40, 110}) {
+    disc(art, x0 + ring, y0 + 12, 6, Colour{20, 24, 50});
+    box(art, x0 + ring - 2, y0 + 1, 4, 12, kRim);
+  }
+}
+
 // The mark of a menu plate: save (an arrow into a tray), load (an arrow out), settings (a
 // wheel), back (an arrow to the left).
 void plateMark(Art& art, int x0, int y0, int which) {
@@ -113,9 +152,9 @@ Art menuItemSheet() {
       for (int dot = 0; dot <= t; ++dot) disc(art, 108 * t + 54 - 6 * t + 12 * dot, 138 + 60 * row, 3.5, kSign);
     }
   for (int d = 0; d < 10; ++d) digit(art, 30 * d, 240, d);
-  for (int i = 0; i < 22; ++i) box(art, 304 + 14 - i / 3, 240 + 27 - i, 3, 1, kSign);  // the month sign: a slash
-  disc(art, 336 + 9, 240 + 24, 4, kSign);   // the day sign: a dot
-  plate(art, 0, 276, 150, 90, 14, Colour{30, 40, 90}, kRim);
+  monthSign(art, 304, 240);
+  daySign(art, 336, 240);
+  calendarPlate(art, 0, 276);
   return art;
 }
 
@@ -123,9 +162,11 @@ Art settingsPanel(bool selected) {
   Art art(800, 600, true);
   plate(art, 32, 96, 704, 384, 20, Colour{24, 30, 64}, kRim);
   struct Button {
-    int x, y, w, h, bars;  // bars: 1-4 a level, 0 off (a ring), -1 on (a disc)
+    // bars: 1-4 a level (for the message speed: the fewer milliseconds per character, the
+    // more bars), 0 off (a ring), -1 on (a disc)
+    int x, y, w, h, bars;
   } const buttons[] = {
-      {69, 142, 54, 39, 1},   {142, 142, 54, 39, 2},  {217, 142, 54, 39, 3},  {292, 142, 54, 39, 4},
+      {69, 142, 54, 39, 4},   {142, 142, 54, 39, 3},  {217, 142, 54, 39, 2},  {292, 142, 54, 39, 1},
       {495, 142, 54, 39, 3},  {570, 142, 54, 39, 2},  {645, 142, 54, 39, 1},  {67, 247, 54, 39, -1},
       {142, 247, 54, 39, 0},  {67, 345, 54, 39, -1},  {142, 345, 54, 39, 0},  {67, 442, 54, 39, -1},
       {142, 442, 54, 39, 0},  {495, 247, 173, 39, 0}, {495, 292, 173, 39, -1},
@@ -147,6 +188,7 @@ Art mapTips() {
   // One icon per character: a face in its own colour.
   const Colour faces[] = {{220, 90, 90}, {90, 160, 220}, {110, 190, 100}, {230, 180, 70}, {170, 110, 210}, {240, 140, 190}};
   for (int c = 0; c < 6; ++c) {
+    disc(art, 32 * c + 16, 16, 15.5, Colour{20, 24, 50});  // a dark ring: the face stands out on any map
     disc(art, 32 * c + 16, 16, 14, kRim);
     disc(art, 32 * c + 16, 16, 12, faces[c]);
     disc(art, 32 * c + 11, 13, 2, kFace);
@@ -165,12 +207,13 @@ Art mapTips() {
 
 Art townMap() {
   Art art(800, 600, true);
-  const Colour sea{40, 90, 150}, land{120, 170, 90}, hill{90, 140, 70}, road{210, 190, 140};
+  const Colour sea{40, 90, 150}, land{120, 170, 90}, hill{90, 140, 70}, road{210, 190, 140}, sand{232, 214, 160};
   box(art, 0, 0, 800, 600, sea);
-  // The land: a coast that bends, with two hills and the roads between the points.
+  // The land: a coast that bends, with a beach, two hills and the roads between the points.
   for (int y = 0; y < 600; ++y) {
     const int coast = 700 - static_cast<int>(60 * std::sin(y / 70.0)) - y / 8;
-    box(art, 0, y, coast, 1, land);
+    box(art, 0, y, coast, 1, sand);
+    box(art, 0, y, coast - 16, 1, land);
   }
   disc(art, 240, 150, 90, hill);
   disc(art, 470, 330, 70, hill);
@@ -181,5 +224,13 @@ Art townMap() {
       const double y = stops[i][1] + (stops[i + 1][1] - stops[i][1]) * t / 100.0;
       disc(art, x, y, 4, road);
     }
+  // The town: houses beside the roads, away from the points that carry icons.
+  const Colour wall{236, 226, 200}, roof{170, 70, 60};
+  const int houses[][2] = {{110, 150}, {140, 140}, {300, 140}, {410, 160}, {430, 230}, {330, 270},
+                           {250, 290}, {160, 330}, {230, 380}, {290, 420}, {170, 470}, {120, 540}};
+  for (const auto& h : houses) {
+    box(art, h[0], h[1], 18, 12, wall);
+    for (int i = 0; i < 8; ++i) box(art, h[0] + 9 - i - 2, h[1] - 8 + i, 2 * i + 4, 1, roof);
+  }
   return art;
 }

@@ -16,8 +16,8 @@
 #include "engine/script/waits.h"
 #include "engine/shell/module_loader.h"
 #include "engine/shell/player_actions.h"
+#include "engine/shell/window_procedure.h"
 #include "platform/hardware.h"
-#include "platform/question_box.h"
 #include "platform/sjis.h"
 
 namespace {
@@ -189,11 +189,19 @@ int32_t linkAskYesNo(const char* caption, const char* text) {
                                       .c_str());
     return label == "Yes" || label == "yes" || label == "はい" ? kYes : kNo;
   }
-  return platform::askYesNo(captionUtf8, textUtf8) ? kYes : kNo;
+  // In a window, the engine's own dialog, drawn in the game's fonts, on the UI thread.
+  YesNoQuestion question{captionUtf8, textUtf8};
+  const intptr_t yes = engine().mainWindowQueue.send({wm::YesNoQuestion, 0, reinterpret_cast<intptr_t>(&question)}, 0);
+  return yes != 0 ? kYes : kNo;
 }
 
 int32_t linkPostToMainWindow(uint32_t message, uintptr_t wparam, intptr_t lparam) {
-  return engine().windowHost->post(message, wparam, lparam) ? 1 : 0;
+  PlayerActionRunner* runner = engine().run.runner.load();
+  const bool load = message == moduleLink::LoadSlotMessage;
+  if (load && runner != nullptr) runner->loadRequested();
+  const bool posted = engine().windowHost->post(message, wparam, lparam);
+  if (load && !posted && runner != nullptr) runner->loadDone();
+  return posted ? 1 : 0;
 }
 
 template <typename Function>

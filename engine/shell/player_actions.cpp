@@ -140,6 +140,11 @@ void PlayerActionRunner::perform(const PlayerAction& action) {
   }
 }
 
+void PlayerActionRunner::loadDone() {
+  engine().input.playerWaitAnswered();
+  loadPending_.store(false);
+}
+
 std::string PlayerActionRunner::pressButton() {
   size_t at = next_.load();
   if (at >= actions_.size() || actions_[at].kind != PlayerAction::Button) return "";
@@ -194,7 +199,7 @@ bool PlayerActionRunner::tick() {
   // survives the waits that clear the input flags: the same is done here whenever it was cleared.
   if (std::find(held_.begin(), held_.end(), platform::vk::Control) != held_.end() && !engine().input.flags().skipKey)
     key(platform::vk::Control, true, false);
-  if (waitingForTime() || !gameCaughtUp()) return false;
+  if (loadPending_.load() || waitingForTime() || !gameCaughtUp()) return false;
   for (size_t at = next_.load(); at < actions_.size() && engine().input.playerIsWaiting(); at = next_.load()) {
     const PlayerAction& pending = actions_[at];
     if ((pending.kind == PlayerAction::Click || pending.kind == PlayerAction::RightClick) && pending.hasPosition) {

@@ -21,6 +21,13 @@ class PlayerActionRunner {
   // UI thread, while `dialog` is open: performs the next action when it belongs to a dialog
   // (`button`, `text`, `screen`, `shot`, `wait`); true when a `quit` asks to end the run.
   bool tickModal(platform::UiDialog& dialog);
+  // A load was asked of the UI thread (the module's load screen posts it): no action is taken
+  // until it has run, so that the next one goes to the loaded game and not to the screen that
+  // asked. Any thread.
+  void loadRequested() { loadPending_.store(true); }
+  // The load has run, the game thread still paused: the wait of the screen that asked is gone
+  // with it, and the next action goes to the first wait of the loaded game.
+  void loadDone();
 
  private:
   std::vector<PlayerAction> actions_;
@@ -43,6 +50,7 @@ class PlayerActionRunner {
   uint64_t autoClickWallMs_ = 0;
   bool autoClicked_ = false;
   std::vector<int> held_;  // keys pressed with `key+` and not yet released
+  std::atomic<bool> loadPending_{false};
 
   void perform(const PlayerAction& action);
   void movePointer(int x, int y);

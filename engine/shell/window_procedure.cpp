@@ -723,9 +723,18 @@ bool handleMainWindowMessage(const platform::Message& message, intptr_t& reply) 
       if (platform::MainWindow* w = binding.window.load(); w && !w->fullScreen())
         w->layOut();
       return false;
-    case wm::LoadSlot:
-      loadSlotPaused(static_cast<uint16_t>(message.wparam));
+    case wm::LoadSlot: {
+      // The module's load screen asked for it: its wait ends with the game it loads.
+      GamePause pause(1000);
+      loadGame(engine(), static_cast<uint16_t>(message.wparam));
+      if (PlayerActionRunner* runner = engine().run.runner.load()) runner->loadDone();
       return false;
+    }
+    case wm::YesNoQuestion: {
+      const auto* question = reinterpret_cast<const YesNoQuestion*>(message.lparam);
+      reply = question != nullptr && runModalDialog(yesNoDialog(question->caption, question->text)) == kAnswerYes;
+      return false;
+    }
     case wm::VersionDialog:
       showVersion();
       return false;

@@ -27,7 +27,15 @@ constexpr uint32_t PointerClick = 32800, PointerWarp = 32801;
 constexpr uint32_t CaptionChanged = 32802;
 // A menu command (word parameter), posted from the menu strip or the window's close item.
 constexpr uint32_t Command = 32803, Close = 32804;
+// Sent from the game thread: the engine's yes/no dialog with the question the long parameter
+// points to; the answer is 1 for yes.
+constexpr uint32_t YesNoQuestion = 32805;
 }
+
+// The question of wm::YesNoQuestion, in UTF-8.
+struct YesNoQuestion {
+  std::string caption, text;
+};
 
 // The main window while a game runs (null before and after); the thread that sets it is the UI
 // thread.

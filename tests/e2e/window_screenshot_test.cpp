@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 
 #include "tests/support/game_fixture.h"
 #include "tests/support/run_program.h"
@@ -384,6 +385,34 @@ TEST(WindowScreenshots, TheReadableWindowIsSolidAndMagnifiedOnlyInThePresentatio
   // Turned on from the menu in a run without the option, the same panel comes.
   for (int y = kTop; y < kBar + 480; y += 7)
     for (int x = 0; x < 640; x += 5) ASSERT_EQ(rgbAt(menu, x, y), rgbAt(on, x, y)) << x << "," << y;
+}
+
+// The module's load screen asks before it loads: in a window with the engine's own yes/no dialog
+// (readable in the game's fonts), which the automation answers like every dialog. Yes loads the
+// slot, whose page then opens the load screen again; a right click leaves it.
+TEST(WindowScreenshots, TheLoadScreensQuestionIsTheEnginesDialog) {
+  if (onPath("xvfb-run").empty() && !std::getenv("DISPLAY")) GTEST_SKIP() << "no display server and no xvfb-run";
+  fs::path out = fs::path(NVQ_BINARY_DIR) / "tests" / "e2e" / "screenshots";
+  fs::create_directories(out);
+  GameFixture game;
+  game.ini("START.TXT");
+  game.extensionSettings("TITLE=\"試験\"\nSCREENSIZE=640,480\nMSGWND=0\nFULLSCREENMODE=0\nRESOURCE=\"MODULE.DLL\"\n");
+  game.textFile("MES/MODULE.DLL", "no code: the engine's own module takes its place\n");
+  game.scenario("START.TXT", "<MSGOPEN>一ページ目<P><SYSTEM LOADMENU>二ページ目<P>\n");
+  fs::path question = out / "load_question.png";
+  fs::remove(question);
+  game.file("input.txt", bytesOf("save 1\nclick\nclick 240 130\nscreen " + question.string() +
+                                 "\nbutton はい\nclick\nrclick\nclick\n"));
+  ProgramRun run = runInWindow(game.dir(), game.path("input.txt"), {"--exit-on-stop"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  std::vector<std::string> typed;
+  std::istringstream log(readText(game.path("run.log")));
+  for (std::string line; std::getline(log, line);)
+    if (line.rfind("T\t", 0) == 0) typed.push_back(line.substr(2));
+  EXPECT_EQ(typed, (std::vector<std::string>{"一ページ目", "一ページ目", "二ページ目"}));
+  Image box;
+  ASSERT_TRUE(readPng(question, box));
+  EXPECT_GT(box.brightness(320, 24 + 240), 150) << "no dialog over the load screen";
 }
 
 }  // namespace

@@ -76,6 +76,21 @@ TEST(ModuleRun, TheLoadScreenIsDrivenByTheActionFile) {
   EXPECT_EQ(logLines(run, "T"), std::vector<std::string>{"戻りました。"}) << "the cancel went back to the script";
 }
 
+// A load chosen on the load screen replaces the screen's wait with the loaded page: the next
+// action goes to that page, not to the screen that asked for the load nor to the page's typing.
+// The loaded page opens the load screen again, which the right click leaves this time.
+TEST(ModuleRun, TheActionAfterALoadFromTheLoadScreenGoesToTheLoadedPage) {
+  GameFixture game;
+  game.ini("START.TXT")
+      .extensionSettings("TITLE=\"Test\"\nSCREENSIZE=640,480\nMSGWND=0\nRESOURCE=\"NVQ_LYRE.DLL\"\n")
+      .file("MES/NVQ_LYRE.DLL", windowsLibrary())
+      .scenario("START.TXT", "<MSGOPEN><FONT WAIT=40>一ページ目です。</FONT><P><SYSTEM LOADMENU>二ページ目<P>\n")
+      .textFile("actions.txt", "save 1\nclick\nclick 240 130\nbutton Yes\nclick\nrclick\nclick\n");
+  ProgramRun run = runGame(game.dir(), {"--exit-on-stop", "--input", game.path("actions.txt").string()});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(logLines(run, "T"), (std::vector<std::string>{"一ページ目です。", "一ページ目です。", "二ページ目"}));
+}
+
 // With a module, the menu's セーブ opens the module's save screen (mode 10): a click on the first
 // slot, empty, writes it at once; a right click goes back to the page.
 TEST(ModuleRun, TheMenusSaveOpensTheModulesSaveScreen) {
