@@ -63,7 +63,9 @@ void glideToRow(int32_t row) {
   engine().input.pointerPosition(px, py);
   int32_t low = g.x + 50, high = g.x + g.w - 50;
   int32_t x = std::max(low, std::min(px, high));
-  glidePointer(x, g.y + row * g.line + 18, kGlideSpeed, nullptr, nullptr);
+  // To the middle of the row: a fixed 18 pixels below the rectangle's top would land in the next
+  // row once rows are no higher than that (small fonts, a skin without a margin).
+  glidePointer(x, g.y + g.margin + row * g.line + g.line / 2, kGlideSpeed, nullptr, nullptr);
 }
 
 }  // namespace

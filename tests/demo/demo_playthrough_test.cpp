@@ -36,7 +36,7 @@ std::string choose(int row, int lineHeight) {
   return "move 400 " + y + "\nwait 200\nclick 400 " + y + "\n";
 }
 
-constexpr int kMenuLine = 19, kTextLine = 26;
+constexpr int kMenuLine = 18, kTextLine = 26;
 
 // The two plates of the button page (sun and moon): the pointer rests on one, so that it lights
 // up, then presses it.

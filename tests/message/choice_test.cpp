@@ -73,7 +73,7 @@ TEST_F(ChoiceTest, UpAndDownMoveTheHighlightAndThePointerAndReturnChooses) {
   int32_t x = 0, y = 0;
   engine().input.pointerPosition(x, y);
   EXPECT_EQ(x, 26 + 50) << "the pointer glides into the row, 50 pixels in";
-  EXPECT_EQ(y, 354 + 18);
+  EXPECT_EQ(y, 354 + 10 + 13) << "to the middle of the row: the rectangle's top, the margin, half a row";
   for (int i = 0; i < 4; ++i) {
     raise([](InputFlags& f) { f.down = 1; });
     steps(1);
@@ -85,6 +85,30 @@ TEST_F(ChoiceTest, UpAndDownMoveTheHighlightAndThePointerAndReturnChooses) {
   raise([](InputFlags& f) { f.returnKey = 1; });
   steps(1);
   EXPECT_EQ(result("R"), 2);
+}
+
+// With a small font and a narrow margin the rows are lower than a fixed 18 pixels below the
+// text rectangle's top: the keys still choose the row they highlight, and the pointer that glided
+// there keeps it highlighted.
+TEST_F(ChoiceTest, TheKeysChooseTheirRowWhateverTheRowHeight) {
+  for (int size : {12, 16, 18, 26, 40}) {
+    SCOPED_TRACE(size);
+    tag("MSGOPEN BORDER=0");
+    tag(("FONT SIZE=" + std::to_string(size)).c_str());
+    tag("SELECT ALT1=\"A\" ALT2=\"B\" ALT3=\"C\" RES=R");
+    engine().input.setPointerPosition(0, 0);
+    steps(1);
+    for (int i = 0; i < 2; ++i) {
+      raise([](InputFlags& f) { f.down = 1; });
+      steps(1);
+    }
+    steps(3);  // the pointer rests where it glided
+    EXPECT_EQ(engine().choice.shownRow, 1);
+    raise([](InputFlags& f) { f.returnKey = 1; });
+    steps(1);
+    EXPECT_EQ(result("R"), 2);
+    tag("/FONT");
+  }
 }
 
 TEST_F(ChoiceTest, AnInactiveWindowIgnoresThePointer) {
@@ -103,7 +127,7 @@ TEST_F(ChoiceTest, AutoSelectGlidesToItsRowAndClicksByItself) {
   steps(1);
   int32_t x = 0, y = 0;
   engine().input.pointerPosition(x, y);
-  EXPECT_EQ(y, 354 + kRowHeight + 18) << "glided to the second row";
+  EXPECT_EQ(y, 354 + 10 + kRowHeight + kRowHeight / 2) << "glided to the middle of the second row";
   // The click comes from its own thread: give it time to run (a bound against a hang only).
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (getCommandCode() == code::Choosing && std::chrono::steady_clock::now() < deadline) {
