@@ -47,6 +47,22 @@ PageFitCheck::PageFitCheck() {
 
 PageFitCheck::~PageFitCheck() = default;
 
+// The rows of a choice stand one line apart from the top of the text area, below its margin: the
+// rows past its bottom are drawn outside the window, where the pointer cannot choose them.
+void PageFitCheck::checkChoiceRows(const ScannedScenario& scenario, const ScannedTag& tag, const std::string& folded,
+                                   std::vector<Finding>& findings) {
+  const MessageWindow& window = *window_;
+  int rows = 0;
+  for (int n = 1; n <= 9; ++n)
+    if (findKey(folded.c_str(), ("ALT" + std::to_string(n) + "=").c_str())) rows = n;
+  const int64_t line = std::max(window.fontSize(), 1), room = int64_t{window.textRect().h} - window.margin();
+  if (rows == 0 || int64_t{rows} * line <= room) return;
+  findings.push_back(scenario.findingAt(tag.offset, FindingLevel::Warning,
+                                        "the choice's " + std::to_string(rows) + " rows do not fit in the message window: it holds " +
+                                            std::to_string(std::max<int64_t>(room / line, 0)) +
+                                            " at this font size (use a smaller FONT SIZE or fewer choices)"));
+}
+
 void PageFitCheck::check(const ScannedScenario& scenario, std::vector<Finding>& findings) {
   MessageWindow& window = *window_;
   window.setOpen(false);
@@ -85,6 +101,7 @@ void PageFitCheck::check(const ScannedScenario& scenario, std::vector<Finding>& 
     } else if (name == "BR") {
       window.lineBreak();
     } else if (isPageEnd(name)) {
+      if (name == "SELECT") checkChoiceRows(scenario, tag, t, findings);
       window.cursor() = TextCursor{};
       window.resetPageText();
       reported = false;

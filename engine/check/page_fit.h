@@ -19,9 +19,11 @@ class PageFitCheck {
   PageFitCheck& operator=(const PageFitCheck&) = delete;
 
   // Types the scenario from its start into a closed window of type 0, page by page, and notes
-  // each page that runs below the window's last line.
+  // each page that runs below the window's last line and each choice whose rows do not fit.
   void check(const ScannedScenario& scenario, std::vector<Finding>& findings);
 
  private:
   std::unique_ptr<MessageWindow> window_;
+  void checkChoiceRows(const ScannedScenario& scenario, const ScannedTag& tag, const std::string& folded,
+                       std::vector<Finding>& findings);
 };
