@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <link.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/midi.h"
+#include "platform/process.h"
 #include "platform/video.h"
 
 namespace {
@@ -28,7 +30,16 @@ bool mapped(const char* namePart) {
 }  // namespace
 
 TEST(MediaLibraries, AreLoadedTheFirstTimeTheyAreNeeded) {
-  // Each test runs in a process of its own: nothing has asked for them yet.
+  // Checked in a fresh process of this program that runs this test alone: other tests of the
+  // program, run before it in the same process, may have asked for them already.
+  if (!std::getenv("NVQ_MEDIA_LIBRARIES_ALONE")) {
+    platform::ProcessResult alone =
+        platform::runProcess({"/proc/self/exe", "--gtest_filter=MediaLibraries.AreLoadedTheFirstTimeTheyAreNeeded"}, "",
+                             {"NVQ_MEDIA_LIBRARIES_ALONE=1"});
+    ASSERT_TRUE(alone.started);
+    EXPECT_EQ(alone.exitCode, 0) << alone.out << alone.err;
+    return;
+  }
   EXPECT_FALSE(mapped("libavformat"));
   EXPECT_FALSE(mapped("libavcodec"));
   EXPECT_FALSE(mapped("libfluidsynth"));
