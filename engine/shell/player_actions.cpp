@@ -227,8 +227,7 @@ bool PlayerActionRunner::tick() {
   if (next_ >= actions_.size() && autoclick_ && engine().input.playerIsWaiting()) {
     constexpr uint64_t kRetryMs = 50;
     const uint32_t pieces = engine().state.piecesRead.load(std::memory_order_relaxed);
-    if (autoClicked_ && pieces == piecesAtAutoClick_ && platform::wallMs() - autoClickWallMs_ < kRetryMs) return false;
-    autoClicked_ = true;
+    if (pieces == piecesAtAutoClick_ && platform::wallMs() - autoClickWallMs_ < kRetryMs) return false;
     piecesAtAutoClick_ = pieces;
     autoClickWallMs_ = platform::wallMs();
     click(1, nullptr);

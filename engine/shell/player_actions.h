@@ -48,7 +48,6 @@ class PlayerActionRunner {
   // repeated at once: the game would be clicked as fast as the two threads can answer each other.
   uint32_t piecesAtAutoClick_ = 0;
   uint64_t autoClickWallMs_ = 0;
-  bool autoClicked_ = false;
   std::vector<int> held_;  // keys pressed with `key+` and not yet released
   std::atomic<bool> loadPending_{false};
 

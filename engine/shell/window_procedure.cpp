@@ -319,9 +319,12 @@ void renameDialogFor(uintptr_t maxLength, intptr_t blockPointer) {
   requestRedraw(1);
 }
 
-void loadSlotPaused(uint16_t slot) {
+// `forModuleScreen`: the module's load screen asked for it, and its wait ends with the game it
+// loads (told to the automation while the game thread still stands).
+void loadSlotPaused(uint16_t slot, bool forModuleScreen = false) {
   GamePause pause(1000);
   loadGame(engine(), slot);
+  if (PlayerActionRunner* runner = engine().run.runner.load(); runner && forModuleScreen) runner->loadDone();
 }
 
 void saveSlotPaused(uint16_t slot) {
@@ -723,13 +726,9 @@ bool handleMainWindowMessage(const platform::Message& message, intptr_t& reply) 
       if (platform::MainWindow* w = binding.window.load(); w && !w->fullScreen())
         w->layOut();
       return false;
-    case wm::LoadSlot: {
-      // The module's load screen asked for it: its wait ends with the game it loads.
-      GamePause pause(1000);
-      loadGame(engine(), static_cast<uint16_t>(message.wparam));
-      if (PlayerActionRunner* runner = engine().run.runner.load()) runner->loadDone();
+    case wm::LoadSlot:
+      loadSlotPaused(static_cast<uint16_t>(message.wparam), true);
       return false;
-    }
     case wm::YesNoQuestion: {
       const auto* question = reinterpret_cast<const YesNoQuestion*>(message.lparam);
       reply = question != nullptr && runModalDialog(yesNoDialog(question->caption, question->text)) == kAnswerYes;
