@@ -121,10 +121,11 @@ void refreshMenuItems() {
   if (!fullScreenNow()) ui.menuStripShown = false;
 }
 
-// The small indicator while the text is skipped or forwarded by itself.
+// The small indicator while the text is skipped or forwarded by itself. A click that shows the
+// rest of a page at once sets the page's skip flag too, but that is no skipping.
 void refreshIndicator() {
   InputFlags flags = engine().input.flags();
-  bool skipping = flags.skipMode != 0 || flags.skipKey != 0 || engine().state.textSkipFlag.load() != 0;
+  bool skipping = flags.skipMode != 0 || flags.skipKey != 0;
   binding.ui.indicator = skipping ? "SKIP >>" : binding.autoForward ? "AUTO >" : "";
 }
 

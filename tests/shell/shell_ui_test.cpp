@@ -1,11 +1,14 @@
 // The menus and dialogs as data: labels found with or without their mnemonics, the dialogs'
 // rules for their buttons, the rename block, the capture's file name and bitmap, the
-// auto-forward delay.
+// auto-forward delay; the skip indicator.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
+#include "engine/engine.h"
+#include "engine/script/input.h"
 #include "engine/shell/shell_ui.h"
+#include "engine/shell/window_procedure.h"
 
 namespace {
 
@@ -99,3 +102,15 @@ TEST(ShellUi, AutoForwardWaitsLongerForLongerPagesAndSlowerText) {
 }
 
 }  // namespace
+
+TEST(ShellUi, TheSkipIndicatorShowsSkippingNotAClickThatShowedThePageAtOnce) {
+  engine().state.textSkipFlag.store(1);  // what a click during typing leaves until the page ends
+  serveShellUi();
+  EXPECT_EQ(shellUi().indicator, "");
+  engine().input.change([](InputFlags& f, void*) { f.skipMode = 1; }, nullptr);
+  serveShellUi();
+  EXPECT_EQ(shellUi().indicator, "SKIP >>");
+  engine().input.change([](InputFlags& f, void*) { f.skipMode = 0; f.skipKey = 1; }, nullptr);
+  serveShellUi();
+  EXPECT_EQ(shellUi().indicator, "SKIP >>");
+}
