@@ -3,10 +3,17 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/graphics/picture.h"
+
 namespace lyre {
 
 void startScreenGraphics();
 // A label with the engine's shadow text on the screen picture (colour 0xRRGGBB).
 void drawLabel(const char* text, int32_t x, int32_t y, uint32_t colour);
+// Lightens the pixels of `screen` in `at` toward white by `amount` (0-256) where the part of
+// `parts` at `from` (same size) is opaque, in proportion to its alpha: the look of a plate under
+// the pointer. A part without alpha lightens its whole rectangle.
+void lightenUnderPart(Picture& screen, const BlitRect& at, const Picture& parts, const BlitRect& from,
+                      uint32_t amount);
 
 }  // namespace lyre

@@ -17,6 +17,7 @@ namespace {
 constexpr int32_t kStart = 5000, kDraw = 3001, kInput = 3002;
 constexpr int32_t kScriptMode = 4, kSettingsMode = 3, kLoadMode = 9, kSaveMode = 10;
 constexpr int kSave = 1, kLoad = 2, kSettings = 3, kBack = 4;
+constexpr uint32_t kLitAmount = 64;  // of 256: a quarter of the way to white
 // "選択画面"
 constexpr const char* kTrace = "\x91I\x91\xf0\x89\xe6\x96\xca";
 
@@ -56,6 +57,11 @@ int32_t draw() {
   if (parts.valid()) {
     for (int32_t i = 0; i < 4; ++i)
       blit(screen, BlitRect{300, 170 + 70 * i, 200, 50}, parts, BlitRect{200 * i, 0, 200, 50}, blt::Alpha, nullptr);
+    // The plate of the current item lights up, so that the pointer and the keys show what a
+    // click chooses.
+    if (current >= kSave && current <= kBack)
+      lightenUnderPart(screen, BlitRect{300, 170 + 70 * (current - 1), 200, 50}, parts,
+                       BlitRect{200 * (current - 1), 0, 200, 50}, kLitAmount);
     const int32_t month = numericVariable("MON");
     if (month != 0)
       for (const PlatePart& p : calendarParts(month, numericVariable("DAY")))
@@ -112,9 +118,10 @@ int32_t input() {
   // Only what was read is cleared: an empty read waited for the player, and what came meanwhile
   // is the next call's.
   if (in.down || in.up || in.left || in.right || in.advance) e.clearInput(1);
-  if (candidate != current) current = candidate;
+  const bool changed = candidate != current;
+  if (changed) current = candidate;
   platform::sleepMs(1);
-  if (e.redrawRequested()) {
+  if (changed || e.redrawRequested()) {
     e.setCommandCode(kDraw);
     e.requestRedraw(0);
   }

@@ -5,8 +5,6 @@
 // with what the extension module's screens did in the fourth chapter.
 #include <gtest/gtest.h>
 
-#include <png.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +12,7 @@
 
 #include "platform/settings_store.h"
 #include "tests/support/game_fixture.h"
+#include "tests/support/png_pixels.h"
 #include "tests/support/run_program.h"
 
 namespace fs = std::filesystem;
@@ -237,20 +236,6 @@ TEST(DemoGame, ThePackedGameFindsEverythingInItsPackage) {
 }  // namespace
 
 namespace {
-
-// The RGB rows of a PNG file the engine wrote; empty when it cannot be read.
-std::vector<uint8_t> pngPixels(const std::string& path, int& width, int& height) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  std::vector<uint8_t> rgb;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return rgb;
-  image.format = PNG_FORMAT_RGB;
-  rgb.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) rgb.clear();
-  width = static_cast<int>(image.width);
-  height = static_cast<int>(image.height);
-  return rgb;
-}
 
 // A save in the middle of a chapter, pages played on, then the load: the screen shows the saved
 // page again as it was when the slot was written, background, window and text, pixel for pixel;

@@ -8,7 +8,9 @@
 #include "module/settings_table.h"
 #include "platform/font.h"
 #include "platform/settings_store.h"
+#include "tools/image_writers/image_writers.h"
 #include "tests/support/game_fixture.h"
+#include "tests/support/png_pixels.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -189,6 +191,36 @@ TEST(ModuleRun, TheSelectionScreensPlatesLeadToTheirScreens) {
     }
     EXPECT_EQ(logLines(run, "T"), std::vector<std::string>{"戻りました。"}) << c.actions;
   }
+}
+
+// The plate under the pointer lights up, and goes dark again when the pointer leaves it. The
+// plates here are one mid-grey sheet; a lit plate is lighter, the scene around it is not.
+TEST(ModuleRun, TheSelectionScreensPlateUnderThePointerLightsUp) {
+  imageWriters::Image sheet;
+  sheet.width = 800;
+  sheet.height = 50;
+  sheet.bgr.assign(size_t{800} * 50 * 3, 0x60);
+  sheet.alpha.assign(size_t{800} * 50, 255);
+  GameFixture game;
+  game.ini("START.TXT")
+      .extensionSettings("TITLE=\"Test\"\nSCREENSIZE=800,600\nMSGWND=0\nRESOURCE=\"NVQ_LYRE.DLL\"\n")
+      .file("MES/NVQ_LYRE.DLL", windowsLibrary())
+      .file("GRD/MENUITEM.GRD", imageWriters::encodeGrd(sheet, 95))
+      .scenario("START.TXT", "<CHGMODE NO=2>戻りました。\n");
+  const std::string lit = game.path("lit.png").string(), dark = game.path("dark.png").string();
+  game.file("actions.txt", bytesOf("move 400 265\nwait 300\nshot " + lit + "\nmove 100 500\nwait 300\nshot " + dark +
+                                   "\nrclick\n"));
+  ProgramRun run = runGame(game.dir(), {"--exit-on-stop", "--input", game.path("actions.txt").string()});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  int w = 0, h = 0, w2 = 0, h2 = 0;
+  const std::vector<uint8_t> a = pngPixels(lit, w, h), b = pngPixels(dark, w2, h2);
+  ASSERT_EQ(a.size(), size_t{800} * 600 * 3);
+  ASSERT_EQ(b.size(), a.size());
+  auto red = [](const std::vector<uint8_t>& rgb, int x, int y) { return int{rgb[(size_t{800} * y + x) * 3]}; };
+  EXPECT_GT(red(a, 400, 265), red(b, 400, 265) + 20) << "the second plate is lit under the pointer";
+  EXPECT_EQ(red(a, 400, 195), red(b, 400, 195)) << "the first plate stays as it was";
+  EXPECT_EQ(red(a, 100, 500), red(b, 100, 500)) << "the scene around the plates stays as it was";
+  EXPECT_EQ(logLines(run, "T"), std::vector<std::string>{"戻りました。"});
 }
 
 }  // namespace
