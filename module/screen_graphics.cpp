@@ -1,5 +1,6 @@
 #include "module/screen_graphics.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -43,24 +44,38 @@ void drawLabel(const char* text, int32_t x, int32_t y, uint32_t colour) {
   e.shadowText(&record, colour);
 }
 
-void lightenUnderPart(Picture& screen, const BlitRect& at, const Picture& parts, const BlitRect& from,
-                      uint32_t amount) {
-  if (!screen.valid() || !parts.valid() || at.w != from.w || at.h != from.h) return;
-  int32_t sw, sh, pw, ph;
+namespace {
+
+// Each pixel of `at` inside the screen moves toward white by amount × weight(x, y) / 255.
+template <typename Weight>
+void lighten(Picture& screen, const BlitRect& at, uint32_t amount, Weight weight) {
+  if (!screen.valid()) return;
+  int32_t sw, sh;
   screen.getSize(sw, sh);
-  parts.getSize(pw, ph);
-  for (int32_t y = 0; y < at.h; ++y) {
-    const int32_t dy = at.y + y, sy = from.y + y;
-    if (dy < 0 || dy >= sh || sy < 0 || sy >= ph) continue;
-    for (int32_t x = 0; x < at.w; ++x) {
-      const int32_t dx = at.x + x, sx = from.x + x;
-      if (dx < 0 || dx >= sw || sx < 0 || sx >= pw) continue;
-      const uint32_t a = parts.hasAlpha() ? *parts.alphaAt(sx, sy) : 255;
-      const uint32_t k = amount * a / 255;
-      uint8_t* p = screen.pixelAt(dx, dy);
+  for (int32_t y = std::max(0, -at.y); y < at.h && at.y + y < sh; ++y)
+    for (int32_t x = std::max(0, -at.x); x < at.w && at.x + x < sw; ++x) {
+      const uint32_t k = amount * weight(x, y) / 255;
+      uint8_t* p = screen.pixelAt(at.x + x, at.y + y);
       for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(p[c] + (((255u - p[c]) * k) >> 8));
     }
-  }
+}
+
+}  // namespace
+
+void lightenUnderPart(Picture& screen, const BlitRect& at, const Picture& parts, const BlitRect& from,
+                      uint32_t amount) {
+  if (!parts.valid() || at.w != from.w || at.h != from.h) return;
+  int32_t pw, ph;
+  parts.getSize(pw, ph);
+  lighten(screen, at, amount, [&](int32_t x, int32_t y) -> uint32_t {
+    const int32_t sx = from.x + x, sy = from.y + y;
+    if (sx < 0 || sx >= pw || sy < 0 || sy >= ph) return 0;
+    return parts.hasAlpha() ? *parts.alphaAt(sx, sy) : 255;
+  });
+}
+
+void lightenRect(Picture& screen, const BlitRect& rect, uint32_t amount) {
+  lighten(screen, rect, amount, [](int32_t, int32_t) -> uint32_t { return 255; });
 }
 
 }  // namespace lyre

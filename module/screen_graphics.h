@@ -15,5 +15,8 @@ void drawLabel(const char* text, int32_t x, int32_t y, uint32_t colour);
 // the pointer. A part without alpha lightens its whole rectangle.
 void lightenUnderPart(Picture& screen, const BlitRect& at, const Picture& parts, const BlitRect& from,
                       uint32_t amount);
+// Lightens every pixel of `screen` in `rect` toward white by `amount` (0-256): the inside of an
+// open frame under the pointer.
+void lightenRect(Picture& screen, const BlitRect& rect, uint32_t amount);
 
 }  // namespace lyre

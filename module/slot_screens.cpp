@@ -47,6 +47,10 @@ constexpr BlitRect kSlotFrame{0, 50, 220, 60};
 SlotTable table;
 int cursor = 0;
 Picture parts;
+// What the pointer is over, lit on the page: 1-10 a slot of the page, 11-15 a page tab, 16 the
+// back button, 0 nothing (the keyboard cursor's numbering).
+int hovered = 0;
+constexpr uint32_t kLitAmount = 64;  // of 256: a quarter of the way to white
 
 void drawPart(const BlitRect& source, int32_t x, int32_t y) {
   if (!parts.valid()) return;
@@ -59,6 +63,7 @@ int32_t start(SlotScreenKind kind) {
   e.trace(0, "%s", kind == SlotScreenKind::Save ? kSaveTrace : kLoadTrace);
   startScreenGraphics();
   parts.load("MENUITEM.GRD", 0);
+  hovered = 0;
   e.setCommandCode(kDraw);
   readSlotHeaders(e.config->installFolder, table);
   table.page = table.newest >= 0 ? table.newest / kSlotsPerPage : 0;
@@ -85,6 +90,26 @@ void drawSlot(int i) {
   drawPart(kSlotFrame, 130 + x0, 103 + y0);
 }
 
+// The part under the pointer drawn lighter, so that the pointer and the keys show what a click
+// chooses.
+void lightHovered() {
+  if (hovered == 0 || !parts.valid()) return;
+  Picture& screen = *engineLinks().screenPicture;
+  if (hovered <= kSlotsPerPage) {
+    // The frame is open: its inside lights up with it, under the labels.
+    const int i = hovered - 1;
+    const BlitRect at{130 + 300 * (i / 5), 103 + 64 * (i % 5), kSlotFrame.w, kSlotFrame.h};
+    lightenRect(screen, BlitRect{at.x + 3, at.y + 3, at.w - 6, at.h - 6}, kLitAmount / 2);
+    lightenUnderPart(screen, at, parts, kSlotFrame, kLitAmount);
+  } else if (hovered <= kSlotsPerPage + kPageCount) {
+    const int t = hovered - kSlotsPerPage - 1;
+    lightenUnderPart(screen, BlitRect{50 + 148 * t, 450, 108, 36}, parts,
+                     BlitRect{108 * t, t == table.page ? 180 : 120, 108, 36}, kLitAmount);
+  } else {
+    lightenUnderPart(screen, BlitRect{kBackButton.x, kBackButton.y, 200, 50}, parts, kBackButton.source, kLitAmount);
+  }
+}
+
 int32_t draw(SlotScreenKind kind) {
   const EngineLinks& e = engineLinks();
   Picture& screen = *e.screenPicture;
@@ -97,6 +122,7 @@ int32_t draw(SlotScreenKind kind) {
   for (int i = 0; i < kSlotsPerPage; ++i) drawSlot(i);
   for (int t = 0; t < kPageCount; ++t)
     drawPart(BlitRect{108 * t, t == table.page ? 180 : 120, 108, 36}, 50 + 148 * t, 450);
+  lightHovered();
   e.markDirty(nullptr);
   e.setCommandCode(kInput);
   return 1;
@@ -125,6 +151,15 @@ int tabAt(int32_t x) {
   return -1;
 }
 
+bool onBackButton(int32_t x, int32_t y) { return x >= 300 && x <= 499 && y >= 525 && y <= 574; }
+
+int hoverAt(int32_t x, int32_t y) {
+  if (const int s = slotAt(x, y); s >= 0) return s - kSlotsPerPage * table.page + 1;
+  if (y >= 451 && y <= 485)
+    if (const int t = tabAt(x); t >= 0) return kSlotsPerPage + 1 + t;
+  return onBackButton(x, y) ? kSlotsPerPage + kPageCount + 1 : 0;
+}
+
 void clickSlot(SlotScreenKind kind, int s) {
   const EngineLinks& e = engineLinks();
   const SlotHeader& slot = table.slots[static_cast<size_t>(s)];
@@ -151,8 +186,7 @@ int32_t input(SlotScreenKind kind) {
   const EngineLinks& e = engineLinks();
   InputRecord in{};
   e.readInput(&in);
-  const bool onBack = in.x >= 300 && in.x <= 499 && in.y >= 525 && in.y <= 574;
-  if (in.cancel || (in.click && onBack)) {
+  if (in.cancel || (in.click && onBackButton(in.x, in.y))) {
     leave();
     return 0;
   }
@@ -173,11 +207,14 @@ int32_t input(SlotScreenKind kind) {
     e.glidePointer(target.x, target.y, 2000, nullptr, nullptr);
     e.clearInput(1);
   }
+  const int under = hoverAt(in.x, in.y);
+  const bool hoverChanged = under != hovered;
+  hovered = under;
   platform::sleepMs(1);
-  if (e.redrawRequested()) {
+  if (hoverChanged || e.redrawRequested()) {
     e.setCommandCode(kDraw);
     e.requestRedraw(0);
-    platform::sleepMs(10);
+    if (!hoverChanged) platform::sleepMs(10);
   }
   return 0;
 }

@@ -193,34 +193,46 @@ TEST(ModuleRun, TheSelectionScreensPlatesLeadToTheirScreens) {
   }
 }
 
-// The plate under the pointer lights up, and goes dark again when the pointer leaves it. The
-// plates here are one mid-grey sheet; a lit plate is lighter, the scene around it is not.
-TEST(ModuleRun, TheSelectionScreensPlateUnderThePointerLightsUp) {
+// What the pointer is over lights up on the selection screen and the save screen, and goes dark
+// again when the pointer leaves it. The parts here are one mid-grey sheet; the lit place is
+// lighter, the place beside it and the scene around are not.
+TEST(ModuleRun, ThePartUnderThePointerLightsUp) {
+  struct Case {
+    const char* screen;
+    int litX, litY;        // under the pointer
+    int besideX, besideY;  // another plate or slot
+  } cases[] = {
+      {"2", 400, 265, 400, 195},  // the load plate; the save plate beside it
+      {"10", 240, 250, 240, 186},  // the second slot's inside; the first slot
+      {"10", 250, 468, 400, 468},  // the second page tab; the third
+  };
   imageWriters::Image sheet;
   sheet.width = 800;
-  sheet.height = 50;
-  sheet.bgr.assign(size_t{800} * 50 * 3, 0x60);
-  sheet.alpha.assign(size_t{800} * 50, 255);
-  GameFixture game;
-  game.ini("START.TXT")
-      .extensionSettings("TITLE=\"Test\"\nSCREENSIZE=800,600\nMSGWND=0\nRESOURCE=\"NVQ_LYRE.DLL\"\n")
-      .file("MES/NVQ_LYRE.DLL", windowsLibrary())
-      .file("GRD/MENUITEM.GRD", imageWriters::encodeGrd(sheet, 95))
-      .scenario("START.TXT", "<CHGMODE NO=2>戻りました。\n");
-  const std::string lit = game.path("lit.png").string(), dark = game.path("dark.png").string();
-  game.file("actions.txt", bytesOf("move 400 265\nwait 300\nshot " + lit + "\nmove 100 500\nwait 300\nshot " + dark +
-                                   "\nrclick\n"));
-  ProgramRun run = runGame(game.dir(), {"--exit-on-stop", "--input", game.path("actions.txt").string()});
-  ASSERT_EQ(run.exitCode, 0) << run.err;
-  int w = 0, h = 0, w2 = 0, h2 = 0;
-  const std::vector<uint8_t> a = pngPixels(lit, w, h), b = pngPixels(dark, w2, h2);
-  ASSERT_EQ(a.size(), size_t{800} * 600 * 3);
-  ASSERT_EQ(b.size(), a.size());
-  auto red = [](const std::vector<uint8_t>& rgb, int x, int y) { return int{rgb[(size_t{800} * y + x) * 3]}; };
-  EXPECT_GT(red(a, 400, 265), red(b, 400, 265) + 20) << "the second plate is lit under the pointer";
-  EXPECT_EQ(red(a, 400, 195), red(b, 400, 195)) << "the first plate stays as it was";
-  EXPECT_EQ(red(a, 100, 500), red(b, 100, 500)) << "the scene around the plates stays as it was";
-  EXPECT_EQ(logLines(run, "T"), std::vector<std::string>{"戻りました。"});
+  sheet.height = 240;
+  sheet.bgr.assign(size_t{800} * 240 * 3, 0x60);
+  sheet.alpha.assign(size_t{800} * 240, 255);
+  for (const Case& c : cases) {
+    GameFixture game;
+    game.ini("START.TXT")
+        .extensionSettings("TITLE=\"Test\"\nSCREENSIZE=800,600\nMSGWND=0\nRESOURCE=\"NVQ_LYRE.DLL\"\n")
+        .file("MES/NVQ_LYRE.DLL", windowsLibrary())
+        .file("GRD/MENUITEM.GRD", imageWriters::encodeGrd(sheet, 95))
+        .scenario("START.TXT", std::string("<CHGMODE NO=") + c.screen + ">戻りました。\n");
+    const std::string lit = game.path("lit.png").string(), dark = game.path("dark.png").string();
+    game.file("actions.txt", bytesOf("move " + std::to_string(c.litX) + " " + std::to_string(c.litY) + "\nwait 300\nshot " +
+                                     lit + "\nmove 20 590\nwait 300\nshot " + dark + "\nrclick\n"));
+    ProgramRun run = runGame(game.dir(), {"--exit-on-stop", "--input", game.path("actions.txt").string()});
+    ASSERT_EQ(run.exitCode, 0) << c.screen << run.err;
+    int w = 0, h = 0, w2 = 0, h2 = 0;
+    const std::vector<uint8_t> a = pngPixels(lit, w, h), b = pngPixels(dark, w2, h2);
+    ASSERT_EQ(a.size(), size_t{800} * 600 * 3) << c.screen;
+    ASSERT_EQ(b.size(), a.size());
+    auto red = [](const std::vector<uint8_t>& rgb, int x, int y) { return int{rgb[(size_t{800} * y + x) * 3]}; };
+    EXPECT_GT(red(a, c.litX, c.litY), red(b, c.litX, c.litY) + 10) << c.screen << ": lit under the pointer";
+    EXPECT_EQ(red(a, c.besideX, c.besideY), red(b, c.besideX, c.besideY)) << c.screen << ": beside it, as it was";
+    EXPECT_EQ(red(a, 20, 590), red(b, 20, 590)) << c.screen << ": the scene around, as it was";
+    EXPECT_EQ(logLines(run, "T"), std::vector<std::string>{"戻りました。"}) << c.screen;
+  }
 }
 
 }  // namespace
