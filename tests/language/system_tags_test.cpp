@@ -36,6 +36,7 @@ struct RecordingHost : NullWindowHost {
     menuItems.push_back(enabled);
     return true;
   }
+  void setSystemItemsEnabled(bool enabled) override { systemItems.push_back(enabled); }
   int menuMode() override { return mode; }
   void setMenuMode(int m) override { mode = m; }
   void showCursor(bool shown) override { cursor.push_back(shown); }
@@ -43,7 +44,7 @@ struct RecordingHost : NullWindowHost {
 
   std::vector<uint32_t> posts;
   std::vector<std::string> captions;  // Shift-JIS
-  std::vector<bool> menuItems, cursor;
+  std::vector<bool> menuItems, systemItems, cursor;
   bool full = false;
   int fullScreenSwitches = 0, mode = 1, warps = 0;
 };
@@ -150,18 +151,21 @@ TEST_F(SystemTags, ShowMouseOnlyActsOnAChange) {
   EXPECT_EQ(host.warps, 1);
 }
 
+// Save and load (`items`) and the screen switch, capture, version and help (`systemItems`).
 TEST_F(SystemTags, MenuModeSetsTheMenuItems) {
   struct Case {
     const char* tag;
     int mode;
-    std::vector<bool> items;
+    std::vector<bool> items, systemItems;
   } cases[] = {
-      {"<SYSTEM MENUMODE=2>", 2, {false}},
-      {"<SYSTEM MENUMODE=1>", 1, {true}},
-      {"<SYSTEM MENUMODE=0>", 0, {}},
+      {"<SYSTEM MENUMODE=2>", 2, {false}, {true}},
+      {"<SYSTEM MENUMODE=1>", 1, {true}, {true}},
+      {"<SYSTEM MENUMODE=0>", 0, {}, {false}},
+      {"<SYSTEM MENUMODE=5>", 5, {}, {}},
   };
   for (const Case& c : cases) {
     host.menuItems.clear();
+    host.systemItems.clear();
     Game game(std::string(c.tag) + "<TEST>");
     ScriptHarness script(game.files, registerScriptTags);
     script.start("START.TXT");
@@ -169,7 +173,18 @@ TEST_F(SystemTags, MenuModeSetsTheMenuItems) {
     EXPECT_EQ(engine().system.menuMode.load(), c.mode) << c.tag;
     EXPECT_EQ(host.mode, c.mode) << c.tag;
     EXPECT_EQ(host.menuItems, c.items) << c.tag;
+    EXPECT_EQ(host.systemItems, c.systemItems) << c.tag;
   }
+  // In full screen the menu bar is not there: the items stay as they are.
+  host.full = true;
+  host.menuItems.clear();
+  host.systemItems.clear();
+  Game game("<SYSTEM MENUMODE=0><SYSTEM MENUMODE=2><TEST>");
+  ScriptHarness script(game.files, registerScriptTags);
+  script.start("START.TXT");
+  ASSERT_TRUE(script.runUntilParked());
+  EXPECT_TRUE(host.menuItems.empty());
+  EXPECT_TRUE(host.systemItems.empty());
 }
 
 TEST_F(SystemTags, DisplaySwitchesGoThroughTheWindow) {
