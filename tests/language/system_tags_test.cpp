@@ -245,6 +245,26 @@ TEST_F(SystemTags, LoadMenuAndChgModeNineOpenTheLoadScreenAndResumeAfterTheTag) 
   }
 }
 
+// The return from a module screen enables save and load again only in menu mode 1.
+TEST_F(SystemTags, AModuleScreenLeavesSaveAndLoadGreyInMenuModeTwo) {
+  for (const char* menuMode : {"2", "1"}) {
+    host.menuItems.clear();
+    Game game(std::string("<SYSTEM MENUMODE=") + menuMode + "><CHGMODE NO=9><SET A=1><TEST>");
+    ScriptHarness script(game.files, registerScriptTags);
+    engine().state.screenHandlers[2] = [](int32_t) -> int32_t {
+      setMode(mode::Script);
+      return 1;
+    };
+    script.start("START.TXT");
+    bool parked = script.runUntilParked();
+    engine().state.screenHandlers[2] = nullptr;
+    ASSERT_TRUE(parked) << menuMode;
+    EXPECT_EQ(number("A"), 1) << menuMode;
+    std::vector<bool> expected = menuMode[0] == '2' ? std::vector<bool>{false} : std::vector<bool>{true, true};
+    EXPECT_EQ(host.menuItems, expected) << "menu mode " << menuMode;
+  }
+}
+
 TEST_F(SystemTags, FileChkAsksTheSeenResources) {
   markResourceRead("BG01.JPG");
   Game game("<FILECHK FILE=\"bg01.jpg\" RES=SEEN><FILECHK FILE=\"bg02.jpg\" RES=NOTSEEN><FILECHK RES=NONE><TEST>");
