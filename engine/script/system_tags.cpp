@@ -39,10 +39,13 @@ void setResultVariable(const std::string& name, int32_t value) {
   engine().observer->variableChanged(name.c_str());
 }
 
+// The menu items of MENUMODE=: save and load enabled in mode 1 and greyed in mode 2 (mode 0
+// leaves them); the screen switch, capture, version and help greyed in mode 0 and enabled in
+// modes 1 and 2. Other modes change nothing.
 void applyMenuMode(int32_t mode) {
-  if (host().fullScreen()) return;
-  if (mode == 1) host().setMenuItemsEnabled(true);
-  if (mode == 2) host().setMenuItemsEnabled(false);
+  if (host().fullScreen() || mode < 0 || mode > 2) return;
+  if (mode != 0) host().setMenuItemsEnabled(mode == 1);
+  host().setSystemItemsEnabled(mode != 0);
 }
 
 // "l,t,r,b": the numbers are separated by ","; the last one may end at a space.

@@ -28,6 +28,8 @@ class WindowHost {
   virtual void captionChanged() = 0;
   // Enables or greys the save, load and back-to-title items; false when there is no menu.
   virtual bool setMenuItemsEnabled(bool enabled) = 0;
+  // Enables or greys the screen switch, screen capture, version and help items (SYSTEM MENUMODE=).
+  virtual void setSystemItemsEnabled(bool enabled) = 0;
   virtual int menuMode() = 0;  // 1 normal, 2 while the history view shows; 0 without a menu
   virtual void setMenuMode(int mode) = 0;
   // A module screen (engine modes 2, 3, 9, 10) is about to run on the screen picture.
@@ -61,6 +63,7 @@ class NullWindowHost : public WindowHost {
   void setFullScreen(bool) override {}
   void captionChanged() override {}
   bool setMenuItemsEnabled(bool) override { return false; }
+  void setSystemItemsEnabled(bool) override {}
   int menuMode() override { return 0; }
   void setMenuMode(int) override {}
   void moduleScreenEntered() override {}

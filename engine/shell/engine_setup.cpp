@@ -125,6 +125,7 @@ class MainWindowHost : public NullWindowHost {
   int menuMode() override { return shellMenuMode(); }
   void setMenuMode(int mode) override { setShellMenuMode(mode); }
   bool setMenuItemsEnabled(bool enabled) override { return setShellMenuItemsEnabled(enabled); }
+  void setSystemItemsEnabled(bool enabled) override { setShellSystemItemsEnabled(enabled); }
   // The skinned window's system buttons come from a click, on the UI thread.
   void systemMenu() override { systemMenuFromUi(); }
   void quickSave() override { quickSaveFromUi(); }

@@ -57,6 +57,7 @@ struct MainWindowBinding {
   std::string readAloudWhy;  // why reading aloud could not be turned on (the menu item's tooltip)
   std::atomic<int> menuMode{1};
   std::atomic<bool> menuItemsEnabled{true};
+  std::atomic<bool> systemItemsEnabled{true};  // screen switch, capture, version, help
   bool autoForward = false;
   int32_t readableFactor = static_cast<int32_t>(kDefaultReadableFactor);  // the readable window's, when it is off
   uint32_t autoForwardSince = 0;
@@ -103,8 +104,11 @@ void refreshMenuItems() {
     if (auto* item = findCommand(ui.menuBar, command)) item->enabled = allowed;
   if (auto* item = findCommand(ui.menuBar, menucmd::ReturnToTitle))
     item->enabled = !engine().controlFlow.titleScenario.empty() && getMode() == mode::Script;
+  const bool systemItems = binding.systemItemsEnabled.load();
+  for (uint32_t command : {menucmd::SwitchDisplay, menucmd::CaptureScreen, menucmd::Version, menucmd::KeyReference})
+    if (auto* item = findCommand(ui.menuBar, command)) item->enabled = systemItems;
   // A module's menu always carries the help document's item: it is greyed without a document.
-  if (auto* item = findCommand(ui.menuBar, menucmd::Help)) item->enabled = !engine().extension.help.empty();
+  if (auto* item = findCommand(ui.menuBar, menucmd::Help)) item->enabled = systemItems && !engine().extension.help.empty();
   if (auto* item = findCommand(ui.menuBar, menucmd::AutoForward)) item->checked = binding.autoForward;
   if (auto* item = findCommand(ui.menuBar, menucmd::ReadAloud)) {
     item->checked = engine().pageReader.on();
@@ -387,6 +391,7 @@ void prepareShellUi(bool headless) {
   binding.ui.menuBar = moduleMenus ? moduleMenuBar(*moduleMenus, hasHelp) : defaultMenuBar(hasHelp);
   binding.menuMode.store(engine().system.menuMode.load());
   binding.menuItemsEnabled.store(true);
+  binding.systemItemsEnabled.store(true);
   binding.autoForward = false;
   binding.autoForwardSince = 0;
   binding.altHeld = binding.returnTakenByAlt = false;
@@ -404,6 +409,7 @@ bool setShellMenuItemsEnabled(bool enabled) {
   binding.menuItemsEnabled.store(enabled);
   return true;
 }
+void setShellSystemItemsEnabled(bool enabled) { binding.systemItemsEnabled.store(enabled); }
 
 int runModalDialog(UiDialog dialog) {
   platform::UiState& ui = binding.ui;

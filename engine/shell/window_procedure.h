@@ -89,6 +89,8 @@ void switchDisplay(bool fullScreen);
 int shellMenuMode();
 void setShellMenuMode(int mode);
 bool setShellMenuItemsEnabled(bool enabled);
+// The screen switch, screen capture, version and help items.
+void setShellSystemItemsEnabled(bool enabled);
 // UI thread: the skinned window's quick save, quick load and system buttons.
 void quickSaveFromUi();
 void quickLoadFromUi();

@@ -26,9 +26,8 @@ constexpr size_t historyVoiceLimit = 27;  // characters kept of a voice name (pl
 // The engine's history: its entries, oldest first, and whether a history request opens the view.
 struct MessageHistory {
   std::deque<std::unique_ptr<HistoryEntry>> entries;
-  // The script switches it and a loaded game turns it on. On from the start, so a game that never
-  // switches it still has its history view.
-  std::atomic<int32_t> viewEnabled{1};
+  // Off until the script switches it on (SYSTEM HISTMSGMODE=1) or a game is loaded.
+  std::atomic<int32_t> viewEnabled{0};
 };
 
 // The operations below work on the running engine's history.

@@ -1,6 +1,6 @@
 // Plays the demo game the build lays out, headless and fast, from its title menu through every
-// chapter and out again, in folder mode and from its package: the run must end cleanly, with no
-// error, no missing file and no trace line of level 2 but the two the end of the script writes,
+// chapter and out again, in folder mode and from its package: the run must end by itself through
+// the script's end request, with no error, no missing file and no trace line of level 2,
 // with the variables that the chapters' choices, input, loops and subroutines leave behind, and
 // with what the extension module's screens did in the fourth chapter.
 #include <gtest/gtest.h>
@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <set>
 
 #include "platform/settings_store.h"
 #include "tests/support/game_fixture.h"
@@ -136,8 +135,8 @@ void expectCleanEnd(const ProgramRun& run) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(logLines(run, "E"), std::vector<std::string>{}) << "errors shown to the player";
   EXPECT_EQ(logLines(run, "1"), std::vector<std::string>{}) << "warnings: missing files, unknown tags or variables";
-  const std::set<std::string> endOfScript{"ﾌｧｲﾙ終端です", "停止します"};
-  for (const std::string& line : logLines(run, "2")) EXPECT_TRUE(endOfScript.count(line)) << line;
+  // The end request comes before the file's end: the script never reaches it and stops.
+  EXPECT_EQ(logLines(run, "2"), std::vector<std::string>{}) << "errors of the script";
   EXPECT_EQ(varValue(run, "ENDED"), "num\t1") << "the farewell at the end of the title scenario";
 }
 
@@ -220,7 +219,8 @@ void expectEveryChapterPlayed(const ProgramRun& run, const GameFixture& game, co
 TEST(DemoGame, EveryChapterPlaysThroughAndTheTitleMenuLeavesTheGame) {
   GameFixture game;
   copyGame(fs::path(NVQ_BINARY_DIR) / "demo" / "game", game);
-  expectEveryChapterPlayed(play(game, everyChapter(choose, kScreensByMouse)), game, kScreensByMouse);
+  // The script's own end request ends the run: no --exit-on-stop to end it at a stop instead.
+  expectEveryChapterPlayed(play(game, everyChapter(choose, kScreensByMouse), false), game, kScreensByMouse);
 }
 
 TEST(DemoGame, ThePackedGameFindsEverythingInItsPackage) {

@@ -108,6 +108,23 @@ TEST(ShellRun, QuickSaveAndLoadOnlyInMenuMode1) {
   EXPECT_EQ(count(greyed.log, chime), 0u);
 }
 
+// MENUMODE=0 greys the screen switch, the screen capture, the version and the help items, and
+// MENUMODE=2 brings them back (with save and load still greyed).
+TEST(ShellRun, MenuModeZeroGreysTheDisplayCaptureVersionAndHelpItems) {
+  GameFixture game;
+  GameFixture::simple(game, "<SYSTEM MENUMODE=0>one<P><SYSTEM MENUMODE=2>two<P>");
+  const char* items[] = {"画面切り替え", "画面保存", "バージョン情報", "操作方法"};
+  std::string input;
+  for (const char* item : items) input += std::string("menu ") + item + "\n";
+  input += "click\nmenu バージョン情報\nmenu セーブ\nquit\n";  // the dialog takes its focused button
+  ProgramRun run = runWithInput(game, input);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  for (const char* item : items) EXPECT_EQ(count(run.log, std::string("W\tmenu: menu item ") + item + " is greyed"), 1u) << item;
+  EXPECT_EQ(logLines(run, "D"), std::vector<std::string>{}) << "the display was not switched";
+  EXPECT_EQ(count(run.log, "W\tdialog バージョン情報 answered with 閉じる"), 1u) << "menu mode 2 enables the version item";
+  EXPECT_EQ(count(run.log, "W\tmenu: menu item セーブ is greyed"), 1u);
+}
+
 // Without a module's screens, the menu's save and load offer the slot menu.
 TEST(ShellRun, SaveAndLoadFromTheMenuGoThroughTheSlotMenu) {
   GameFixture game;

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <sstream>
+#include <utility>
 
 #include "tests/support/game_fixture.h"
 #include "tests/support/run_program.h"
@@ -167,6 +168,30 @@ TEST(WindowScreenshots, FullScreenShowsTheMenuStripOverTheTopEdge) {
   EXPECT_LT(plain.brightness(4, 4), 60);  // no strip until it is asked for
   EXPECT_GT(strip.brightness(4, 4), 150);
   EXPECT_GT(strip.brightness(40, 40), 150);  // the open system menu
+}
+
+// SYSTEM VIEWRECT= over the top-left quarter: a white background reaches the window only there,
+// also when the window is drawn again under an open menu.
+TEST(WindowScreenshots, AViewRectOverAQuarterLetsOnlyThatQuarterReachTheWindow) {
+  if (onPath("xvfb-run").empty() && !std::getenv("DISPLAY")) GTEST_SKIP() << "no display server and no xvfb-run";
+  fs::path out = fs::path(NVQ_BINARY_DIR) / "tests" / "e2e" / "screenshots";
+  fs::create_directories(out);
+  GameFixture game;
+  GameFixture::simple(game, "<SYSTEM VIEWRECT=0,0,320,240><BACKGROUND SRC=\"#FFFFFF\"><WAIT CLICK>");
+  game.extensionSettings("TITLE=\"試験\"\nSCREENSIZE=640,480\nMSGWND=0\nFULLSCREENMODE=0\n");
+  game.file("input.txt", bytesOf("wait 200\nscreen " + (out / "view_quarter.png").string() + "\nmenu 表示\nscreen " +
+                                 (out / "view_quarter_menu.png").string() + "\nquit\n"));
+  ProgramRun run = runInWindow(game.dir(), game.path("input.txt"));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  constexpr int kBar = 24;
+  for (const char* file : {"view_quarter.png", "view_quarter_menu.png"}) {
+    SCOPED_TRACE(file);
+    Image shot;
+    ASSERT_TRUE(readPng(out / file, shot));
+    EXPECT_GT(shot.brightness(300, kBar + 220), 150) << "inside the view";
+    for (auto [x, y] : {std::pair{500, 120}, std::pair{160, 300}, std::pair{600, 450}})
+      EXPECT_LT(shot.brightness(x, kBar + y), 60) << "outside the view at " << x << "," << y;
+  }
 }
 
 }  // namespace

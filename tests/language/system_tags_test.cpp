@@ -36,6 +36,7 @@ struct RecordingHost : NullWindowHost {
     menuItems.push_back(enabled);
     return true;
   }
+  void setSystemItemsEnabled(bool enabled) override { systemItems.push_back(enabled); }
   int menuMode() override { return mode; }
   void setMenuMode(int m) override { mode = m; }
   void showCursor(bool shown) override { cursor.push_back(shown); }
@@ -43,7 +44,7 @@ struct RecordingHost : NullWindowHost {
 
   std::vector<uint32_t> posts;
   std::vector<std::string> captions;  // Shift-JIS
-  std::vector<bool> menuItems, cursor;
+  std::vector<bool> menuItems, systemItems, cursor;
   bool full = false;
   int fullScreenSwitches = 0, mode = 1, warps = 0;
 };
@@ -150,18 +151,21 @@ TEST_F(SystemTags, ShowMouseOnlyActsOnAChange) {
   EXPECT_EQ(host.warps, 1);
 }
 
+// Save and load (`items`) and the screen switch, capture, version and help (`systemItems`).
 TEST_F(SystemTags, MenuModeSetsTheMenuItems) {
   struct Case {
     const char* tag;
     int mode;
-    std::vector<bool> items;
+    std::vector<bool> items, systemItems;
   } cases[] = {
-      {"<SYSTEM MENUMODE=2>", 2, {false}},
-      {"<SYSTEM MENUMODE=1>", 1, {true}},
-      {"<SYSTEM MENUMODE=0>", 0, {}},
+      {"<SYSTEM MENUMODE=2>", 2, {false}, {true}},
+      {"<SYSTEM MENUMODE=1>", 1, {true}, {true}},
+      {"<SYSTEM MENUMODE=0>", 0, {}, {false}},
+      {"<SYSTEM MENUMODE=5>", 5, {}, {}},
   };
   for (const Case& c : cases) {
     host.menuItems.clear();
+    host.systemItems.clear();
     Game game(std::string(c.tag) + "<TEST>");
     ScriptHarness script(game.files, registerScriptTags);
     script.start("START.TXT");
@@ -169,7 +173,18 @@ TEST_F(SystemTags, MenuModeSetsTheMenuItems) {
     EXPECT_EQ(engine().system.menuMode.load(), c.mode) << c.tag;
     EXPECT_EQ(host.mode, c.mode) << c.tag;
     EXPECT_EQ(host.menuItems, c.items) << c.tag;
+    EXPECT_EQ(host.systemItems, c.systemItems) << c.tag;
   }
+  // In full screen the menu bar is not there: the items stay as they are.
+  host.full = true;
+  host.menuItems.clear();
+  host.systemItems.clear();
+  Game game("<SYSTEM MENUMODE=0><SYSTEM MENUMODE=2><TEST>");
+  ScriptHarness script(game.files, registerScriptTags);
+  script.start("START.TXT");
+  ASSERT_TRUE(script.runUntilParked());
+  EXPECT_TRUE(host.menuItems.empty());
+  EXPECT_TRUE(host.systemItems.empty());
 }
 
 TEST_F(SystemTags, DisplaySwitchesGoThroughTheWindow) {
@@ -227,6 +242,26 @@ TEST_F(SystemTags, LoadMenuAndChgModeNineOpenTheLoadScreenAndResumeAfterTheTag) 
     ASSERT_TRUE(parked) << tag;
     EXPECT_EQ(screenTurns, 3) << tag;
     EXPECT_EQ(number("A"), 1) << tag;
+  }
+}
+
+// The return from a module screen enables save and load again only in menu mode 1.
+TEST_F(SystemTags, AModuleScreenLeavesSaveAndLoadGreyInMenuModeTwo) {
+  for (const char* menuMode : {"2", "1"}) {
+    host.menuItems.clear();
+    Game game(std::string("<SYSTEM MENUMODE=") + menuMode + "><CHGMODE NO=9><SET A=1><TEST>");
+    ScriptHarness script(game.files, registerScriptTags);
+    engine().state.screenHandlers[2] = [](int32_t) -> int32_t {
+      setMode(mode::Script);
+      return 1;
+    };
+    script.start("START.TXT");
+    bool parked = script.runUntilParked();
+    engine().state.screenHandlers[2] = nullptr;
+    ASSERT_TRUE(parked) << menuMode;
+    EXPECT_EQ(number("A"), 1) << menuMode;
+    std::vector<bool> expected = menuMode[0] == '2' ? std::vector<bool>{false} : std::vector<bool>{true, true};
+    EXPECT_EQ(host.menuItems, expected) << "menu mode " << menuMode;
   }
 }
 

@@ -7,6 +7,7 @@
 #include "engine/scene/history_view.h"
 #include "engine/scene/message_window.h"
 #include "engine/script/interpreter.h"
+#include "engine/script/registration.h"
 #include "engine/storage/message_history.h"
 #include "tests/message/message_test_support.h"
 
@@ -14,6 +15,10 @@ namespace {
 
 class HistoryTest : public MessageTest {
  protected:
+  void SetUp() override {
+    MessageTest::SetUp();
+    registerScriptTags();  // SYSTEM HISTMSGMODE=
+  }
   // One page through the page wait: its text, then a click.
   void page(const std::string& text, const char* voice = "") {
     engine().messageWindow->setPageText(text);
@@ -57,6 +62,7 @@ TEST_F(HistoryTest, TheViewPagesBackAndForwardAndReturnsToThePageWait) {
     std::vector<std::string> played;
   } voices;
   ScopedInstall installed(engine().soundControl, voices);
+  tag("SYSTEM HISTMSGMODE=1");
   tag("MSGOPEN");
   page("one", "V1.WAV");
   page("two");
@@ -97,6 +103,36 @@ TEST_F(HistoryTest, TheViewPagesBackAndForwardAndReturnsToThePageWait) {
   raise([](InputFlags& f) { f.click = 1; });
   runWhile(code::P);
   EXPECT_EQ(historyCount(), 4u) << "the page that waited was recorded once";
+}
+
+// A history request at a page end opens the view only while the script has it switched on: off
+// from the start, so that a game which never asks for it has none, until a load turns it on.
+TEST_F(HistoryTest, AHistoryRequestOpensTheViewOnlyWhileTheScriptSwitchesItOn) {
+  tag("MSGOPEN");
+  page("one");
+  struct Case {
+    const char* tag;  // run before the page waits; empty: none
+    bool opens;
+  } cases[] = {{"", false}, {"SYSTEM HISTMSGMODE=1", true}, {"SYSTEM HISTMSGMODE=0", false}, {"SYSTEM HISTMSGMODE=2", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(*c.tag ? c.tag : "at the start");
+    if (*c.tag) tag(c.tag);
+    engine().messageWindow->setPageText("waiting");
+    tag("P");
+    raise([](InputFlags& f) { f.historyBack = 1; });
+    dispatchStep();
+    EXPECT_EQ(getMode(), c.opens ? mode::History : mode::Script);
+    if (c.opens) {
+      historyTick();  // enters
+      historyTick();  // the request that opened it pages back
+      EXPECT_TRUE(historyViewActive());
+      raise([](InputFlags& f) { f.cancel = 1; });
+      EXPECT_EQ(historyTick(), 1);
+    }
+    EXPECT_EQ(getCommandCode(), code::P) << "the page still waits";
+    raise([](InputFlags& f) { f.click = 1; });
+    runWhile(code::P);
+  }
 }
 
 TEST_F(HistoryTest, ACancelLeavesTheViewAndAClosedWindowOpensForIt) {
