@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <deque>
 #include <map>
 
 #include "platform/font.h"
@@ -67,6 +68,28 @@ struct DebugWindow::Impl {
   size_t shownTraceLines = 0;
   size_t shownSpanStart = SIZE_MAX;
   std::string snapshotPath;
+  // Where each labelled control was drawn in the last frame, and the driven input still to come:
+  // the mouse down over a control, up again, and text typed into it.
+  struct DrivenStep {
+    enum Kind { Down, Up, Type } kind;
+    ImVec2 at;
+    std::string text;
+  };
+  std::map<std::string, std::pair<ImVec2, ImVec2>> controls;
+  std::deque<DrivenStep> driven;
+
+  void noteControl(const char* label) { controls[label] = {ImGui::GetItemRectMin(), ImGui::GetItemRectMax()}; }
+
+  // After the backend has read the real mouse: the next driven step takes its place for a frame.
+  void applyDrivenStep() {
+    if (driven.empty()) return;
+    DrivenStep step = driven.front();
+    driven.pop_front();
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = step.at;
+    io.MouseDown[0] = step.kind == DrivenStep::Down;
+    if (step.kind == DrivenStep::Type) io.AddInputCharactersUTF8(step.text.c_str());
+  }
 
   // The tools' ImGui context is current while it runs; the game window's is restored after.
   struct ContextScope {
@@ -75,16 +98,23 @@ struct DebugWindow::Impl {
     ImGuiContext* before;
   };
 
-  void editField(const char* id, std::string& sjisValue, float width) {
+  void editField(const char* id, const char* label, std::string& sjisValue, float width) {
     std::array<char, 256>& buffer = fields[id];
     ImGui::SetNextItemWidth(width);
     bool edited = ImGui::InputText(id, buffer.data(), buffer.size());
+    noteControl(label);
     if (edited) {
       sjisValue = utf8ToSjis(buffer.data());
     } else if (!ImGui::IsItemActive()) {
       std::string shown = sjisToUtf8(sjisValue);
       std::snprintf(buffer.data(), buffer.size(), "%s", shown.c_str());
     }
+  }
+
+  // Notes where a control was drawn; passes on whether it was pressed.
+  bool pressed(bool wasPressed, const char* label) {
+    noteControl(label);
+    return wasPressed;
   }
 
   bool beginPane(int pane) {
@@ -104,31 +134,31 @@ struct DebugWindow::Impl {
     if (beginPane(ControlPane)) {
       bool editable = state.paused;
       ImGui::BeginDisabled(!editable);
-      editField("##file", state.fileField, 200);
+      editField("##file", "ファイル", state.fileField, 200);
       ImGui::SameLine();
-      if (ImGui::Button("ファイル参照")) ImGui::OpenPopup("files");
+      if (pressed(ImGui::Button("ファイル参照"), "ファイル参照")) ImGui::OpenPopup("files");
       if (ImGui::BeginPopup("files")) {
         for (const std::string& name : state.scenarioFiles)
           if (ImGui::Selectable(sjisToUtf8(name).c_str())) state.fileField = name;
         ImGui::EndPopup();
       }
       ImGui::SameLine();
-      if (ImGui::Button("スタート")) state.startRequested = true;
+      if (pressed(ImGui::Button("スタート"), "スタート")) state.startRequested = true;
       ImGui::EndDisabled();
       ImGui::SameLine();
-      if (ImGui::Checkbox("一時停止", &state.paused)) state.pauseChanged = true;
+      if (pressed(ImGui::Checkbox("一時停止", &state.paused), "一時停止")) state.pauseChanged = true;
       ImGui::SameLine();
-      if (ImGui::Button("強制終了")) state.quitRequested = true;
+      if (pressed(ImGui::Button("強制終了"), "強制終了")) state.quitRequested = true;
       ImGui::Text("%s", sjisToUtf8(state.scenarioFile).c_str());
       if (state.scenarioChanged) {
         ImGui::TextUnformatted("ファイルが変更されました。変数はそのままで:");
         ImGui::SameLine();
-        if (ImGui::Button("最初から再開")) {
+        if (pressed(ImGui::Button("最初から再開"), "最初から再開")) {
           state.restartRequested = true;
           state.restartAtLabel = false;
         }
         ImGui::SameLine();
-        if (ImGui::Button("最後のラベルから再開")) {
+        if (pressed(ImGui::Button("最後のラベルから再開"), "最後のラベルから再開")) {
           state.restartRequested = true;
           state.restartAtLabel = true;
         }
@@ -164,22 +194,22 @@ struct DebugWindow::Impl {
       ImGui::BeginDisabled(!editable);
       ImGui::TextUnformatted("変数名");
       ImGui::SameLine();
-      editField("##name", state.nameField, 120);
+      editField("##name", "変数名", state.nameField, 120);
       ImGui::SameLine();
-      if (ImGui::RadioButton("文字列変数", state.stringKind)) {
+      if (pressed(ImGui::RadioButton("文字列変数", state.stringKind), "文字列変数")) {
         state.stringKind = true;
         state.numberKind = false;
       }
       ImGui::SameLine();
-      if (ImGui::RadioButton("数値変数", state.numberKind)) {
+      if (pressed(ImGui::RadioButton("数値変数", state.numberKind), "数値変数")) {
         state.numberKind = true;
         state.stringKind = false;
       }
       ImGui::TextUnformatted("値");
       ImGui::SameLine();
-      editField("##value", state.valueField, 200);
+      editField("##value", "値", state.valueField, 200);
       ImGui::SameLine();
-      if (ImGui::Button("代入")) state.assignRequested = true;
+      if (pressed(ImGui::Button("代入"), "代入")) state.assignRequested = true;
       ImGui::EndDisabled();
     }
     ImGui::End();
@@ -187,7 +217,7 @@ struct DebugWindow::Impl {
 
   void drawStatus() {
     if (beginPane(StatusPane)) {
-      if (ImGui::Button("ﾌｧｲﾙへ保存")) state.saveRequested = true;
+      if (pressed(ImGui::Button("ﾌｧｲﾙへ保存"), "ﾌｧｲﾙへ保存")) state.saveRequested = true;
       ImGui::BeginChild("lines", ImVec2(0, 0), true, ImGuiWindowFlags_HorizontalScrollbar);
       ImGuiListClipper clipper;
       clipper.Begin(static_cast<int>(state.traceLines.size()));
@@ -376,6 +406,8 @@ void DebugWindow::draw() {
   Impl::ContextScope scope(im.context);
   ImGui_ImplSDLRenderer_NewFrame();
   ImGui_ImplSDL2_NewFrame();
+  im.applyDrivenStep();
+  im.controls.clear();
   ImGui::NewFrame();
   im.drawControl();
   im.drawStatus();
@@ -394,5 +426,19 @@ void DebugWindow::draw() {
 }
 
 void DebugWindow::snapshotNextFrame(const std::string& bmpPath) { impl_->snapshotPath = bmpPath; }
+
+bool DebugWindow::drive(const std::string& labelUtf8, const std::string& textUtf8) {
+  Impl& im = *impl_;
+  auto control = im.controls.find(labelUtf8);
+  if (control == im.controls.end()) return false;
+  const auto& [from, to] = control->second;
+  ImVec2 centre((from.x + to.x) / 2, (from.y + to.y) / 2);
+  im.driven.push_back({Impl::DrivenStep::Down, centre, ""});
+  im.driven.push_back({Impl::DrivenStep::Up, centre, ""});
+  if (!textUtf8.empty()) im.driven.push_back({Impl::DrivenStep::Type, centre, textUtf8});
+  return true;
+}
+
+bool DebugWindow::driving() const { return !impl_->driven.empty(); }
 
 }  // namespace platform

@@ -382,6 +382,7 @@ int runGame(Engine& owner, const RunOptions& options) {
   setState(code::Open, mode::Script);
   // Everything the game thread reads is in place before it starts.
   PlayerActionRunner runner(std::move(actions), options.autoclick, window);
+  runner.driveTools(debugWindow.get());
   owner.run.runner.store(&runner);
   platform::EngineThread gameThread;
   if (!gameThread.start(gameThreadMain, true)) {
