@@ -206,7 +206,8 @@ bool PlayerActionRunner::tick() {
   if (loadPending_.load() || waitingForTime() || !gameCaughtUp()) return false;
   // The tools window takes a frame for each step of a control's use.
   if (tools_ && tools_->driving()) return false;
-  for (size_t at = next_.load(); at < actions_.size() && engine().input.playerIsWaiting(); at = next_.load()) {
+  for (size_t at = next_.load(); at < actions_.size() && (withoutWaits_ || engine().input.playerIsWaiting());
+       at = next_.load()) {
     const PlayerAction& pending = actions_[at];
     if ((pending.kind == PlayerAction::Click || pending.kind == PlayerAction::RightClick) && pending.hasPosition) {
       // A click elsewhere first moves the pointer there and lets the game see it rest (a choice

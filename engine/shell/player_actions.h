@@ -16,6 +16,9 @@ class PlayerActionRunner {
 
   // Debug mode in a window: `tools` actions work this window (null: they are noted and dropped).
   void driveTools(platform::DebugWindow* tools) { tools_ = tools; }
+  // The script has stopped for good (the tools stay open after an error): the actions left are
+  // performed one per turn without waiting for the player.
+  void goOnWithoutWaits() { withoutWaits_ = true; }
   // Performs what is due; returns true when a `quit` action asks to end the run.
   bool tick();
   // A message box or dialog is open (headless: it never blocks): takes the next action when it is
@@ -40,6 +43,7 @@ class PlayerActionRunner {
   bool autoclick_ = false;
   platform::MainWindow& window_;
   platform::DebugWindow* tools_ = nullptr;
+  bool withoutWaits_ = false;
   bool waiting_ = false;
   bool quitRequested_ = false;  // a `quit` taken by a dialog ends the run once it has closed
   uint32_t waitUntil_ = 0;

@@ -401,6 +401,7 @@ int runGame(Engine& owner, const RunOptions& options) {
   setModalAbort(timedOut);
   int result = exitcode::Normal;
   bool done = false;
+  bool keptForTools = false;  // an error that closes the game came in debug mode
   while (!done) {
     window.pumpEvents(100, [&](const platform::WindowEvent& event) {
       if (handleWindowEvent(event)) done = true;
@@ -419,9 +420,17 @@ int runGame(Engine& owner, const RunOptions& options) {
     }
     if (runner.tick()) done = true;
     if (options.exitOnStop && owner.run.stopTraced.load()) done = true;
-    if (closeRequestedByError()) {
-      result = exitcode::StartFailed;
-      done = true;
+    if (closeRequestedByError() && !keptForTools) {
+      if (debugWindow) {
+        // Debug mode: the tools stay open for the writer to look, fix and start again; the
+        // actions left go on without the waits a stopped script no longer enters.
+        keptForTools = true;
+        trace(TraceLevel::Error, "%s", platform::utf8ToSjis("エラーで停止しました。デバッグツールは開いたままです").c_str());
+        runner.goOnWithoutWaits();
+      } else {
+        result = exitcode::StartFailed;
+        done = true;
+      }
     }
     if (!gameThread.running()) done = true;
     if (timedOut()) {

@@ -280,6 +280,25 @@ TEST(WindowScreenshots, DebugModeShowsTheToolsWindowWithItsFourPanes) {
     EXPECT_NE(kept.find(name), std::string::npos) << name;
 }
 
+// In debug mode an error that would close the game (a sprite whose picture is missing) is shown,
+// and closing its box leaves the game and its tools open: the writer starts another scenario.
+TEST(WindowScreenshots, InDebugModeAnErrorThatClosesTheGameLeavesTheToolsOpen) {
+  if (onPath("xvfb-run").empty() && !std::getenv("DISPLAY")) GTEST_SKIP() << "no display server and no xvfb-run";
+  GameFixture game;
+  ASSERT_TRUE(debugGame(game, "<MSGOPEN>一ページ目<P>\n<CHAR SRC=\"AOI.GRD\" ALIGN=LEFT>\nnever<P>\n"));
+  game.scenario("OTHER.TXT", "<SET DONE=1>other<P>\n");
+  game.file("input.txt", bytesOf("click\nbutton OK\ntools 一時停止\ntools ファイル OTHER.TXT\ntools スタート\n"
+                                 "wait 100\nquit\n"));
+  ProgramRun run = runInWindow(game.dir(), game.path("input.txt"));
+  EXPECT_EQ(run.exitCode, 1) << run.err;  // an error that closes the game was reported
+  std::string log = readText(game.path("run.log"));
+  EXPECT_NE(log.find("E\tﾌｧｲﾙ[START.TXT]の2行目で指定された画像[AOI.GRD]が見つかりません"), std::string::npos) << log;
+  EXPECT_EQ(log.find("W\t"), std::string::npos) << log;
+  EXPECT_EQ(log.find("T\tnever"), std::string::npos) << log;
+  EXPECT_NE(log.find("T\tother"), std::string::npos) << log;
+  EXPECT_EQ(varValue(run, "DONE"), "num\t1");
+}
+
 // The tools window worked with the pointer and the keyboard while the game waits: pause, a
 // string assigned over the scenario's own value, go on; the script's condition then takes the
 // other branch. The character list shows the sprite on screen.
