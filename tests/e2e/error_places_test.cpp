@@ -36,6 +36,7 @@ TEST(ErrorPlaces, EachMistakeIsLoggedAtTheFileLineAndColumnOfItsTag) {
     const char* what;
     std::string scenario;
     std::vector<LoggedLine> expected;
+    bool raw = false;  // the scenario's bytes as they stand, not converted to Shift-JIS
   } cases[] = {
       {"an unknown tag after two-byte characters (the column counts characters)",
        "first<BR>\n\xe3\x81\x82\xe3\x81\x84<UNKNOWNTAG A=1>after\n",
@@ -65,11 +66,26 @@ TEST(ErrorPlaces, EachMistakeIsLoggedAtTheFileLineAndColumnOfItsTag) {
       {"a flash with a missing picture",
        "first<BR>\n<FLASH COLOR=\"NONE.BMP\">\n",
        {{"E", "ﾌｧｲﾙ[START.TXT]の2行目で指定された画像[NONE.BMP]が見つかりません", "START.TXT:2:1"}}},
+      {"an IF without ENDIF whose false branch swallows the rest of the file: the place is the IF",
+       "<SET A=0>\nfirst<BR>\n  <IF A==1>\nyes<BR>\nlast<BR>\n",
+       {{"2", "ﾌｧｲﾙ[START.TXT]の3行目のIFに対応するENDIFがありません", "START.TXT:3:3"},
+        {"E", "ﾌｧｲﾙ[START.TXT]の3行目のIFに対応するENDIFがありません", "START.TXT:3:3"}}},
+      {"an IF without ENDIF whose branch runs to the end of the file",
+       "<SET A=1>\n<IF A==1>\nyes<BR>\n",
+       {{"1", "ﾌｧｲﾙ[START.TXT]の2行目のIFに対応するENDIFがありません", "START.TXT:2:1"}}},
+      {"a page too long for its window: the first run below it",
+       "<MSGOPEN>\none<BR>\ntwo<BR>\nthree<BR>\nfour<BR>\nfive<P>\n",
+       {{"2", "メッセージがオーバーしました。:four", "START.TXT:5:1"}}},
+      {"a file in UTF-8 without the byte order mark: the place is its first such character",
+       "<MSGOPEN>\nab\xe3\x81\x82<P>\n",
+       {{"1", "ﾌｧｲﾙ[START.TXT]はUTF-8で書かれていますが先頭にBOMがありません。Shift-JISとして読みます", "START.TXT:2:3"}},
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     GameFixture game;
     GameFixture::simple(game, c.scenario);
+    if (c.raw) game.file("MES/START.TXT", bytesOf(c.scenario));
     game.scenario("OTHER.TXT", "other");
     ProgramRun run = runGame(game.dir(), {"--exit-on-stop", "--autoclick", "--timeout", "120000"});
     std::vector<LoggedLine> lines = placedLines(run);
