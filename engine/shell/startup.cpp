@@ -312,7 +312,10 @@ int runGame(Engine& owner, const RunOptions& options) {
   if (owner.config.debugMode.load()) {
     runDebugTools.store(&debug.tools);
     observer.watchWith(debug.observer);
-    platform::installCrashReport(owner.config.installFolder / "NVQErrorReport.txt", "nvq");
+    std::filesystem::path report = owner.config.installFolder / "NVQErrorReport.txt";
+    if (std::optional<std::string> line = newCrashReportLine(owner.extension.registryKey, report))
+      trace(TraceLevel::Error, "%s", line->c_str());
+    platform::installCrashReport(report, "nvq");
     platform::keepLinesForCrashReport();
   } else if (std::filesystem::path report = platform::userCrashReportFile(); !report.empty()) {
     platform::installCrashReport(report, "nvq");
