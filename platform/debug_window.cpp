@@ -262,12 +262,20 @@ struct DebugWindow::Impl {
   void drawScenarioText(const std::string& text, size_t spanStart, size_t spanEnd) {
     ImU32 highlight = IM_COL32(160, 200, 255, 255);
     size_t line = 0, spanLine = 0;
+    float spanX = 0, spanWidth = 0;  // where the span starts on its line, and its width
     float lineHeight = ImGui::GetTextLineHeightWithSpacing();
     for (size_t start = 0; start <= text.size();) {
       size_t end = text.find('\n', start);
       if (end == std::string::npos) end = text.size();
       size_t shownEnd = end > start && text[end - 1] == '\r' ? end - 1 : end;
-      if (spanStart >= start && spanStart <= end) spanLine = line;
+      if (spanStart >= start && spanStart <= end) {
+        spanLine = line;
+        if (spanStart != shownSpanStart) {
+          size_t a = std::min(spanStart, shownEnd), b = std::clamp(spanEnd, a, shownEnd);
+          spanX = ImGui::CalcTextSize(sjisToUtf8(std::string_view(text).substr(start, a - start)).c_str()).x;
+          spanWidth = ImGui::CalcTextSize(sjisToUtf8(std::string_view(text).substr(a, b - a)).c_str()).x;
+        }
+      }
       float y = ImGui::GetCursorPosY();
       bool visible = y + lineHeight >= ImGui::GetScrollY() && y <= ImGui::GetScrollY() + ImGui::GetWindowHeight();
       if (!visible) {
@@ -292,9 +300,11 @@ struct DebugWindow::Impl {
       ++line;
       start = end + 1;
     }
-    // A new span is scrolled into view.
+    // A new span is scrolled into view, down to its line and across to it on a long line.
     if (spanStart != shownSpanStart) {
       ImGui::SetScrollY(std::max(0.0f, static_cast<float>(spanLine) * lineHeight - ImGui::GetWindowHeight() / 2));
+      float width = ImGui::GetWindowWidth(), left = ImGui::GetScrollX();
+      if (spanX < left || spanX + spanWidth > left + width) ImGui::SetScrollX(std::max(0.0f, spanX - width / 4));
       shownSpanStart = spanStart;
     }
   }

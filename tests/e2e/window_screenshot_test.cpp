@@ -322,6 +322,10 @@ TEST(WindowScreenshots, AVariableAssignedInTheToolsWindowChangesTheBranchTheScri
   auto dark = [](const uint8_t* p) { return p[0] < 90 && p[1] < 90 && p[2] < 90; };
   // The character list's first row, below its header, holds the sprite's place and file.
   EXPECT_GT(countPixels(image, 480, 434, 480, 24, dark), 20) << "the character list shows the sprite";
+  // The last tag run stands at the end of a line longer than the trace pane: the pane has
+  // scrolled across to show it highlighted.
+  auto highlight = [](const uint8_t* p) { return p[0] == 160 && p[1] == 200 && p[2] == 255; };
+  EXPECT_GT(countPixels(image, 0, 0, 480, 384, highlight), 50) << "the executing tag is highlighted";
 }
 
 }  // namespace
