@@ -63,7 +63,7 @@ TEST(ErrorPlaces, EachMistakeIsLoggedAtTheFileLineAndColumnOfItsTag) {
        "first<BR>\n\n<BGLOAD NO=1 SRC=\"NONE.BMP\">\n",
        {{"1", "ﾌｧｲﾙ[START.TXT]から指定されたﾌｧｲﾙ[NONE.BMP]が見つかりません", "START.TXT:3:1"},
         {"E", "ﾌｧｲﾙ[START.TXT]の3行目で指定された画像[NONE.BMP]が見つかりません", "START.TXT:3:1"}}},
-      {"a background whose picture is missing: traced, and the script goes on",
+      {"a background whose picture is missing",
        "first<BR>\n<BACKGROUND SRC=\"NONE.BMP\">after<BR>\n",
        {{"1", "ﾌｧｲﾙ[START.TXT]から指定されたﾌｧｲﾙ[NONE.BMP]が見つかりません", "START.TXT:2:1"}}},
       {"a flash with a missing picture",
