@@ -50,6 +50,20 @@ constexpr int kToolsWidth = 960, kToolsHeight = 640;
 // The debug tools of the run in debug mode; null otherwise. The trace sink feeds them.
 std::atomic<DebugTools*> runDebugTools{nullptr};
 
+// A line for the status pane (and a crash report): warnings and errors end with their scenario
+// place. A reported error shows too, unless the same text was traced just before it. The report
+// sinks call it one at a time, under the reports' lock.
+void showInDebugTools(TraceLevel level, const std::string& text, const std::string& place, bool reported) {
+  static std::string lastTraced;
+  DebugTools* tools = runDebugTools.load();
+  if (!tools) return;
+  if (reported && text == lastTraced) return;
+  if (!reported) lastTraced = text;
+  std::string line = level == TraceLevel::Info || place.empty() ? text : text + " (" + place + ")";
+  tools->addTraceLine(level, line);
+  platform::noteCrashReportLine(line);
+}
+
 // The sinks write to the run log and the run session, which go before the reports when the
 // engine goes: runEngine takes them away first.
 void installReportSinks(Engine& owner) {
@@ -61,10 +75,7 @@ void installReportSinks(Engine& owner) {
       owner.runLog.write("0", text);
     else
       owner.runLog.write(std::to_string(static_cast<int>(level)), text, currentReportPlace());
-    if (DebugTools* tools = runDebugTools.load()) {
-      tools->addTraceLine(level, text);
-      platform::noteCrashReportLine(text);
-    }
+    showInDebugTools(level, text, level == TraceLevel::Info ? std::string() : currentReportPlace(), false);
     if (level == TraceLevel::Error && text == msg::Stopped) {
       owner.run.stopTraced.store(true);
       wakeMainWindow();
@@ -73,6 +84,7 @@ void installReportSinks(Engine& owner) {
   sinks.error = [&owner](int code, const std::string& text) {
     std::string place = currentReportPlace();
     owner.runLog.write("E", text, place);
+    showInDebugTools(TraceLevel::Error, text, place, true);
     // The player sees the place on a line of its own under the message.
     std::string utf8 = platform::sjisToUtf8(place.empty() ? text : text + "\n" + place);
     // Without a window nobody sees a box: every error goes to standard error as well.

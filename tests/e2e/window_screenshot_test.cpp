@@ -287,8 +287,8 @@ TEST(WindowScreenshots, InDebugModeAnErrorThatClosesTheGameLeavesTheToolsOpen) {
   GameFixture game;
   ASSERT_TRUE(debugGame(game, "<MSGOPEN>一ページ目<P>\n<CHAR SRC=\"AOI.GRD\" ALIGN=LEFT>\nnever<P>\n"));
   game.scenario("OTHER.TXT", "<SET DONE=1>other<P>\n");
-  game.file("input.txt", bytesOf("click\nbutton OK\ntools 一時停止\ntools ファイル OTHER.TXT\ntools スタート\n"
-                                 "wait 100\nquit\n"));
+  game.file("input.txt", bytesOf("click\nbutton OK\ntools ﾌｧｲﾙへ保存\ntools 一時停止\ntools ファイル OTHER.TXT\n"
+                                 "tools スタート\nwait 100\nquit\n"));
   ProgramRun run = runInWindow(game.dir(), game.path("input.txt"));
   EXPECT_EQ(run.exitCode, 1) << run.err;  // an error that closes the game was reported
   std::string log = readText(game.path("run.log"));
@@ -297,6 +297,13 @@ TEST(WindowScreenshots, InDebugModeAnErrorThatClosesTheGameLeavesTheToolsOpen) {
   EXPECT_EQ(log.find("T\tnever"), std::string::npos) << log;
   EXPECT_NE(log.find("T\tother"), std::string::npos) << log;
   EXPECT_EQ(varValue(run, "DONE"), "num\t1");
+  // The status pane, as saved: the trace and the reported error, each with its place.
+  std::string status = utf8(readText(game.path("NVQInfoReport.txt")));
+  EXPECT_NE(status.find("ﾌｧｲﾙ[START.TXT]から指定されたﾌｧｲﾙ[AOI.GRD]が見つかりません (START.TXT:2:1)\r\n"), std::string::npos)
+      << status;
+  EXPECT_NE(status.find("ﾌｧｲﾙ[START.TXT]の2行目で指定された画像[AOI.GRD]が見つかりません (START.TXT:2:1)\r\n"),
+            std::string::npos)
+      << status;
 }
 
 // The tools window worked with the pointer and the keyboard while the game waits: pause, a
