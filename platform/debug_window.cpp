@@ -249,8 +249,9 @@ struct DebugWindow::Impl {
         for (const std::string& entry : state.callStack) ImGui::Selectable(sjisToUtf8(entry).c_str(), false);
         ImGui::EndCombo();
       }
-      ImGui::Text("%s/%5zu+%3zu~%5zu/%5zu", sjisToUtf8(state.scenarioFile).c_str(), spanStart, spanEnd - spanStart,
-                  spanEnd, text.size());
+      // The span as the trace window's title gives it: file, start, length, end, text length.
+      ImGui::Text("ﾄﾚｰｽ:%s/%5zu+%3zu～%5zu/%5zu", sjisToUtf8(state.scenarioFile).c_str(), spanStart,
+                  spanEnd - spanStart, spanEnd, text.size());
       ImGui::BeginChild("text", ImVec2(0, 0), true, ImGuiWindowFlags_HorizontalScrollbar);
       drawScenarioText(text, spanStart, spanEnd);
       ImGui::EndChild();
