@@ -16,8 +16,8 @@ class PlayerActionRunner {
 
   // Debug mode in a window: `tools` actions work this window (null: they are noted and dropped).
   void driveTools(platform::DebugWindow* tools) { tools_ = tools; }
-  // The script has stopped for good (the tools stay open after an error): the actions left are
-  // performed one per turn without waiting for the player.
+  // The script has stopped (the tools stay open after an error): the actions left no longer wait
+  // for the player to be asked; a `wait` still waits for the game's next wait after its time.
   void goOnWithoutWaits() { withoutWaits_ = true; }
   // Performs what is due; returns true when a `quit` action asks to end the run.
   bool tick();
