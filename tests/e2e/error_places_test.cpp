@@ -37,6 +37,7 @@ TEST(ErrorPlaces, EachMistakeIsLoggedAtTheFileLineAndColumnOfItsTag) {
     std::string scenario;
     std::vector<LoggedLine> expected;
     bool raw = false;  // the scenario's bytes as they stand, not converted to Shift-JIS
+    std::string absent = "";  // a text no logged line may hold
   } cases[] = {
       {"an unknown tag after two-byte characters (the column counts characters)",
        "first<BR>\n\xe3\x81\x82\xe3\x81\x84<UNKNOWNTAG A=1>after\n",
@@ -76,6 +77,11 @@ TEST(ErrorPlaces, EachMistakeIsLoggedAtTheFileLineAndColumnOfItsTag) {
       {"an IF without ENDIF whose branch runs to the end of the file",
        "<SET A=1>\n<IF A==1>\nyes<BR>\n",
        {{"1", "ﾌｧｲﾙ[START.TXT]の2行目のIFに対応するENDIFがありません", "START.TXT:2:1"}}},
+      {"an ELSE without IF after a closed block: no IF is named",
+       "<SET A=1>\n<IF A==1>\nyes<BR>\n<ENDIF>\n<ELSE>\nlast<BR>\n",
+       {},
+       false,
+       "ENDIFがありません"},
       {"a page too long for its window: the first run below it",
        "<MSGOPEN>\none<BR>\ntwo<BR>\nthree<BR>\nfour<BR>\nfive<P>\n",
        {{"2", "メッセージがオーバーしました。:four", "START.TXT:5:1"}}},
@@ -94,6 +100,11 @@ TEST(ErrorPlaces, EachMistakeIsLoggedAtTheFileLineAndColumnOfItsTag) {
     std::vector<LoggedLine> lines = placedLines(run);
     for (const LoggedLine& wanted : c.expected)
       EXPECT_TRUE(hasLine(lines, wanted)) << wanted.level << " " << wanted.text << " at " << wanted.place;
+    for (const LoggedLine& line : lines) {
+      if (!c.absent.empty()) {
+        EXPECT_EQ(line.text.find(c.absent), std::string::npos) << line.text;
+      }
+    }
   }
 }
 
