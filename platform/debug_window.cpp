@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <deque>
 #include <map>
 
 #include "platform/font.h"
@@ -67,6 +68,28 @@ struct DebugWindow::Impl {
   size_t shownTraceLines = 0;
   size_t shownSpanStart = SIZE_MAX;
   std::string snapshotPath;
+  // Where each labelled control was drawn in the last frame, and the driven input still to come:
+  // the mouse down over a control, up again, and text typed into it.
+  struct DrivenStep {
+    enum Kind { Down, Up, Type } kind;
+    ImVec2 at;
+    std::string text;
+  };
+  std::map<std::string, std::pair<ImVec2, ImVec2>> controls;
+  std::deque<DrivenStep> driven;
+
+  void noteControl(const char* label) { controls[label] = {ImGui::GetItemRectMin(), ImGui::GetItemRectMax()}; }
+
+  // After the backend has read the real mouse: the next driven step takes its place for a frame.
+  void applyDrivenStep() {
+    if (driven.empty()) return;
+    DrivenStep step = driven.front();
+    driven.pop_front();
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = step.at;
+    io.MouseDown[0] = step.kind == DrivenStep::Down;
+    if (step.kind == DrivenStep::Type) io.AddInputCharactersUTF8(step.text.c_str());
+  }
 
   // The tools' ImGui context is current while it runs; the game window's is restored after.
   struct ContextScope {
@@ -75,16 +98,23 @@ struct DebugWindow::Impl {
     ImGuiContext* before;
   };
 
-  void editField(const char* id, std::string& sjisValue, float width) {
+  void editField(const char* id, const char* label, std::string& sjisValue, float width) {
     std::array<char, 256>& buffer = fields[id];
     ImGui::SetNextItemWidth(width);
     bool edited = ImGui::InputText(id, buffer.data(), buffer.size());
+    noteControl(label);
     if (edited) {
       sjisValue = utf8ToSjis(buffer.data());
     } else if (!ImGui::IsItemActive()) {
       std::string shown = sjisToUtf8(sjisValue);
       std::snprintf(buffer.data(), buffer.size(), "%s", shown.c_str());
     }
+  }
+
+  // Notes where a control was drawn; passes on whether it was pressed.
+  bool pressed(bool wasPressed, const char* label) {
+    noteControl(label);
+    return wasPressed;
   }
 
   bool beginPane(int pane) {
@@ -104,31 +134,31 @@ struct DebugWindow::Impl {
     if (beginPane(ControlPane)) {
       bool editable = state.paused;
       ImGui::BeginDisabled(!editable);
-      editField("##file", state.fileField, 200);
+      editField("##file", "ファイル", state.fileField, 200);
       ImGui::SameLine();
-      if (ImGui::Button("ファイル参照")) ImGui::OpenPopup("files");
+      if (pressed(ImGui::Button("ファイル参照"), "ファイル参照")) ImGui::OpenPopup("files");
       if (ImGui::BeginPopup("files")) {
         for (const std::string& name : state.scenarioFiles)
           if (ImGui::Selectable(sjisToUtf8(name).c_str())) state.fileField = name;
         ImGui::EndPopup();
       }
       ImGui::SameLine();
-      if (ImGui::Button("スタート")) state.startRequested = true;
+      if (pressed(ImGui::Button("スタート"), "スタート")) state.startRequested = true;
       ImGui::EndDisabled();
       ImGui::SameLine();
-      if (ImGui::Checkbox("一時停止", &state.paused)) state.pauseChanged = true;
+      if (pressed(ImGui::Checkbox("一時停止", &state.paused), "一時停止")) state.pauseChanged = true;
       ImGui::SameLine();
-      if (ImGui::Button("強制終了")) state.quitRequested = true;
+      if (pressed(ImGui::Button("強制終了"), "強制終了")) state.quitRequested = true;
       ImGui::Text("%s", sjisToUtf8(state.scenarioFile).c_str());
       if (state.scenarioChanged) {
         ImGui::TextUnformatted("ファイルが変更されました。変数はそのままで:");
         ImGui::SameLine();
-        if (ImGui::Button("最初から再開")) {
+        if (pressed(ImGui::Button("最初から再開"), "最初から再開")) {
           state.restartRequested = true;
           state.restartAtLabel = false;
         }
         ImGui::SameLine();
-        if (ImGui::Button("最後のラベルから再開")) {
+        if (pressed(ImGui::Button("最後のラベルから再開"), "最後のラベルから再開")) {
           state.restartRequested = true;
           state.restartAtLabel = true;
         }
@@ -164,22 +194,22 @@ struct DebugWindow::Impl {
       ImGui::BeginDisabled(!editable);
       ImGui::TextUnformatted("変数名");
       ImGui::SameLine();
-      editField("##name", state.nameField, 120);
+      editField("##name", "変数名", state.nameField, 120);
       ImGui::SameLine();
-      if (ImGui::RadioButton("文字列変数", state.stringKind)) {
+      if (pressed(ImGui::RadioButton("文字列変数", state.stringKind), "文字列変数")) {
         state.stringKind = true;
         state.numberKind = false;
       }
       ImGui::SameLine();
-      if (ImGui::RadioButton("数値変数", state.numberKind)) {
+      if (pressed(ImGui::RadioButton("数値変数", state.numberKind), "数値変数")) {
         state.numberKind = true;
         state.stringKind = false;
       }
       ImGui::TextUnformatted("値");
       ImGui::SameLine();
-      editField("##value", state.valueField, 200);
+      editField("##value", "値", state.valueField, 200);
       ImGui::SameLine();
-      if (ImGui::Button("代入")) state.assignRequested = true;
+      if (pressed(ImGui::Button("代入"), "代入")) state.assignRequested = true;
       ImGui::EndDisabled();
     }
     ImGui::End();
@@ -187,7 +217,7 @@ struct DebugWindow::Impl {
 
   void drawStatus() {
     if (beginPane(StatusPane)) {
-      if (ImGui::Button("ﾌｧｲﾙへ保存")) state.saveRequested = true;
+      if (pressed(ImGui::Button("ﾌｧｲﾙへ保存"), "ﾌｧｲﾙへ保存")) state.saveRequested = true;
       ImGui::BeginChild("lines", ImVec2(0, 0), true, ImGuiWindowFlags_HorizontalScrollbar);
       ImGuiListClipper clipper;
       clipper.Begin(static_cast<int>(state.traceLines.size()));
@@ -219,8 +249,9 @@ struct DebugWindow::Impl {
         for (const std::string& entry : state.callStack) ImGui::Selectable(sjisToUtf8(entry).c_str(), false);
         ImGui::EndCombo();
       }
-      ImGui::Text("%s/%5zu+%3zu~%5zu/%5zu", sjisToUtf8(state.scenarioFile).c_str(), spanStart, spanEnd - spanStart,
-                  spanEnd, text.size());
+      // The span as the trace window's title gives it: file, start, length, end, text length.
+      ImGui::Text("ﾄﾚｰｽ:%s/%5zu+%3zu～%5zu/%5zu", sjisToUtf8(state.scenarioFile).c_str(), spanStart,
+                  spanEnd - spanStart, spanEnd, text.size());
       ImGui::BeginChild("text", ImVec2(0, 0), true, ImGuiWindowFlags_HorizontalScrollbar);
       drawScenarioText(text, spanStart, spanEnd);
       ImGui::EndChild();
@@ -232,12 +263,20 @@ struct DebugWindow::Impl {
   void drawScenarioText(const std::string& text, size_t spanStart, size_t spanEnd) {
     ImU32 highlight = IM_COL32(160, 200, 255, 255);
     size_t line = 0, spanLine = 0;
+    float spanX = 0, spanWidth = 0;  // where the span starts on its line, and its width
     float lineHeight = ImGui::GetTextLineHeightWithSpacing();
     for (size_t start = 0; start <= text.size();) {
       size_t end = text.find('\n', start);
       if (end == std::string::npos) end = text.size();
       size_t shownEnd = end > start && text[end - 1] == '\r' ? end - 1 : end;
-      if (spanStart >= start && spanStart <= end) spanLine = line;
+      if (spanStart >= start && spanStart <= end) {
+        spanLine = line;
+        if (spanStart != shownSpanStart) {
+          size_t a = std::min(spanStart, shownEnd), b = std::clamp(spanEnd, a, shownEnd);
+          spanX = ImGui::CalcTextSize(sjisToUtf8(std::string_view(text).substr(start, a - start)).c_str()).x;
+          spanWidth = ImGui::CalcTextSize(sjisToUtf8(std::string_view(text).substr(a, b - a)).c_str()).x;
+        }
+      }
       float y = ImGui::GetCursorPosY();
       bool visible = y + lineHeight >= ImGui::GetScrollY() && y <= ImGui::GetScrollY() + ImGui::GetWindowHeight();
       if (!visible) {
@@ -262,9 +301,11 @@ struct DebugWindow::Impl {
       ++line;
       start = end + 1;
     }
-    // A new span is scrolled into view.
+    // A new span is scrolled into view, down to its line and across to it on a long line.
     if (spanStart != shownSpanStart) {
       ImGui::SetScrollY(std::max(0.0f, static_cast<float>(spanLine) * lineHeight - ImGui::GetWindowHeight() / 2));
+      float width = ImGui::GetWindowWidth(), left = ImGui::GetScrollX();
+      if (spanX < left || spanX + spanWidth > left + width) ImGui::SetScrollX(std::max(0.0f, spanX - width / 4));
       shownSpanStart = spanStart;
     }
   }
@@ -376,6 +417,8 @@ void DebugWindow::draw() {
   Impl::ContextScope scope(im.context);
   ImGui_ImplSDLRenderer_NewFrame();
   ImGui_ImplSDL2_NewFrame();
+  im.applyDrivenStep();
+  im.controls.clear();
   ImGui::NewFrame();
   im.drawControl();
   im.drawStatus();
@@ -394,5 +437,19 @@ void DebugWindow::draw() {
 }
 
 void DebugWindow::snapshotNextFrame(const std::string& bmpPath) { impl_->snapshotPath = bmpPath; }
+
+bool DebugWindow::drive(const std::string& labelUtf8, const std::string& textUtf8) {
+  Impl& im = *impl_;
+  auto control = im.controls.find(labelUtf8);
+  if (control == im.controls.end()) return false;
+  const auto& [from, to] = control->second;
+  ImVec2 centre((from.x + to.x) / 2, (from.y + to.y) / 2);
+  im.driven.push_back({Impl::DrivenStep::Down, centre, ""});
+  im.driven.push_back({Impl::DrivenStep::Up, centre, ""});
+  if (!textUtf8.empty()) im.driven.push_back({Impl::DrivenStep::Type, centre, textUtf8});
+  return true;
+}
+
+bool DebugWindow::driving() const { return !impl_->driven.empty(); }
 
 }  // namespace platform

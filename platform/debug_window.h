@@ -25,6 +25,13 @@ class DebugWindow : public SideWindow {
   void draw();
   // The next draw also writes the window's picture to `bmpPath` (tests).
   void snapshotNextFrame(const std::string& bmpPath);
+  // Works the window as a pointer and a keyboard would (the automation): the next frames press
+  // and release the mouse on the control with that label as last drawn (a button, the pause
+  // toggle, a kind; a field by its label "変数名" or "値", the file field as "ファイル"), then
+  // type `textUtf8` into it when given. False when no control has that label.
+  bool drive(const std::string& labelUtf8, const std::string& textUtf8);
+  // Steps of a drive are still to come.
+  bool driving() const;
 
  private:
   struct Impl;

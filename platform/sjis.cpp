@@ -90,4 +90,18 @@ std::string upperSjis(std::string_view sjis) {
   return out;
 }
 
+size_t firstUtf8Character(std::string_view text) {
+  size_t first = std::string_view::npos;
+  for (size_t at = 0; at < text.size();) {
+    auto byte = static_cast<uint8_t>(text[at]);
+    size_t extra = byte < 0x80 ? 0 : (byte & 0xE0) == 0xC0 ? 1 : (byte & 0xF0) == 0xE0 ? 2 : (byte & 0xF8) == 0xF0 ? 3 : 9;
+    if (extra == 9 || at + extra >= text.size() + (extra == 0 ? 1 : 0)) return std::string_view::npos;
+    for (size_t i = 1; i <= extra; ++i)
+      if ((static_cast<uint8_t>(text[at + i]) & 0xC0) != 0x80) return std::string_view::npos;
+    if (extra > 0 && first == std::string_view::npos) first = at;
+    at += extra + 1;
+  }
+  return first;
+}
+
 }  // namespace platform

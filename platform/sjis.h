@@ -21,6 +21,11 @@ std::string sjisToUtf8(std::string_view sjis);
 // it is set to the input offset of the first such character (npos when there is none).
 std::string utf8ToSjis(std::string_view utf8, size_t* firstBad = nullptr);
 
+// Text written in UTF-8 where Shift-JIS is expected: when `text` holds bytes beyond ASCII and is
+// valid UTF-8 throughout (Japanese in Shift-JIS next to never is, its trail bytes break the
+// sequences), the offset of its first byte beyond ASCII; npos otherwise.
+size_t firstUtf8Character(std::string_view text);
+
 // Upper-cases single-byte ASCII letters and leaves two-byte characters whole.
 std::string upperSjis(std::string_view sjis);
 

@@ -25,8 +25,7 @@ std::string folded(const std::string& text) {
 // full page, or a character whose line (after BR or LOCATE) reaches below the text area.
 bool typeOverflows(MessageWindow& window, const char* ch, int length) {
   bool wrappedOver = window.typeCharacter(ch, length);
-  LineFrame frame = window.lineFrame();
-  return wrappedOver || frame.areaHeight < int64_t{window.cursor().y} + frame.fontSize;
+  return wrappedOver || window.belowTextArea();
 }
 
 bool isPageEnd(const std::string& name) { return name == "P" || name == "SELECT" || name == "INPUT"; }

@@ -35,23 +35,6 @@ size_t firstNonSjis(std::string_view text) {
   return std::string_view::npos;
 }
 
-bool isUtf8(std::string_view text) {
-  for (size_t at = 0; at < text.size();) {
-    auto byte = static_cast<uint8_t>(text[at]);
-    size_t extra = byte < 0x80 ? 0 : (byte & 0xE0) == 0xC0 ? 1 : (byte & 0xF0) == 0xE0 ? 2 : (byte & 0xF8) == 0xF0 ? 3 : 9;
-    if (extra == 9 || at + extra >= text.size() + (extra == 0 ? 1 : 0)) return false;
-    for (size_t i = 1; i <= extra; ++i)
-      if ((static_cast<uint8_t>(text[at + i]) & 0xC0) != 0x80) return false;
-    at += extra + 1;
-  }
-  return true;
-}
-
-size_t firstNonAscii(std::string_view text) {
-  auto it = std::find_if(text.begin(), text.end(), [](char c) { return static_cast<uint8_t>(c) >= 0x80; });
-  return static_cast<size_t>(it - text.begin());
-}
-
 // Brings the file to Shift-JIS as the engine reads it, saying what it had to do.
 void settleEncoding(std::string_view bytes, ScannedScenario& scenario, std::vector<Finding>& findings) {
   if (bytes.substr(0, kUtf8Mark.size()) == kUtf8Mark) {
@@ -74,8 +57,7 @@ void settleEncoding(std::string_view bytes, ScannedScenario& scenario, std::vect
   scenario.lines.build(scenario.text);
   // Japanese in Shift-JIS is next to never valid UTF-8 (its trail bytes break the sequences), while
   // Japanese in UTF-8 often passes as Shift-JIS byte by byte: UTF-8 is what decides.
-  size_t nonAscii = firstNonAscii(bytes);
-  if (nonAscii < bytes.size() && isUtf8(bytes)) {
+  if (size_t nonAscii = platform::firstUtf8Character(bytes); nonAscii != std::string_view::npos) {
     // Counted in the UTF-8 text, whose lines are the file's lines.
     findings.push_back(scenario.findingAt(nonAscii, FindingLevel::Error,
                                           "the file is UTF-8 without the byte order mark: the engine reads it as "

@@ -113,7 +113,10 @@ class MessageTextWindow : public TextWindow {
  public:
   bool isOpen() override { return haveWindow() && window().isOpen(); }
   uint32_t charDelay() override { return haveWindow() ? window().charDelay() : 0; }
-  bool typeCharacter(const char* ch, int length, const char*) override { return window().typeCharacter(ch, length); }
+  bool typeCharacter(const char* ch, int length, const char*) override {
+    bool wrappedOver = window().typeCharacter(ch, length);
+    return wrappedOver || window().belowTextArea();
+  }
   void resetPageText() override { window().resetPageText(); }
   void appendPageText(const char* text) override { window().appendPageText(text); }
   // The interpreter redraws the frame after every step of a background transition and after mode

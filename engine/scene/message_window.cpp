@@ -143,6 +143,11 @@ bool MessageWindow::typeCharacter(const char* ch, int length) {
   return drawRun(ch, length);
 }
 
+bool MessageWindow::belowTextArea() const {
+  LineFrame frame = lineFrame();
+  return frame.areaHeight < int64_t{cursor_.y} + frame.fontSize;
+}
+
 void MessageWindow::lineBreak() {
   newLine(cursor_, current_.fontSize);
   appendPageText("<BR>");

@@ -132,6 +132,9 @@ class MessageWindow {
   bool drawRun(const char* run, int length);
   // The typing loop's character: the NOLINEHEAD= break, the page text and the drawing.
   bool typeCharacter(const char* ch, int length);
+  // The text position's line reaches below the text area (after BR or LOCATE as after a wrap):
+  // what is typed there does not show in the window.
+  bool belowTextArea() const;
   // BR: back to the indent one line lower, recorded in the page text.
   void lineBreak();
   // Replays the page text from the start of the text area (engine modes 4 and 6 only).

@@ -62,6 +62,7 @@ int compareScenarioText(const char* a, const char* b) {
 }
 
 int32_t tagIf(Engine& engine, char* t) {
+  engine.state.blockOpenedAt = engine.state.pieceOffset;
   const char* leftStart = findKey(t, "IF ");
   if (!leftStart) {
     trace(TraceLevel::Warning, langmsg::ConditionFmt, langmsg::LeftSide, langmsg::NotRecognised);

@@ -99,6 +99,7 @@ int32_t dispatchStep() {
       break;
     case code::EndIf:
       engine().state.conditionState = 0;
+      engine().state.blockOpenedAt = UINT32_MAX;
       setCommandCode(code::Next);
       return 0;
     case code::Else:

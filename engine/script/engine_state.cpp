@@ -19,6 +19,7 @@ void EngineState::prepareNewRun() {
   pieceOffset = 0;
   openingFrom.clear();
   conditionState = 0;
+  blockOpenedAt = UINT32_MAX;
   stateWord.store(0);
   {
     std::lock_guard guard(pauseLock);

@@ -88,6 +88,7 @@ struct EngineState {
 
   // Conditional-block state: 0 none, 1 running a true branch, 2 skipping, 3 after a true branch.
   int32_t conditionState = 0;
+  uint32_t blockOpenedAt = UINT32_MAX;  // offset of the last IF in the open file, for its place
 
   // Interpreter fields.
   std::atomic<uint32_t> stateWord{0};  // low 16 bits command code, high 16 bits engine mode
@@ -101,6 +102,7 @@ struct EngineState {
   CornerRect screenRegion{kWholeScreen};
   std::atomic<int32_t> textSkipFlag{0};
   uint32_t typingOffset = 0;
+  bool runOverflowTraced = false;  // the run being typed was traced for leaving the window
   uint32_t lastCharTime = 0;
   bool lastCharTimeTaken = false;
   uint16_t resumeCode = 1;

@@ -62,6 +62,7 @@ void setScenarioText(std::unique_ptr<ResourceBlock> block) {
   EngineState& state = engine().state;
   state.scenarioText = std::move(block);
   state.noCommentEndFrom = UINT32_MAX;
+  state.blockOpenedAt = UINT32_MAX;
   state.pieceOffset = 0;
   state.openingFrom.clear();
   if (!state.scenarioText) {
@@ -97,6 +98,40 @@ std::string scenarioPlace() {
   return std::string(state.openFileName.data()) + ':' + std::to_string(line) + ':' + std::to_string(column);
 }
 
+namespace {
+
+// The end of the file inside an IF block: the IF is named at its place. A block that was being
+// skipped has swallowed the rest of the file, so the player is told, as for a missing picture.
+void reportUnclosedBlock() {
+  EngineState& state = engine().state;
+  if (state.conditionState == 0 || state.blockOpenedAt >= state.textLength) return;
+  uint32_t endOffset = state.pieceOffset;
+  state.pieceOffset = state.blockOpenedAt;
+  char text[320];
+  std::snprintf(text, sizeof text, msg::IfWithoutEndIf, state.openFileName.data(), currentScenarioLine());
+  if (state.conditionState == 2) {
+    trace(TraceLevel::Error, "%s", text);
+    reportError(errorCode::Fatal, text);
+  } else {
+    trace(TraceLevel::Warning, "%s", text);
+  }
+  state.pieceOffset = endOffset;
+}
+
+// A file written in UTF-8 without the mark shows garbled: the writer is told where its first
+// such character stands.
+void traceUtf8WithoutMark() {
+  EngineState& state = engine().state;
+  size_t at = platform::firstUtf8Character(std::string_view(text(), state.textLength));
+  if (at == std::string_view::npos) return;
+  uint32_t readFrom = state.pieceOffset;
+  state.pieceOffset = static_cast<uint32_t>(at);
+  trace(TraceLevel::Warning, msg::Utf8WithoutMark, state.openFileName.data());
+  state.pieceOffset = readFrom;
+}
+
+}  // namespace
+
 uint32_t readerOpen() {
   engine().state.resumeOffset = 0;
   // A file that cannot be opened, or lacks the label, is reported at the tag that named it.
@@ -126,6 +161,7 @@ uint32_t readerOpen() {
   engine().state.openingFrom = from;
   engine().observer->openedScenario(ref.c_str(), text());
   buildLabelIndex();
+  traceUtf8WithoutMark();
   engine().state.readPos = hasLabel ? findLabel(label) : 0;
   engine().state.pieceOffset = engine().state.readPos;
   engine().state.openingFrom.clear();
@@ -138,6 +174,7 @@ void readerNext() {
   uint32_t end = textEnd();
   while (engine().state.readPos < end && (t[engine().state.readPos] == '\r' || t[engine().state.readPos] == '\n')) ++engine().state.readPos;
   if (engine().state.readPos >= end) {
+    reportUnclosedBlock();
     trace(TraceLevel::Error, "%s", msg::EndOfFile);
     setCommandCode(code::Stopped);
     return;

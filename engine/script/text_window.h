@@ -15,7 +15,8 @@ class TextWindow {
   virtual uint32_t charDelay() = 0;  // ms between typed characters
   // Types one character (1 or 2 bytes) at the text position: breaks the line first when the
   // window says so (`rest` is the text after the character), appends it to the page text and
-  // draws it. True when the page is full.
+  // draws it. True when the page is full: the character wrapped below the last line, or stands on
+  // a line below it.
   virtual bool typeCharacter(const char* ch, int length, const char* rest) = 0;
   virtual void resetPageText() = 0;  // back to the default font markup
   virtual void appendPageText(const char* text) = 0;

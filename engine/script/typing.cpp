@@ -36,11 +36,16 @@ int32_t typeTextStep() {
     if (*ch == 0) {
       engine().observer->typedRun(run);
       engine().state.typingOffset = 0;
+      engine().state.runOverflowTraced = false;
       setCommandCode(code::Next);
       break;
     }
     int length = (platform::isLeadByte(static_cast<uint8_t>(ch[0])) && ch[1] != 0) ? 2 : 1;
-    if (engine().textWindow->typeCharacter(ch, length, ch + length)) trace(TraceLevel::Error, msg::PageOverflow, run);
+    // A run that falls below the window, by a wrap or after a line break, is traced once.
+    if (engine().textWindow->typeCharacter(ch, length, ch + length) && !engine().state.runOverflowTraced) {
+      trace(TraceLevel::Error, msg::PageOverflow, run);
+      engine().state.runOverflowTraced = true;
+    }
     engine().state.typingOffset += static_cast<uint32_t>(length);
     if (!engine().state.textSkipFlag) break;
   }

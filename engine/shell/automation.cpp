@@ -85,6 +85,11 @@ bool parsePlayerActions(const std::string& text, std::vector<PlayerAction>& out,
       action.kind = verb == "button" ? PlayerAction::Button : PlayerAction::Menu;
       action.text = restOfLine(in);
       ok = !action.text.empty();
+    } else if (verb == "tools") {
+      // tools LABEL [TEXT]: the label is one word; the rest is typed into it.
+      action.kind = PlayerAction::Tools;
+      ok = static_cast<bool>(in >> action.text);
+      action.typed = restOfLine(in);
     } else if (verb == "close") {
       action.kind = PlayerAction::Close;
     } else if (verb == "quit") {

@@ -113,6 +113,34 @@ void serveDebugRequests(DebugTools& tools, platform::DebugWindowState& state, co
   }
 }
 
+std::optional<std::string> newCrashReportLine(const std::string& settingsKey, const std::filesystem::path& reportFile,
+                                              std::optional<std::filesystem::path> root) {
+  std::vector<uint8_t> bytes;
+  if (!platform::readWholeFile(reportFile, bytes) || bytes.empty()) return std::nullopt;
+  platform::SettingsStore store(settingsKey + "\\debug", std::move(root));
+  auto length = static_cast<uint32_t>(std::min<size_t>(bytes.size(), UINT32_MAX));
+  if (store.getNumber("report_seen") == length) return std::nullopt;
+  store.setNumber("report_seen", length);
+  store.save();
+  // The newest report: "----- TIME -----", the module's line, "ﾃﾞｰﾀ" and the signal.
+  std::string text(bytes.begin(), bytes.end());
+  size_t heading = text.rfind("----- ");
+  if (heading == std::string::npos) return std::nullopt;
+  std::vector<std::string> lines;
+  for (size_t at = heading; at < text.size() && lines.size() < 4;) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  size_t close = lines[0].find(" -----", 6);
+  std::string time = lines[0].substr(6, close == std::string::npos ? std::string::npos : close - 6);
+  std::string line = platform::utf8ToSjis("前回の実行で: ") + (lines.size() > 1 ? lines[1] : std::string());
+  if (lines.size() > 3) line += " (" + lines[3] + ", " + time + ")";
+  return line + platform::utf8ToSjis("。報告は") + platform::utf8ToSjis(reportFile.filename().string()) +
+         platform::utf8ToSjis("にあります");
+}
+
 void loadDebugPlacements(const std::string& settingsKey, platform::DebugWindowState& state,
                          std::optional<std::filesystem::path> root) {
   platform::SettingsStore store(settingsKey + "\\debug", std::move(root));

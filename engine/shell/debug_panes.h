@@ -21,6 +21,13 @@ std::vector<std::string> scenarioFileNames(const std::filesystem::path& installF
 // status report, written as "NVQInfoReport.txt" into `reportFolder`.
 void serveDebugRequests(DebugTools& tools, platform::DebugWindowState& state, const std::filesystem::path& reportFolder);
 
+// A crash cannot show itself in the status pane: the next debug start does. When the report file
+// has grown since the last start (its length is kept under the game's debug key as
+// "report_seen"), the line for the status pane that names its newest report: the module, the
+// signal and the time. Nothing when there is no new report.
+std::optional<std::string> newCrashReportLine(const std::string& settingsKey, const std::filesystem::path& reportFile,
+                                              std::optional<std::filesystem::path> root = std::nullopt);
+
 // The placements: ctrl_, info_, trace_ and char_ followed by left, top, width, height and show. A
 // pane without all four numbers keeps its default place. `root` overrides the store's folder
 // (tests).

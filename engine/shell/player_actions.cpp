@@ -136,6 +136,10 @@ void PlayerActionRunner::perform(const PlayerAction& action) {
       // Reached at a wait for the player, when no dialog is open: noted and dropped.
       engine().runLog.write("W", platform::utf8ToSjis("button " + action.text + ": no dialog is open"));
       break;
+    case PlayerAction::Tools:
+      if (!tools_ || !tools_->drive(action.text, action.typed))
+        engine().runLog.write("W", platform::utf8ToSjis("tools " + action.text + (tools_ ? ": no such control" : ": the debug tools are not open")));
+      break;
     case PlayerAction::Quit: break;
   }
 }
@@ -200,7 +204,10 @@ bool PlayerActionRunner::tick() {
   if (std::find(held_.begin(), held_.end(), platform::vk::Control) != held_.end() && !engine().input.flags().skipKey)
     key(platform::vk::Control, true, false);
   if (loadPending_.load() || waitingForTime() || !gameCaughtUp()) return false;
-  for (size_t at = next_.load(); at < actions_.size() && engine().input.playerIsWaiting(); at = next_.load()) {
+  // The tools window takes a frame for each step of a control's use.
+  if (tools_ && tools_->driving()) return false;
+  for (size_t at = next_.load(); at < actions_.size() && (withoutWaits_ || engine().input.playerIsWaiting());
+       at = next_.load()) {
     const PlayerAction& pending = actions_[at];
     if ((pending.kind == PlayerAction::Click || pending.kind == PlayerAction::RightClick) && pending.hasPosition) {
       // A click elsewhere first moves the pointer there and lets the game see it rest (a choice
@@ -218,6 +225,8 @@ bool PlayerActionRunner::tick() {
     if (action.kind == PlayerAction::Quit) return true;
     perform(action);
     if (waitingForTime() || !gameCaughtUp()) return false;
+    // Work on the tools window goes on at the next turn, once the window has drawn what it did.
+    if (action.kind == PlayerAction::Tools) return false;
     // One player action answers one wait; pointer moves, shots and saves leave the wait to the
     // next one (a load replaces the wait with the loaded game).
     bool answers = action.kind != PlayerAction::Move && action.kind != PlayerAction::Shot &&

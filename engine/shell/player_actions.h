@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/shell/automation.h"
+#include "platform/debug_window.h"
 #include "platform/main_window.h"
 #include "platform/ui_state.h"
 
@@ -13,6 +14,11 @@ class PlayerActionRunner {
   PlayerActionRunner(std::vector<PlayerAction> actions, bool autoclick, platform::MainWindow& window)
       : actions_(std::move(actions)), autoclick_(autoclick), window_(window) {}
 
+  // Debug mode in a window: `tools` actions work this window (null: they are noted and dropped).
+  void driveTools(platform::DebugWindow* tools) { tools_ = tools; }
+  // The script has stopped (the tools stay open after an error): the actions left no longer wait
+  // for the player to be asked; a `wait` still waits for the game's next wait after its time.
+  void goOnWithoutWaits() { withoutWaits_ = true; }
   // Performs what is due; returns true when a `quit` action asks to end the run.
   bool tick();
   // A message box or dialog is open (headless: it never blocks): takes the next action when it is
@@ -36,6 +42,8 @@ class PlayerActionRunner {
   std::atomic<size_t> next_{0};
   bool autoclick_ = false;
   platform::MainWindow& window_;
+  platform::DebugWindow* tools_ = nullptr;
+  bool withoutWaits_ = false;
   bool waiting_ = false;
   bool quitRequested_ = false;  // a `quit` taken by a dialog ends the run once it has closed
   uint32_t waitUntil_ = 0;

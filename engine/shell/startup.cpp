@@ -50,6 +50,20 @@ constexpr int kToolsWidth = 960, kToolsHeight = 640;
 // The debug tools of the run in debug mode; null otherwise. The trace sink feeds them.
 std::atomic<DebugTools*> runDebugTools{nullptr};
 
+// A line for the status pane (and a crash report): warnings and errors end with their scenario
+// place. A reported error shows too, unless the same text was traced just before it. The report
+// sinks call it one at a time, under the reports' lock.
+void showInDebugTools(TraceLevel level, const std::string& text, const std::string& place, bool reported) {
+  static std::string lastTraced;
+  DebugTools* tools = runDebugTools.load();
+  if (!tools) return;
+  if (reported && text == lastTraced) return;
+  if (!reported) lastTraced = text;
+  std::string line = level == TraceLevel::Info || place.empty() ? text : text + " (" + place + ")";
+  tools->addTraceLine(level, line);
+  platform::noteCrashReportLine(line);
+}
+
 // The sinks write to the run log and the run session, which go before the reports when the
 // engine goes: runEngine takes them away first.
 void installReportSinks(Engine& owner) {
@@ -61,10 +75,7 @@ void installReportSinks(Engine& owner) {
       owner.runLog.write("0", text);
     else
       owner.runLog.write(std::to_string(static_cast<int>(level)), text, currentReportPlace());
-    if (DebugTools* tools = runDebugTools.load()) {
-      tools->addTraceLine(level, text);
-      platform::noteCrashReportLine(text);
-    }
+    showInDebugTools(level, text, level == TraceLevel::Info ? std::string() : currentReportPlace(), false);
     if (level == TraceLevel::Error && text == msg::Stopped) {
       owner.run.stopTraced.store(true);
       wakeMainWindow();
@@ -73,6 +84,7 @@ void installReportSinks(Engine& owner) {
   sinks.error = [&owner](int code, const std::string& text) {
     std::string place = currentReportPlace();
     owner.runLog.write("E", text, place);
+    showInDebugTools(TraceLevel::Error, text, place, true);
     // The player sees the place on a line of its own under the message.
     std::string utf8 = platform::sjisToUtf8(place.empty() ? text : text + "\n" + place);
     // Without a window nobody sees a box: every error goes to standard error as well.
@@ -312,7 +324,10 @@ int runGame(Engine& owner, const RunOptions& options) {
   if (owner.config.debugMode.load()) {
     runDebugTools.store(&debug.tools);
     observer.watchWith(debug.observer);
-    platform::installCrashReport(owner.config.installFolder / "NVQErrorReport.txt", "nvq");
+    std::filesystem::path report = owner.config.installFolder / "NVQErrorReport.txt";
+    if (std::optional<std::string> line = newCrashReportLine(owner.extension.registryKey, report))
+      trace(TraceLevel::Error, "%s", line->c_str());
+    platform::installCrashReport(report, "nvq");
     platform::keepLinesForCrashReport();
   } else if (std::filesystem::path report = platform::userCrashReportFile(); !report.empty()) {
     platform::installCrashReport(report, "nvq");
@@ -382,6 +397,7 @@ int runGame(Engine& owner, const RunOptions& options) {
   setState(code::Open, mode::Script);
   // Everything the game thread reads is in place before it starts.
   PlayerActionRunner runner(std::move(actions), options.autoclick, window);
+  runner.driveTools(debugWindow.get());
   owner.run.runner.store(&runner);
   platform::EngineThread gameThread;
   if (!gameThread.start(gameThreadMain, true)) {
@@ -400,6 +416,7 @@ int runGame(Engine& owner, const RunOptions& options) {
   setModalAbort(timedOut);
   int result = exitcode::Normal;
   bool done = false;
+  bool keptForTools = false;  // an error that closes the game came in debug mode
   while (!done) {
     window.pumpEvents(100, [&](const platform::WindowEvent& event) {
       if (handleWindowEvent(event)) done = true;
@@ -418,9 +435,17 @@ int runGame(Engine& owner, const RunOptions& options) {
     }
     if (runner.tick()) done = true;
     if (options.exitOnStop && owner.run.stopTraced.load()) done = true;
-    if (closeRequestedByError()) {
-      result = exitcode::StartFailed;
-      done = true;
+    if (closeRequestedByError() && !keptForTools) {
+      if (debugWindow) {
+        // Debug mode: the tools stay open for the writer to look, fix and start again; the
+        // actions left go on without the waits a stopped script no longer enters.
+        keptForTools = true;
+        trace(TraceLevel::Error, "%s", platform::utf8ToSjis("エラーで停止しました。デバッグツールは開いたままです").c_str());
+        runner.goOnWithoutWaits();
+      } else {
+        result = exitcode::StartFailed;
+        done = true;
+      }
     }
     if (!gameThread.running()) done = true;
     if (timedOut()) {

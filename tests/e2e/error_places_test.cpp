@@ -36,6 +36,8 @@ TEST(ErrorPlaces, EachMistakeIsLoggedAtTheFileLineAndColumnOfItsTag) {
     const char* what;
     std::string scenario;
     std::vector<LoggedLine> expected;
+    bool raw = false;  // the scenario's bytes as they stand, not converted to Shift-JIS
+    std::string absent = "";  // a text no logged line may hold
   } cases[] = {
       {"an unknown tag after two-byte characters (the column counts characters)",
        "first<BR>\n\xe3\x81\x82\xe3\x81\x84<UNKNOWNTAG A=1>after\n",
@@ -62,19 +64,47 @@ TEST(ErrorPlaces, EachMistakeIsLoggedAtTheFileLineAndColumnOfItsTag) {
        "first<BR>\n\n<BGLOAD NO=1 SRC=\"NONE.BMP\">\n",
        {{"1", "ﾌｧｲﾙ[START.TXT]から指定されたﾌｧｲﾙ[NONE.BMP]が見つかりません", "START.TXT:3:1"},
         {"E", "ﾌｧｲﾙ[START.TXT]の3行目で指定された画像[NONE.BMP]が見つかりません", "START.TXT:3:1"}}},
+      {"a background whose picture is missing",
+       "first<BR>\n<BACKGROUND SRC=\"NONE.BMP\">after<BR>\n",
+       {{"1", "ﾌｧｲﾙ[START.TXT]から指定されたﾌｧｲﾙ[NONE.BMP]が見つかりません", "START.TXT:2:1"}}},
       {"a flash with a missing picture",
        "first<BR>\n<FLASH COLOR=\"NONE.BMP\">\n",
        {{"E", "ﾌｧｲﾙ[START.TXT]の2行目で指定された画像[NONE.BMP]が見つかりません", "START.TXT:2:1"}}},
+      {"an IF without ENDIF whose false branch swallows the rest of the file: the place is the IF",
+       "<SET A=0>\nfirst<BR>\n  <IF A==1>\nyes<BR>\nlast<BR>\n",
+       {{"2", "ﾌｧｲﾙ[START.TXT]の3行目のIFに対応するENDIFがありません", "START.TXT:3:3"},
+        {"E", "ﾌｧｲﾙ[START.TXT]の3行目のIFに対応するENDIFがありません", "START.TXT:3:3"}}},
+      {"an IF without ENDIF whose branch runs to the end of the file",
+       "<SET A=1>\n<IF A==1>\nyes<BR>\n",
+       {{"1", "ﾌｧｲﾙ[START.TXT]の2行目のIFに対応するENDIFがありません", "START.TXT:2:1"}}},
+      {"an ELSE without IF after a closed block: no IF is named",
+       "<SET A=1>\n<IF A==1>\nyes<BR>\n<ENDIF>\n<ELSE>\nlast<BR>\n",
+       {},
+       false,
+       "ENDIFがありません"},
+      {"a page too long for its window: the first run below it",
+       "<MSGOPEN>\none<BR>\ntwo<BR>\nthree<BR>\nfour<BR>\nfive<P>\n",
+       {{"2", "メッセージがオーバーしました。:four", "START.TXT:5:1"}}},
+      {"a file in UTF-8 without the byte order mark: the place is its first such character",
+       "<MSGOPEN>\nab\xe3\x81\x82<P>\n",
+       {{"1", "ﾌｧｲﾙ[START.TXT]はUTF-8で書かれていますが先頭にBOMがありません。Shift-JISとして読みます", "START.TXT:2:3"}},
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     GameFixture game;
     GameFixture::simple(game, c.scenario);
+    if (c.raw) game.file("MES/START.TXT", bytesOf(c.scenario));
     game.scenario("OTHER.TXT", "other");
     ProgramRun run = runGame(game.dir(), {"--exit-on-stop", "--autoclick", "--timeout", "120000"});
     std::vector<LoggedLine> lines = placedLines(run);
     for (const LoggedLine& wanted : c.expected)
       EXPECT_TRUE(hasLine(lines, wanted)) << wanted.level << " " << wanted.text << " at " << wanted.place;
+    for (const LoggedLine& line : lines) {
+      if (!c.absent.empty()) {
+        EXPECT_EQ(line.text.find(c.absent), std::string::npos) << line.text;
+      }
+    }
   }
 }
 

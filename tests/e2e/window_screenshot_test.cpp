@@ -258,6 +258,16 @@ int countPixels(const Image& image, int x0, int y0, int w, int h, Match match) {
   return count;
 }
 
+// A game in debug mode: its initialisation file holds the debug check value.
+bool debugGame(GameFixture& game, const std::string& scenario) {
+  GameFixture::simple(game, scenario);
+  game.extensionSettings("TITLE=\"デバッグ\"\nSCREENSIZE=640,480\nMSGWND=0\nFULLSCREENMODE=0\n");
+  ProgramRun check = runProgram(builtProgram("nvq"), {"--debug-check", game.dir().string()});
+  if (check.out.rfind("Debug=", 0) != 0) return false;
+  game.textFile("nvq.ini", "[GameData]\nStart=START.TXT\n[Debug]\nFilePack=0\n" + check.out);
+  return true;
+}
+
 // In debug mode the tools window shows its four panes beside the game: the scenario text with the
 // executing tag highlighted, the trace lines with their icons, the variables and the characters;
 // their placements are kept in the settings store at the end.
@@ -266,11 +276,7 @@ TEST(WindowScreenshots, DebugModeShowsTheToolsWindowWithItsFourPanes) {
   fs::path out = fs::path(NVQ_BINARY_DIR) / "tests" / "e2e" / "screenshots";
   fs::create_directories(out);
   GameFixture game;
-  GameFixture::simple(game, "<SET A=1><SET NAME=\"花子\"><A HREF=\"#L\"><A NAME=\"L\">一ページ目<P>二ページ目<P>");
-  game.extensionSettings("TITLE=\"デバッグ\"\nSCREENSIZE=640,480\nMSGWND=0\nFULLSCREENMODE=0\n");
-  ProgramRun check = runProgram(builtProgram("nvq"), {"--debug-check", game.dir().string()});
-  ASSERT_EQ(check.out.rfind("Debug=", 0), 0u) << check.out;
-  game.textFile("nvq.ini", "[GameData]\nStart=START.TXT\n[Debug]\nFilePack=0\n" + check.out);
+  ASSERT_TRUE(debugGame(game, "<SET A=1><SET NAME=\"花子\"><A HREF=\"#L\"><A NAME=\"L\">一ページ目<P>二ページ目<P>"));
   game.file("input.txt", bytesOf("wait 500\nquit\n"));
   fs::path shot = out / "debug_tools.bmp";
   fs::remove(shot);
@@ -297,6 +303,61 @@ TEST(WindowScreenshots, DebugModeShowsTheToolsWindowWithItsFourPanes) {
     if (entry.is_regular_file()) kept += readText(entry.path());
   for (const char* name : {"ctrl_left", "info_top", "trace_width", "char_height", "char_show"})
     EXPECT_NE(kept.find(name), std::string::npos) << name;
+}
+
+// In debug mode an error that would close the game (a sprite whose picture is missing) is shown,
+// and closing its box leaves the game and its tools open: the writer starts another scenario.
+TEST(WindowScreenshots, InDebugModeAnErrorThatClosesTheGameLeavesTheToolsOpen) {
+  if (onPath("xvfb-run").empty() && !std::getenv("DISPLAY")) GTEST_SKIP() << "no display server and no xvfb-run";
+  GameFixture game;
+  ASSERT_TRUE(debugGame(game, "<MSGOPEN>一ページ目<P>\n<CHAR SRC=\"AOI.GRD\" ALIGN=LEFT>\nnever<P>\n"));
+  game.scenario("OTHER.TXT", "<SET DONE=1>other<P>\n");
+  game.file("input.txt", bytesOf("click\nbutton OK\ntools ﾌｧｲﾙへ保存\ntools 一時停止\ntools ファイル OTHER.TXT\n"
+                                 "tools スタート\nwait 100\nquit\n"));
+  ProgramRun run = runInWindow(game.dir(), game.path("input.txt"));
+  EXPECT_EQ(run.exitCode, 1) << run.err;  // an error that closes the game was reported
+  std::string log = readText(game.path("run.log"));
+  EXPECT_NE(log.find("E\tﾌｧｲﾙ[START.TXT]の2行目で指定された画像[AOI.GRD]が見つかりません"), std::string::npos) << log;
+  EXPECT_EQ(log.find("W\t"), std::string::npos) << log;
+  EXPECT_EQ(log.find("T\tnever"), std::string::npos) << log;
+  EXPECT_NE(log.find("T\tother"), std::string::npos) << log;
+  EXPECT_EQ(varValue(run, "DONE"), "num\t1");
+  // The status pane, as saved: the trace and the reported error, each with its place.
+  std::string status = utf8(readText(game.path("NVQInfoReport.txt")));
+  EXPECT_NE(status.find("ﾌｧｲﾙ[START.TXT]から指定されたﾌｧｲﾙ[AOI.GRD]が見つかりません (START.TXT:2:1)\r\n"), std::string::npos)
+      << status;
+  EXPECT_NE(status.find("ﾌｧｲﾙ[START.TXT]の2行目で指定された画像[AOI.GRD]が見つかりません (START.TXT:2:1)\r\n"),
+            std::string::npos)
+      << status;
+}
+
+// The tools window worked with the pointer and the keyboard while the game waits: pause, a
+// string assigned over the scenario's own value, go on; the script's condition then takes the
+// other branch. The character list shows the sprite on screen.
+TEST(WindowScreenshots, AVariableAssignedInTheToolsWindowChangesTheBranchTheScriptTakes) {
+  if (onPath("xvfb-run").empty() && !std::getenv("DISPLAY")) GTEST_SKIP() << "no display server and no xvfb-run";
+  GameFixture game;
+  ASSERT_TRUE(debugGame(game, "<MSGOPEN><SET WHO=\"BOB\"><CHAR SRC=\"CH_AOI.GRD\" ALIGN=LEFT>一ページ目<P>\n"
+                              "<IF WHO==\"ALICE\"><SET R=\"alice\"><ELSE><SET R=\"bob\"><ENDIF>二ページ目<P>\n"));
+  game.file("GRD/CH_AOI.GRD", bytesOf(readText(fs::path(NVQ_BINARY_DIR) / "demo" / "game" / "GRD" / "CH_AOI.GRD")));
+  game.file("input.txt", bytesOf("wait 300\ntools 一時停止\ntools 変数名 WHO\ntools 文字列変数\ntools 値 ALICE\n"
+                                 "tools 代入\ntools 一時停止\nclick\nwait 300\nquit\n"));
+  fs::path shot = game.path("tools.bmp");
+  ProgramRun run = runInWindow(game.dir(), game.path("input.txt"), {"--tools-shot", shot.string()});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  for (const std::string& line : run.log) EXPECT_NE(line.rfind("W\t", 0), 0u) << line;
+  EXPECT_EQ(varValue(run, "WHO"), "str\tALICE");
+  EXPECT_EQ(varValue(run, "R"), "str\talice");
+
+  Image image;
+  ASSERT_TRUE(readBmp(shot, image));
+  auto dark = [](const uint8_t* p) { return p[0] < 90 && p[1] < 90 && p[2] < 90; };
+  // The character list's first row, below its header, holds the sprite's place and file.
+  EXPECT_GT(countPixels(image, 480, 434, 480, 24, dark), 20) << "the character list shows the sprite";
+  // The last tag run stands at the end of a line longer than the trace pane: the pane has
+  // scrolled across to show it highlighted.
+  auto highlight = [](const uint8_t* p) { return p[0] == 160 && p[1] == 200 && p[2] == 255; };
+  EXPECT_GT(countPixels(image, 0, 0, 480, 384, highlight), 50) << "the executing tag is highlighted";
 }
 
 }  // namespace

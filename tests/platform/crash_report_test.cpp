@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include <fstream>
 #include <sstream>
@@ -66,6 +69,39 @@ TEST(CrashReport, EachCrashSignalAppendsAReportAndStillEndsTheProcess) {
     EXPECT_NE(all.find("line 1029\n" + std::string(1023, 'x') + "\n", linesAt), std::string::npos) << c.name;
     at = linesAt + lines.size();
   }
+}
+
+// Outside debug mode the report goes to the user's state folder, and standard error says where.
+TEST(CrashReport, OutsideDebugModeTheReportIsInTheStateFolderAndStandardErrorSaysWhere) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizer reports crashes itself";
+  std::filesystem::path folder = std::filesystem::temp_directory_path() / ("nvq-state-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  std::filesystem::path errors = folder / "stderr.txt";
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setenv("XDG_STATE_HOME", folder.c_str(), 1);
+    int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, STDERR_FILENO);
+    platform::installCrashReport(platform::userCrashReportFile(), "nvq");
+    raise(SIGSEGV);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << status;
+  std::filesystem::path report = folder / "nvq" / "NVQErrorReport.txt";
+  auto read = [](const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  std::string said = read(errors), written = read(report);
+  std::filesystem::remove_all(folder);
+  EXPECT_EQ(said, "nvq: crashed (SIGSEGV); the report is in " + report.string() + "\n");
+  EXPECT_NE(written.find("SIGSEGV\n"), std::string::npos) << written;
+  EXPECT_NE(written.find("[0x"), std::string::npos) << "the backtrace's frames";
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 #include "engine/shell/debug_panes.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -20,6 +23,7 @@
 #include "engine/script/registration.h"
 #include "engine/script/variables.h"
 #include "engine/shell/window_procedure.h"
+#include "platform/crash_report.h"
 #include "platform/settings_store.h"
 #include "tests/support/script_harness.h"
 
@@ -334,6 +338,44 @@ TEST(DebugTools, TheStatusListKeepsTheLast1024LinesAndSavesThem) {
   std::string expectedStart = "----- 00:01:02 -----\r\n" + sjis("\r\nここまでの状況ｳｨﾝﾄﾞｳ内容\r\n") + "line 477\r\nline 478\r\n";
   EXPECT_EQ(text.str().substr(0, expectedStart.size()), expectedStart);
   EXPECT_FALSE(tools.writeStatusReport(folder.path("missing/NVQInfoReport.txt"), "x"));
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// A process that crashes with `signal`, leaving its report in `report`.
+void crashWith(int signal, const std::filesystem::path& report) {
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    platform::installCrashReport(report, "nvq");
+    raise(signal);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+}
+
+// A crashed process cannot show its report: the next debug start names the newest one, once.
+TEST(DebugTools, TheNextDebugStartNamesTheReportALastCrashLeft) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizer reports crashes itself";
+  GameFixture folder;
+  std::filesystem::path root = folder.path("settings"), report = folder.path("NVQErrorReport.txt");
+  EXPECT_EQ(newCrashReportLine("Maker\\Game", report, root), std::nullopt) << "no report yet";
+  crashWith(SIGSEGV, report);
+  crashWith(SIGFPE, report);
+  std::optional<std::string> line = newCrashReportLine("Maker\\Game", report, root);
+  ASSERT_TRUE(line.has_value());
+  EXPECT_NE(line->find(sjis("nvqﾓｼﾞｭｰﾙで例外を検出しました (SIGFPE, ")), std::string::npos) << *line;
+  EXPECT_NE(line->find("NVQErrorReport.txt"), std::string::npos) << *line;
+  EXPECT_EQ(newCrashReportLine("Maker\\Game", report, root), std::nullopt) << "named once";
+  crashWith(SIGABRT, report);
+  line = newCrashReportLine("Maker\\Game", report, root);
+  ASSERT_TRUE(line.has_value());
+  EXPECT_NE(line->find("SIGABRT"), std::string::npos) << *line;
 }
 
 }  // namespace
