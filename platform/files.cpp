@@ -308,6 +308,13 @@ std::optional<fs::path> resolveGamePath(const fs::path& base, std::string_view r
   return walk->path;
 }
 
+std::optional<fs::path> resolveGameFile(const fs::path& base, std::string_view relativeSjis) {
+  auto walk = walkGamePath(base, relativeSjis, false);
+  struct stat info {};
+  if (!walk || ::fstat(walk->last.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return walk->path;
+}
+
 std::optional<fs::path> resolveGamePathForWrite(const fs::path& base, std::string_view relativeSjis) {
   auto walk = walkGamePath(base, relativeSjis, true);
   if (!walk) return std::nullopt;

@@ -124,6 +124,7 @@ TEST_P(GameLinks, LinksOutOfTheFolderAreRefusedLinksWithinItFollowed) {
   for (const auto& [name, expected] : cases) {
     EXPECT_EQ(gameFileText(base, name), expected) << name;
     EXPECT_EQ(resolveGamePath(base, name).has_value(), std::string(expected) != "<refused>") << name;
+    EXPECT_EQ(platform::resolveGameFile(base, name).has_value(), std::string(expected) != "<refused>") << name;
   }
   EXPECT_FALSE(resolveGamePathForWrite(base, "GRD\\NEW.DAT")) << "nothing is written through a link out";
 }
@@ -134,6 +135,10 @@ TEST_P(GameLinks, OnlyRegularFilesAreReadAndAFifoIsRefusedAtOnce) {
   ASSERT_EQ(::mkfifo((game.dir() / "GRD" / "FIFO.JPG").c_str(), 0600), 0);
   EXPECT_EQ(gameFileText(game.dir(), "GRD\\BG.JPG"), "jpeg");
   EXPECT_EQ(gameFileText(game.dir(), "GRD"), "<refused>") << "a folder is no file";
+  // For the libraries that open a file by its path: the path of a regular file only.
+  EXPECT_EQ(platform::resolveGameFile(game.dir(), "grd\\bg.jpg"), game.dir() / "GRD" / "BG.JPG");
+  EXPECT_FALSE(platform::resolveGameFile(game.dir(), "GRD\\FIFO.JPG"));
+  EXPECT_FALSE(platform::resolveGameFile(game.dir(), "GRD"));
 
   for (bool byName : {true, false}) {
     auto reading = std::async(std::launch::async, [&] {
