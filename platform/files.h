@@ -58,7 +58,7 @@ bool writeFileSafely(const std::filesystem::path& target, const void* data, size
                      std::string_view tempName);
 
 // Appends `data` at the end of `path` (created when missing) and closes it again; false when it
-// cannot be opened or written.
+// cannot be opened or written, and when `path` is a symbolic link or not a regular file.
 bool appendToFile(const std::filesystem::path& path, std::string_view data);
 
 // A file written piece by piece while a run goes on (logs, dumps). Opening creates it or empties

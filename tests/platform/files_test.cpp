@@ -201,6 +201,32 @@ TEST(SafeWrite, FailsWhenTheFolderIsMissing) {
   EXPECT_FALSE(platform::writeFileSafely(game.dir() / "none" / "a.dat", "x", 1, "a.tmp"));
 }
 
+// The game's folder may hold anything under the name of a report the engine appends to: a link
+// to another file is never written through, and a FIFO is refused without waiting for a reader.
+TEST(Append, AddsToARegularFileOnlyNeverThroughALink) {
+  GameFixture game;
+  fs::path report = game.dir() / "inst" / "REPORT.TXT";
+  touch(game.dir() / "outside" / "PROFILE", "kept");
+  fs::create_directories(report.parent_path());
+  ASSERT_TRUE(platform::appendToFile(report, "one\n"));
+  ASSERT_TRUE(platform::appendToFile(report, "two\n"));
+  EXPECT_EQ(readText(report), "one\ntwo\n");
+
+  fs::path linked = game.dir() / "inst" / "LINKED.TXT";
+  fs::create_symlink(game.dir() / "outside" / "PROFILE", linked);
+  EXPECT_FALSE(platform::appendToFile(linked, "planted\n"));
+  EXPECT_EQ(readText(game.dir() / "outside" / "PROFILE"), "kept");
+
+  fs::path fifo = game.dir() / "inst" / "FIFO.TXT";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_FALSE(platform::appendToFile(fifo, "x\n"));
+  char byte;
+  EXPECT_LE(::read(reader, &byte, 1), 0) << "nothing reached the FIFO";
+  ::close(reader);
+}
+
 TEST(OutputFile, EmptiesTheFileAndEachWriteReachesItBeforeTheClose) {
   GameFixture game;
   fs::path log = game.dir() / "run.log";
