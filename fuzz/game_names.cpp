@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes as a Shift-JIS name from game data to the name resolution, in a game
 // folder that holds folders, a Shift-JIS name, links that stay inside and links that lead out, a
 // FIFO and, beside the folder, a secret. Whatever a name resolves to lies inside the folder;
-// whatever is read is one of the folder's own files, never the secret and never the FIFO (which
-// would block). The first byte chooses the kernel's beneath-resolution or the component walk.
+// whatever is read, or handed on as a file's path, is one of the folder's own files, never the
+// secret and never the FIFO (which would block). The first byte chooses the kernel's beneath-resolution or the component walk.
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -72,6 +72,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::error_code ec;
     const fs::path real = fs::canonical(*found, ec);
     if (ec || !inside(real, game.realDir)) std::abort();
+  }
+  // The path handed to the libraries that open media by path: a regular file inside, never the FIFO.
+  if (auto file = platform::resolveGameFile(game.dir, name)) {
+    std::error_code ec;
+    const fs::path real = fs::canonical(*file, ec);
+    if (ec || !inside(real, game.realDir) || !fs::is_regular_file(real)) std::abort();
   }
   if (auto target = platform::resolveGamePathForWrite(game.dir, name)) {
     if (!inside(*target, game.dir)) std::abort();

@@ -83,16 +83,32 @@ namespace {
 
 // ---- Ripped tracks ----
 
+// A track that is a link is played only when it leads to a file below `realWithin`: the tracks
+// are part of the game, and no file of the game leads out of its folder.
+bool staysIn(const std::filesystem::path& realWithin, const std::filesystem::directory_entry& entry) {
+  std::error_code ec;
+  if (!entry.is_symlink(ec)) return !ec;
+  std::filesystem::path target = std::filesystem::canonical(entry.path(), ec);
+  if (ec) return false;
+  auto relative = target.lexically_relative(realWithin);
+  return !relative.empty() && *relative.begin() != "..";
+}
+
 class RippedDisc : public CdDisc {
  public:
   ~RippedDisc() override { stop(); }
 
-  bool load(const std::filesystem::path& folder) {
+  bool load(const std::filesystem::path& folder, const std::filesystem::path& within) {
     std::map<int, std::filesystem::path> found;
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    const std::filesystem::path realFolder = std::filesystem::canonical(folder, ec);
+    if (ec) return false;
+    const std::filesystem::path realWithin = within.empty() ? realFolder : std::filesystem::canonical(within, ec);
+    if (ec) return false;
+    for (const auto& entry : std::filesystem::directory_iterator(realFolder, ec)) {
       int number = trackNumber(entry.path().filename().string());
-      if (number > 0 && entry.is_regular_file(ec) && !found.count(number)) found[number] = entry.path();
+      if (number > 0 && entry.is_regular_file(ec) && staysIn(realWithin, entry) && !found.count(number))
+        found[number] = entry.path();
     }
     if (found.empty()) return false;
     int last = found.rbegin()->first;
@@ -222,9 +238,9 @@ void explainSilentCd() {
                                      "they are silent");
 }
 
-std::unique_ptr<CdDisc> openRippedTracks(const std::filesystem::path& folder) {
+std::unique_ptr<CdDisc> openRippedTracks(const std::filesystem::path& folder, const std::filesystem::path& within) {
   auto disc = std::make_unique<RippedDisc>();
-  if (!disc->load(folder)) return nullptr;
+  if (!disc->load(folder, within)) return nullptr;
   return disc;
 }
 

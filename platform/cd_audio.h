@@ -76,8 +76,9 @@ std::unique_ptr<CdDisc> openCdDrive(const std::string& device);
 void explainSilentCd();
 // The ripped tracks in `folder`: files named TrackNN with a sound extension, NN from 01 to 99,
 // compared case-insensitively. The tracks follow each other as on a disc; a missing number is an
-// empty data track. Null when the folder holds no track.
-std::unique_ptr<CdDisc> openRippedTracks(const std::filesystem::path& folder);
+// empty data track. A track that is a link counts only when it leads to a file below `within`
+// (the game's folder); empty `within`: below `folder`. Null when the folder holds no track.
+std::unique_ptr<CdDisc> openRippedTracks(const std::filesystem::path& folder, const std::filesystem::path& within = {});
 
 // The mounted CD and DVD file systems (ISO 9660, UDF) with their devices and volume labels.
 struct MountedDisc {

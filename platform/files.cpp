@@ -308,6 +308,13 @@ std::optional<fs::path> resolveGamePath(const fs::path& base, std::string_view r
   return walk->path;
 }
 
+std::optional<fs::path> resolveGameFile(const fs::path& base, std::string_view relativeSjis) {
+  auto walk = walkGamePath(base, relativeSjis, false);
+  struct stat info {};
+  if (!walk || ::fstat(walk->last.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return walk->path;
+}
+
 std::optional<fs::path> resolveGamePathForWrite(const fs::path& base, std::string_view relativeSjis) {
   auto walk = walkGamePath(base, relativeSjis, true);
   if (!walk) return std::nullopt;
@@ -378,8 +385,14 @@ bool writeFileSafely(const fs::path& target, const void* data, size_t size, std:
 }
 
 bool appendToFile(const fs::path& path, std::string_view data) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  // A link planted under the name (in a game's folder) must not carry the text to another file.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | kOpenFlags, 0666);
   if (fd < 0) return false;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return false;
+  }
   bool ok = writeAll(fd, reinterpret_cast<const uint8_t*>(data.data()), data.size());
   return ::close(fd) == 0 && ok;
 }

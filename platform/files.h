@@ -19,6 +19,10 @@ namespace platform {
 // stay below it are followed). Returns the existing path, or nothing. Any thread.
 std::optional<std::filesystem::path> resolveGamePath(const std::filesystem::path& base, std::string_view relativeSjis);
 
+// Like resolveGamePath, but only for a regular file: a folder, a FIFO or a device gives nothing,
+// at once. For files that another library opens by their path (videos, songs).
+std::optional<std::filesystem::path> resolveGameFile(const std::filesystem::path& base, std::string_view relativeSjis);
+
 // True when `relativeSjis` is a name that stays below any base folder: not absolute, no drive
 // letter, no ".." and no empty component. resolveGamePath refuses every other name.
 bool isSafeGameName(std::string_view relativeSjis);
@@ -54,7 +58,7 @@ bool writeFileSafely(const std::filesystem::path& target, const void* data, size
                      std::string_view tempName);
 
 // Appends `data` at the end of `path` (created when missing) and closes it again; false when it
-// cannot be opened or written.
+// cannot be opened or written, and when `path` is a symbolic link or not a regular file.
 bool appendToFile(const std::filesystem::path& path, std::string_view data);
 
 // A file written piece by piece while a run goes on (logs, dumps). Opening creates it or empties

@@ -1,7 +1,8 @@
 // What a step of the scenario reader costs on large scenarios: the time per tag of a run of
 // 25,000 and of 400,000 tags (each step should cost the same, whatever the file's size; the time
 // per tag at 400,000 is meant to stay within twice that at 25,000), the search of a label among
-// 100,000, a run of jumps through 100,000 labels and the skipping of 100,000 false IF blocks.
+// 100,000, a run of jumps through 100,000 labels and the skipping of 100,000 false IF blocks, each
+// beside a file of 6,250, whose time per jump or block should be the same.
 // The "time_per_..." counters are the numbers to compare.
 #include <benchmark/benchmark.h>
 
@@ -109,5 +110,5 @@ void BM_IfSkip(benchmark::State& state) {
 
 BENCHMARK(BM_TimePerTag)->Arg(25000)->Arg(400000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LabelSearch)->Arg(1)->Arg(0)->Unit(benchmark::kNanosecond);
-BENCHMARK(BM_LabelJumps)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IfSkip)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LabelJumps)->Arg(6250)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IfSkip)->Arg(6250)->Arg(100000)->Unit(benchmark::kMillisecond);

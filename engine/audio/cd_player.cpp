@@ -35,7 +35,7 @@ std::filesystem::path tracksFolder(const CdPlayer& cd) {
 std::unique_ptr<platform::CdDisc> openDisc(const CdPlayer& cd, const std::string& drive) {
   std::filesystem::path folder = tracksFolder(cd);
   if (!folder.empty()) {
-    if (auto disc = platform::openRippedTracks(folder)) return disc;
+    if (auto disc = platform::openRippedTracks(folder, engine().config.installFolder)) return disc;
   }
   return platform::openCdDrive(drive);
 }

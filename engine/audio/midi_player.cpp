@@ -12,7 +12,8 @@ MidiPlayer::~MidiPlayer() = default;
 
 std::string mediaPath(const std::string& name) {
   std::string relative = engine().config.packageMode ? name : "SND\\" + name;
-  auto path = platform::resolveGamePath(engine().config.installFolder, relative);
+  // Only a regular file: the video's library would wait for ever on a FIFO.
+  auto path = platform::resolveGameFile(engine().config.installFolder, relative);
   return path ? path->string() : std::string();
 }
 

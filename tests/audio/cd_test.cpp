@@ -56,6 +56,19 @@ TEST_F(CdTest, TheTrackTableFollowsTheRippedFiles) {
   EXPECT_EQ(unpackMsf(packMsf(4725)), 4725u);
 }
 
+// A track that is a link counts when it leads to a file of the game, and is no track when it
+// leads out of the game's folder.
+TEST_F(CdTest, ATrackLinkedOutOfTheGameIsNoTrack) {
+  GameFixture outside;
+  outside.file("T.WAV", steppedTrack(5, 500));
+  game.file("SND/IN.WAV", steppedTrack(4, 500));
+  std::filesystem::create_symlink(game.path("SND/IN.WAV"), game.path("CD/Track04.wav"));
+  std::filesystem::create_symlink(outside.path("T.WAV"), game.path("CD/Track05.wav"));
+  ASSERT_EQ(openGameDisc("NOSUCHDISC"), 0);
+  EXPECT_EQ(engine().cd.status.trackCount, 4);
+  EXPECT_EQ(engine().cd.status.trackLength[4], packMsf(4 * kFramesPerSecond));
+}
+
 TEST_F(CdTest, ARangePlaysThoseSecondsOfTheTrack) {
   play("PLAY CD=3 FROM=10 TO=20");
   EXPECT_TRUE(engine().sound.cdPlaying);

@@ -1,4 +1,6 @@
 // MIDI through the synthesiser and video over the game picture, both heard through the mixer.
+#include <sys/stat.h>
+
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -52,6 +54,23 @@ TEST_F(MediaTest, AFileThatIsNotMidiIsSkippedButCountsAsPlaying) {
   play("PLAY FILE=\"BAD.MID\"");
   EXPECT_TRUE(engine().sound.midiPlaying);
   EXPECT_TRUE(allSilent(pullMixer(4410), 0, 8820));
+}
+
+// A FIFO or a folder named like a video or a song is no file: the libraries that open media by
+// their path never get it (the video's would wait for ever on a FIFO), and PLAY goes on at once.
+TEST_F(MediaTest, AFifoOrAFolderNamedLikeMediaIsNeverOpened) {
+  std::filesystem::create_directories(game.path("SND"));
+  ASSERT_EQ(::mkfifo(game.path("SND/PIPE.MPG").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(game.path("SND/PIPE.MID").c_str(), 0600), 0);
+  std::filesystem::create_directory(game.path("SND/DIR.AVI"));
+  sound("CLIP.MPG", std::vector<uint8_t>(64, 0));
+  EXPECT_NE(mediaPath("clip.mpg"), "") << "a regular file is found";
+  for (const char* name : {"PIPE.MPG", "pipe.mid", "DIR.AVI"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(mediaPath(name), "");
+    play(std::string("PLAY FILE=\"") + name + "\"");
+    EXPECT_FALSE(videoActive());
+  }
 }
 
 struct FrameLog {

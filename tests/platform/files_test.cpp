@@ -124,6 +124,7 @@ TEST_P(GameLinks, LinksOutOfTheFolderAreRefusedLinksWithinItFollowed) {
   for (const auto& [name, expected] : cases) {
     EXPECT_EQ(gameFileText(base, name), expected) << name;
     EXPECT_EQ(resolveGamePath(base, name).has_value(), std::string(expected) != "<refused>") << name;
+    EXPECT_EQ(platform::resolveGameFile(base, name).has_value(), std::string(expected) != "<refused>") << name;
   }
   EXPECT_FALSE(resolveGamePathForWrite(base, "GRD\\NEW.DAT")) << "nothing is written through a link out";
 }
@@ -134,6 +135,10 @@ TEST_P(GameLinks, OnlyRegularFilesAreReadAndAFifoIsRefusedAtOnce) {
   ASSERT_EQ(::mkfifo((game.dir() / "GRD" / "FIFO.JPG").c_str(), 0600), 0);
   EXPECT_EQ(gameFileText(game.dir(), "GRD\\BG.JPG"), "jpeg");
   EXPECT_EQ(gameFileText(game.dir(), "GRD"), "<refused>") << "a folder is no file";
+  // For the libraries that open a file by its path: the path of a regular file only.
+  EXPECT_EQ(platform::resolveGameFile(game.dir(), "grd\\bg.jpg"), game.dir() / "GRD" / "BG.JPG");
+  EXPECT_FALSE(platform::resolveGameFile(game.dir(), "GRD\\FIFO.JPG"));
+  EXPECT_FALSE(platform::resolveGameFile(game.dir(), "GRD"));
 
   for (bool byName : {true, false}) {
     auto reading = std::async(std::launch::async, [&] {
@@ -194,6 +199,32 @@ TEST(SafeWrite, NeverWritesThroughALinkAtTheTemporaryName) {
 TEST(SafeWrite, FailsWhenTheFolderIsMissing) {
   GameFixture game;
   EXPECT_FALSE(platform::writeFileSafely(game.dir() / "none" / "a.dat", "x", 1, "a.tmp"));
+}
+
+// The game's folder may hold anything under the name of a report the engine appends to: a link
+// to another file is never written through, and a FIFO is refused without waiting for a reader.
+TEST(Append, AddsToARegularFileOnlyNeverThroughALink) {
+  GameFixture game;
+  fs::path report = game.dir() / "inst" / "REPORT.TXT";
+  touch(game.dir() / "outside" / "PROFILE", "kept");
+  fs::create_directories(report.parent_path());
+  ASSERT_TRUE(platform::appendToFile(report, "one\n"));
+  ASSERT_TRUE(platform::appendToFile(report, "two\n"));
+  EXPECT_EQ(readText(report), "one\ntwo\n");
+
+  fs::path linked = game.dir() / "inst" / "LINKED.TXT";
+  fs::create_symlink(game.dir() / "outside" / "PROFILE", linked);
+  EXPECT_FALSE(platform::appendToFile(linked, "planted\n"));
+  EXPECT_EQ(readText(game.dir() / "outside" / "PROFILE"), "kept");
+
+  fs::path fifo = game.dir() / "inst" / "FIFO.TXT";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_FALSE(platform::appendToFile(fifo, "x\n"));
+  char byte;
+  EXPECT_LE(::read(reader, &byte, 1), 0) << "nothing reached the FIFO";
+  ::close(reader);
 }
 
 TEST(OutputFile, EmptiesTheFileAndEachWriteReachesItBeforeTheClose) {
