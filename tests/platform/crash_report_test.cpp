@@ -71,6 +71,33 @@ TEST(CrashReport, EachCrashSignalAppendsAReportAndStillEndsTheProcess) {
   }
 }
 
+// A link planted under the report's name in a game's folder leads the report nowhere: the file
+// it points at stays as it was.
+TEST(CrashReport, AReportNeverGoesThroughALinkUnderItsName) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizer reports crashes itself";
+  std::filesystem::path folder = std::filesystem::temp_directory_path() / ("nvq-crash-link-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  std::filesystem::path target = folder / "someone-elses-file";
+  { std::ofstream(target) << "kept\n"; }
+  std::filesystem::path report = folder / "NVQErrorReport.txt";
+  std::filesystem::create_symlink(target, report);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    platform::installCrashReport(report, "nvq");
+    raise(SIGSEGV);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << "status " << status;
+  std::ifstream in(target, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::filesystem::remove_all(folder);
+  EXPECT_EQ(text.str(), "kept\n");
+}
+
 // Outside debug mode the report goes to the user's state folder, and standard error says where.
 TEST(CrashReport, OutsideDebugModeTheReportIsInTheStateFolderAndStandardErrorSaysWhere) {
   if (kSanitized) GTEST_SKIP() << "the sanitizer reports crashes itself";
