@@ -1,0 +1,258 @@
+// A slot file put together from the slot format's offsets alone, as another engine would have
+// written it, loaded by the real program through `load N`: the game goes on at the saved page with
+// the slot's background, characters, message window text, music and variables.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "engine/storage/zlib_blocks.h"
+#include "tests/support/game_fixture.h"
+#include "tests/support/run_program.h"
+#include "tools/image_writers/image_writers.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void put16(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+  b[at] = static_cast<uint8_t>(v);
+  b[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+  put16(b, at, v & 0xFFFF);
+  put16(b, at + 2, v >> 16);
+}
+void putText(std::vector<uint8_t>& b, size_t at, const std::string& text) { std::memcpy(&b[at], text.data(), text.size()); }
+void append32(std::vector<uint8_t>& b, uint32_t v) {
+  b.resize(b.size() + 4);
+  put32(b, b.size() - 4, v);
+}
+
+struct Colour {
+  uint8_t r, g, b;
+};
+
+// A picture of one colour; with `keyedTopRow` its top row has another colour, which a sprite
+// without an alpha plane takes as its transparent colour (that of its top-left pixel).
+std::vector<uint8_t> solidBmp(int32_t width, int32_t height, Colour c, bool keyedTopRow = false) {
+  imageWriters::Image image;
+  image.width = width;
+  image.height = height;
+  for (int32_t i = 0; i < width * height; ++i) {
+    if (keyedTopRow && i < width) image.bgr.insert(image.bgr.end(), {255, 0, 255});
+    else image.bgr.insert(image.bgr.end(), {c.b, c.g, c.r});
+  }
+  return imageWriters::encodeBmp(image);
+}
+
+// A stereo 16-bit PCM WAVE file holding one second of a square wave.
+std::vector<uint8_t> tune() {
+  const uint32_t frames = 44100;
+  std::vector<uint8_t> out(44, 0);
+  putText(out, 0, "RIFF");
+  put32(out, 4, 36 + frames * 4);
+  putText(out, 8, "WAVEfmt ");
+  put32(out, 16, 16);
+  put16(out, 20, 1);
+  put16(out, 22, 2);
+  put32(out, 24, 44100);
+  put32(out, 28, 44100 * 4);
+  put16(out, 32, 4);
+  put16(out, 34, 16);
+  putText(out, 36, "data");
+  put32(out, 40, frames * 4);
+  for (uint32_t i = 0; i < frames; ++i) {
+    uint16_t v = (i / 50) % 2 ? 8000 : static_cast<uint16_t>(-8000);
+    for (int channel = 0; channel < 2; ++channel) {
+      out.push_back(static_cast<uint8_t>(v));
+      out.push_back(static_cast<uint8_t>(v >> 8));
+    }
+  }
+  return out;
+}
+
+struct Shot {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+  Colour at(int x, int y) const {
+    const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+    return {p[0], p[1], p[2]};
+  }
+};
+
+bool readShot(const fs::path& path, Shot& shot) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  image.format = PNG_FORMAT_RGB;
+  shot.rgb.resize(PNG_IMAGE_SIZE(image));
+  shot.width = static_cast<int>(image.width);
+  shot.height = static_cast<int>(image.height);
+  return png_image_finish_read(&image, nullptr, shot.rgb.data(), 0, nullptr) != 0;
+}
+
+bool near(Colour a, Colour b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) <= 6; }
+std::string show(Colour c) {
+  return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
+}
+
+constexpr Colour kNight{16, 32, 96}, kRed{220, 30, 30}, kGreen{30, 200, 40};
+
+// The scenario of the saved game, as the slot holds it (tags already upper case).
+const std::string kSavedScript =
+    "<BACKGROUND SRC=\"NIGHT.BMP\"><MSGOPEN>夜の一ページ目<P>二ページ目です<P>三ページ目<P>";
+
+// The slot's payload, field by field at the offsets of the format.
+std::vector<uint8_t> tablePayload() {
+  const std::string script = sjis(kSavedScript);
+  const std::string page = sjis("二ページ目です"), older = sjis("夜の一ページ目");
+  const size_t historyBytes = 49 + older.size();
+  std::vector<uint8_t> p((2 + 1 + 9) * 512 + script.size() + historyBytes + 2 * 297 + 292, 0);
+  putText(p, 0, sjis("このシナリオはパッケージファイルではありません"));
+  putText(p, 80, "YORU.TXT");
+  put32(p, 108, 2);
+  putText(p, 112, "NIGHT.BMP");
+  put32(p, 176, static_cast<uint32_t>(script.find(page)));  // the saved page's text run
+  put32(p, 188, 2);
+  put32(p, 192, 1);
+  put32(p, 196, static_cast<uint32_t>(script.size()));
+  p[200] = 1;  // the window was open
+  p[201] = 2;
+  p[202] = 1;
+  p[203] = 1;
+  size_t at = 512;
+  putText(p, at, "SCORE");
+  put32(p, at + 256, 7);
+  at += 512;
+  putText(p, at, "_KEEP");  // a system variable: never taken from a slot
+  put32(p, at + 256, 99);
+  at += 512;
+  putText(p, at, "NAME");
+  putText(p, at + 256, sjis("花子"));
+  at += 512;
+  putText(p, at, page);
+  at += 4096;
+  putText(p, at, script);
+  at += script.size();
+  const uint32_t history[] = {1, 26, 354, 583, 103};
+  for (size_t i = 0; i < 5; ++i) put32(p, at + 4 * i, history[i]);
+  putText(p, at + 20, older);
+  at += historyBytes;
+  // The character list from its last entry to its first: the back one is written first.
+  putText(p, at, "back");
+  put32(p, at + 261, 50);
+  put32(p, at + 265, 100);
+  putText(p, at + 269, "BACK.BMP");
+  at += 297;
+  putText(p, at, "front");
+  put32(p, at + 261, 100);
+  put32(p, at + 265, 100);
+  putText(p, at + 269, "FRONT.BMP");
+  at += 297;
+  putText(p, at, "TUNE.WAV");
+  putText(p, at + 28, "CD");  // the music channel
+  p[at + 291] = 1;            // loops
+  at += 292;
+  EXPECT_EQ(at, p.size());
+  return p;
+}
+
+std::vector<uint8_t> tableSlotFile(const std::string& title) {
+  const std::string notice = sjis("このファイルはセーブデータです。書き換えると正しく動作しなくなります。");
+  EXPECT_EQ(notice.size(), 70u);
+  std::vector<uint8_t> payload = tablePayload(), packed;
+  EXPECT_TRUE(compressBlock(payload.data(), payload.size(), 9, packed));
+  std::vector<uint8_t> file(notice.begin(), notice.end());
+  file.insert(file.end(), {0xFF, 0xFF});
+  file.insert(file.end(), title.begin(), title.end());
+  file.insert(file.end(), {0xFF, 0xFF});
+  append32(file, static_cast<uint32_t>(payload.size()));
+  file.insert(file.end(), packed.begin(), packed.end());
+  return file;
+}
+
+TEST(SavedGameRun, ASlotWrittenFromTheFormatAloneGoesOnAtItsPage) {
+  GameFixture game;
+  GameFixture::simple(game, "<MSGOPEN>before<P>");
+  game.scenario("YORU.TXT", kSavedScript);
+  game.file("GRD/NIGHT.BMP", solidBmp(640, 480, kNight));
+  game.file("GRD/BACK.BMP", solidBmp(100, 200, kRed, true));
+  game.file("GRD/FRONT.BMP", solidBmp(100, 200, kGreen, true));
+  game.file("SND/TUNE.WAV", tune());
+  game.file("SAVE07.DAT", tableSlotFile(sjis("第二章")));
+  const fs::path shot = game.path("loaded.png"), sound = game.path("out.wav");
+  game.file("input.txt", bytesOf("load 7\nshot " + shot.string() + "\nclick\nquit\n"));
+  ProgramRun run = runGame(game.dir(), {"--input", game.path("input.txt").string(), "--audio-out", sound.string()});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(logLines(run, "E"), std::vector<std::string>{});
+  EXPECT_EQ(logLines(run, "T"), (std::vector<std::string>{"before", "二ページ目です", "三ページ目"}))
+      << "the saved page is typed again, and the script goes on from it";
+  std::vector<std::string> captions = logLines(run, "C");
+  ASSERT_FALSE(captions.empty());
+  EXPECT_EQ(captions.back(), "Test　第二章") << "the game's title and the slot's scene title";
+  EXPECT_EQ(varValue(run, "SCORE"), "num\t7");
+  EXPECT_EQ(varValue(run, "NAME"), "str\t花子");
+  EXPECT_EQ(varValue(run, "_KEEP"), "<missing>") << "system variables come from SAVE00.DAT only";
+
+  Shot loaded;
+  ASSERT_TRUE(readShot(shot, loaded));
+  ASSERT_EQ(loaded.width, 640);
+  ASSERT_EQ(loaded.height, 480);
+  struct Spot {
+    int x, y;
+    Colour colour;
+    const char* what;
+  } spots[] = {{400, 100, kNight, "the slot's background"},
+               {75, 300, kRed, "the back character"},
+               {125, 300, kGreen, "the front character over the back one"},
+               {175, 300, kGreen, "the front character"},
+               {400, 300, kNight, "the background beside the characters"}};
+  for (const Spot& spot : spots)
+    EXPECT_TRUE(near(loaded.at(spot.x, spot.y), spot.colour)) << spot.what << ": " << show(loaded.at(spot.x, spot.y));
+  int bright = 0;  // the page's white text in the open window
+  for (int y = 354; y < 457; ++y)
+    for (int x = 26; x < 609; ++x) {
+      Colour c = loaded.at(x, y);
+      if (c.r > 200 && c.g > 200 && c.b > 200) ++bright;
+    }
+  EXPECT_GT(bright, 50) << "the message window shows the page's text";
+
+  // The slot's music plays: the only sound of the run.
+  std::string wave = readText(sound);
+  ASSERT_GT(wave.size(), 44u);
+  int peak = 0;
+  for (size_t at = 44; at + 1 < wave.size(); at += 2) {
+    int16_t sample = 0;
+    std::memcpy(&sample, &wave[at], 2);
+    peak = std::max(peak, std::abs(static_cast<int>(sample)));
+  }
+  EXPECT_GT(peak, 2000) << "the slot's music is silent";
+}
+
+}  // namespace
+
+namespace {
+
+// A game saved before the script showed any background comes back on black, not on the
+// background that the game showed when it was loaded.
+TEST(SavedGameRun, ASlotSavedBeforeAnyBackgroundLoadsOnBlack) {
+  GameFixture game;
+  GameFixture::simple(game, "<MSGOPEN>first<P><BACKGROUND SRC=\"#FF0000\">second<P>");
+  const fs::path red = game.path("red.png"), loaded = game.path("loaded.png");
+  game.file("input.txt", bytesOf("save 1\nclick\nshot " + red.string() + "\nload 1\nshot " + loaded.string() + "\nquit\n"));
+  ProgramRun run = runGame(game.dir(), {"--input", game.path("input.txt").string()});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(logLines(run, "E"), std::vector<std::string>{});
+  EXPECT_EQ(logLines(run, "T"), (std::vector<std::string>{"first", "second", "first"}));
+  Shot before, after;
+  ASSERT_TRUE(readShot(red, before));
+  ASSERT_TRUE(readShot(loaded, after));
+  EXPECT_TRUE(near(before.at(320, 100), {255, 0, 0})) << show(before.at(320, 100));
+  EXPECT_TRUE(near(after.at(320, 100), {0, 0, 0})) << show(after.at(320, 100));
+}
+
+}  // namespace
