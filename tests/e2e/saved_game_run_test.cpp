@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 
 #include "engine/storage/zlib_blocks.h"
 #include "tests/support/game_fixture.h"
@@ -32,6 +33,15 @@ void append32(std::vector<uint8_t>& b, uint32_t v) {
   put32(b, b.size() - 4, v);
 }
 
+uint32_t get32(const std::vector<uint8_t>& b, size_t at) {
+  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+}
+// The text of a NUL-terminated field of `size` bytes (all of it when it has no NUL).
+std::string field(const std::vector<uint8_t>& b, size_t at, size_t size) {
+  std::string text(reinterpret_cast<const char*>(&b[at]), size);
+  return text.substr(0, text.find('\0'));
+}
+
 struct Colour {
   uint8_t r, g, b;
 };
@@ -47,6 +57,16 @@ std::vector<uint8_t> solidBmp(int32_t width, int32_t height, Colour c, bool keye
     else image.bgr.insert(image.bgr.end(), {c.b, c.g, c.r});
   }
   return imageWriters::encodeBmp(image);
+}
+
+// An opaque sprite of one colour, as CHAR shows them.
+std::vector<uint8_t> solidGrd(int32_t width, int32_t height, Colour c) {
+  imageWriters::Image image;
+  image.width = width;
+  image.height = height;
+  for (int32_t i = 0; i < width * height; ++i) image.bgr.insert(image.bgr.end(), {c.b, c.g, c.r});
+  image.alpha.assign(static_cast<size_t>(width) * height, 255);
+  return imageWriters::encodeGrd(image, 95);
 }
 
 // A stereo 16-bit PCM WAVE file holding one second of a square wave.
@@ -253,6 +273,111 @@ TEST(SavedGameRun, ASlotSavedBeforeAnyBackgroundLoadsOnBlack) {
   ASSERT_TRUE(readShot(loaded, after));
   EXPECT_TRUE(near(before.at(320, 100), {255, 0, 0})) << show(before.at(320, 100));
   EXPECT_TRUE(near(after.at(320, 100), {0, 0, 0})) << show(after.at(320, 100));
+}
+
+}  // namespace
+
+namespace {
+
+// The engine's own slot file read by the offsets of the format alone: a game with a title,
+// variables, a background, two characters, music and two pages, saved at its second page.
+TEST(SavedGameRun, TheEnginesSlotFileHoldsEachFieldAtItsOffset) {
+  GameFixture game;
+  GameFixture::simple(game,
+                      "<SYSTEM TITLE=\"第三章\"><SET SCORE=7><SET NAME=\"花子\"><BACKGROUND SRC=\"NIGHT.BMP\">"
+                      "<CHAR SRC=\"BACK.GRD\" ALIAS=\"back\" ALIGN=50><CHAR SRC=\"FRONT.GRD\" ALIAS=\"front\" ALIGN=100>"
+                      "<PLAY FILE=\"TUNE.WAV\" ALIAS=\"CD\" LOOP><MSGOPEN>一ページ目<P>二ページ目です<P>三ページ目<P>");
+  game.file("GRD/NIGHT.BMP", solidBmp(640, 480, kNight));
+  game.file("GRD/BACK.GRD", solidGrd(100, 200, kRed));
+  game.file("GRD/FRONT.GRD", solidGrd(80, 150, kGreen));
+  game.file("SND/TUNE.WAV", tune());
+  game.file("input.txt", bytesOf("click\nsave 3\nquit\n"));
+  ProgramRun run = runGame(game.dir(), {"--input", game.path("input.txt").string()});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(logLines(run, "E"), std::vector<std::string>{});
+  std::string bytes = readText(game.path("SAVE03.DAT"));
+  const std::vector<uint8_t> file(bytes.begin(), bytes.end());
+
+  const std::string notice = sjis("このファイルはセーブデータです。書き換えると正しく動作しなくなります。");
+  const std::string title = sjis("第三章");
+  const size_t n = title.size();
+  ASSERT_GT(file.size(), 80 + n);
+  EXPECT_EQ(std::string(file.begin(), file.begin() + 70), notice);
+  EXPECT_EQ(file[70], 0xFF);
+  EXPECT_EQ(file[71], 0xFF);
+  EXPECT_EQ(std::string(file.begin() + 72, file.begin() + 72 + static_cast<long>(n)), title);
+  EXPECT_EQ(file[72 + n], 0xFF);
+  EXPECT_EQ(file[73 + n], 0xFF);
+  EXPECT_EQ(file[78 + n], 0x78);
+  EXPECT_EQ(file[79 + n], 0xDA) << "deflate at level 9";
+  std::vector<uint8_t> p(get32(file, 74 + n));
+  ASSERT_EQ(inflateBlock(&file[78 + n], file.size() - 78 - n, p.data(), p.size()), static_cast<long>(p.size()));
+
+  EXPECT_EQ(field(p, 0, 80), sjis("このシナリオはパッケージファイルではありません"));
+  EXPECT_EQ(field(p, 80, 28), "START.TXT");
+  EXPECT_EQ(get32(p, 108), 2u);
+  EXPECT_EQ(field(p, 112, 29), "NIGHT.BMP");
+  EXPECT_TRUE(std::all_of(p.begin() + 141, p.begin() + 176, [](uint8_t b) { return b == 0; }));
+  EXPECT_EQ(p[180], 0);
+  EXPECT_EQ(p[181], 0) << "no CD track";
+  EXPECT_EQ(get32(p, 184), 0u);
+  const uint32_t numbers = get32(p, 188), strings = get32(p, 192), textLength = get32(p, 196);
+  EXPECT_EQ(p[200], 1) << "the window is open";
+  EXPECT_EQ(p[201], 2);
+  EXPECT_EQ(p[202], 2);
+  EXPECT_EQ(p[203], 1);
+  EXPECT_TRUE(std::all_of(p.begin() + 204, p.begin() + 512, [](uint8_t b) { return b == 0; })) << "no effect";
+
+  size_t at = 512;
+  std::map<std::string, int32_t> numberValues;
+  for (uint32_t i = 0; i < numbers; ++i, at += 512) {
+    numberValues[field(p, at, 256)] = static_cast<int32_t>(get32(p, at + 256));
+    EXPECT_TRUE(std::all_of(p.begin() + static_cast<long>(at + 260), p.begin() + static_cast<long>(at + 512),
+                            [](uint8_t b) { return b == 0; }));
+  }
+  EXPECT_EQ(numberValues["SCORE"], 7);
+  std::map<std::string, std::string> stringValues;
+  for (uint32_t i = 0; i < strings; ++i, at += 512) stringValues[field(p, at, 256)] = field(p, at + 256, 256);
+  EXPECT_EQ(stringValues["NAME"], sjis("花子"));
+  const std::string page = field(p, at, 4096);
+  EXPECT_NE(page.find(sjis("二ページ目です")), std::string::npos) << "the window's page";
+  at += 4096;
+  const std::string script(p.begin() + static_cast<long>(at), p.begin() + static_cast<long>(at + textLength));
+  EXPECT_EQ(script.size(), readText(game.path("MES/START.TXT")).size());
+  EXPECT_EQ(script.substr(get32(p, 176), sjis("二ページ目です").size()), sjis("二ページ目です"))
+      << "the resume offset is where the saved page's text begins";
+  at += textLength;
+
+  std::vector<std::string> texts;
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(get32(p, at), 1u) << "history entry " << i << ": window open";
+    const uint32_t rect[] = {get32(p, at + 4), get32(p, at + 8), get32(p, at + 12), get32(p, at + 16)};
+    EXPECT_EQ(std::vector<uint32_t>(rect, rect + 4), (std::vector<uint32_t>{26, 354, 583, 103}));
+    texts.push_back(field(p, at + 20, p.size() - at - 20));
+    at += 20 + texts.back().size() + 1;
+    EXPECT_EQ(field(p, at, 28), "") << "no voice";
+    at += 28;
+  }
+  EXPECT_NE(texts[0].find(sjis("一ページ目")), std::string::npos);
+  EXPECT_NE(texts[1].find(sjis("二ページ目です")), std::string::npos);
+
+  struct Character {
+    const char* alias;
+    uint32_t x, width;
+    const char* image;
+  } characters[] = {{"back", 50, 100, "BACK.GRD"}, {"front", 100, 80, "FRONT.GRD"}};  // the back-most first
+  for (const Character& c : characters) {
+    EXPECT_EQ(field(p, at, 261), c.alias);
+    EXPECT_EQ(get32(p, at + 261), c.x) << c.alias;
+    EXPECT_EQ(get32(p, at + 265), c.width) << c.alias;
+    EXPECT_EQ(field(p, at + 269, 28), c.image);
+    at += 297;
+  }
+  EXPECT_EQ(field(p, at, 28), "TUNE.WAV");
+  EXPECT_EQ(field(p, at + 28, 261), "CD");
+  EXPECT_EQ(p[at + 289] | (p[at + 290] << 8), 100) << "the channel's volume";
+  EXPECT_EQ(p[at + 291], 1) << "looping, not paused";
+  EXPECT_EQ(at + 292, p.size()) << "the sound record ends the payload";
 }
 
 }  // namespace
