@@ -205,7 +205,7 @@ TEST(SavedGameRun, ASlotWrittenFromTheFormatAloneGoesOnAtItsPage) {
   game.file("SND/TUNE.WAV", tune());
   game.file("SAVE07.DAT", tableSlotFile(sjis("第二章")));
   const fs::path shot = game.path("loaded.png"), sound = game.path("out.wav");
-  game.file("input.txt", bytesOf("load 7\nshot " + shot.string() + "\nclick\nquit\n"));
+  game.file("input.txt", bytesOf("load 7\nshot " + shot.string() + "\nwait 500\nclick\nquit\n"));
   ProgramRun run = runGame(game.dir(), {"--input", game.path("input.txt").string(), "--audio-out", sound.string()});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(logLines(run, "E"), std::vector<std::string>{});
@@ -241,7 +241,7 @@ TEST(SavedGameRun, ASlotWrittenFromTheFormatAloneGoesOnAtItsPage) {
     }
   EXPECT_GT(bright, 50) << "the message window shows the page's text";
 
-  // The slot's music plays: the only sound of the run.
+  // The slot's music plays (the run's only sound) while the loaded page waits half a second.
   std::string wave = readText(sound);
   ASSERT_GT(wave.size(), 44u);
   int peak = 0;
