@@ -281,8 +281,7 @@ namespace {
 
 // The engine's own slot file read by the offsets of the format alone: a game with a title,
 // variables, a background, two characters, music and two pages, saved at its second page.
-TEST(SavedGameRun, TheEnginesSlotFileHoldsEachFieldAtItsOffset) {
-  GameFixture game;
+void chapterThree(GameFixture& game) {
   GameFixture::simple(game,
                       "<SYSTEM TITLE=\"第三章\"><SET SCORE=7><SET NAME=\"花子\"><BACKGROUND SRC=\"NIGHT.BMP\">"
                       "<CHAR SRC=\"BACK.GRD\" ALIAS=\"back\" ALIGN=50><CHAR SRC=\"FRONT.GRD\" ALIAS=\"front\" ALIGN=100>"
@@ -291,6 +290,11 @@ TEST(SavedGameRun, TheEnginesSlotFileHoldsEachFieldAtItsOffset) {
   game.file("GRD/BACK.GRD", solidGrd(100, 200, kRed));
   game.file("GRD/FRONT.GRD", solidGrd(80, 150, kGreen));
   game.file("SND/TUNE.WAV", tune());
+}
+
+TEST(SavedGameRun, TheEnginesSlotFileHoldsEachFieldAtItsOffset) {
+  GameFixture game;
+  chapterThree(game);
   game.file("input.txt", bytesOf("click\nsave 3\nquit\n"));
   ProgramRun run = runGame(game.dir(), {"--input", game.path("input.txt").string()});
   ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -378,6 +382,40 @@ TEST(SavedGameRun, TheEnginesSlotFileHoldsEachFieldAtItsOffset) {
   EXPECT_EQ(p[at + 289] | (p[at + 290] << 8), 100) << "the channel's volume";
   EXPECT_EQ(p[at + 291], 1) << "looping, not paused";
   EXPECT_EQ(at + 292, p.size()) << "the sound record ends the payload";
+}
+
+// The same slot loaded by a new run of the program, which shows the saved page as it was shown
+// when the slot was written (the click mark's animation in the window's corner may stand at
+// another phase) and goes on from it.
+TEST(SavedGameRun, ANewRunLoadsTheSlotAndShowsThePageAsItWasSaved) {
+  GameFixture game;
+  chapterThree(game);
+  const fs::path saved = game.path("saved.png"), loaded = game.path("loaded.png");
+  game.file("save.txt", bytesOf("click\nshot " + saved.string() + "\nsave 3\nquit\n"));
+  ProgramRun first = runGame(game.dir(), {"--input", game.path("save.txt").string()});
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  game.file("load.txt", bytesOf("load 3\nshot " + loaded.string() + "\nclick\nquit\n"));
+  ProgramRun run = runGame(game.dir(), {"--input", game.path("load.txt").string()});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(logLines(run, "E"), std::vector<std::string>{});
+  EXPECT_EQ(logLines(run, "T"), (std::vector<std::string>{"一ページ目", "二ページ目です", "三ページ目"}));
+  EXPECT_EQ(varValue(run, "SCORE"), "num\t7");
+
+  Shot before, after;
+  ASSERT_TRUE(readShot(saved, before));
+  ASSERT_TRUE(readShot(loaded, after));
+  ASSERT_EQ(after.rgb.size(), before.rgb.size());
+  constexpr int kClickMarkCorner = 64;
+  int differing = 0;
+  for (int y = 0; y < before.height; ++y)
+    for (int x = 0; x < before.width; ++x) {
+      if (x >= before.width - kClickMarkCorner && y >= before.height - kClickMarkCorner) continue;
+      // The characters' transition blends the opaque scene over the screen at alpha 255, which
+      // leaves a changed pixel one level below the scene's; the load shows the scene itself.
+      Colour a = before.at(x, y), b = after.at(x, y);
+      if (std::abs(a.r - b.r) > 1 || std::abs(a.g - b.g) > 1 || std::abs(a.b - b.b) > 1) ++differing;
+    }
+  EXPECT_EQ(differing, 0) << "pixels of the loaded page differ from the saved one";
 }
 
 }  // namespace
