@@ -1,6 +1,6 @@
-// A slot file put together from the slot format's offsets alone, as another engine would have
-// written it, loaded by the real program through `load N`: the game goes on at the saved page with
-// the slot's background, characters, message window text, music and variables.
+// Saved games through the real program and the slot format's offsets alone: a slot put together
+// byte by byte, as another engine would have written it, loaded through `load N`; the engine's own
+// slot read field by field; and a slot loaded by a new run that shows the saved page again.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -161,6 +161,7 @@ std::vector<uint8_t> tablePayload() {
   const uint32_t history[] = {1, 26, 354, 583, 103};
   for (size_t i = 0; i < 5; ++i) put32(p, at + 4 * i, history[i]);
   putText(p, at + 20, older);
+  putText(p, at + 21 + older.size(), "AOI01.WAV");  // the voice of the last page read
   at += historyBytes;
   // The character list from its last entry to its first: the back one is written first.
   putText(p, at, "back");
@@ -195,6 +196,8 @@ std::vector<uint8_t> tableSlotFile(const std::string& title) {
   return file;
 }
 
+// The game goes on at the saved page with the slot's background, characters, message window text,
+// music, voice and variables.
 TEST(SavedGameRun, ASlotWrittenFromTheFormatAloneGoesOnAtItsPage) {
   GameFixture game;
   GameFixture::simple(game, "<MSGOPEN>before<P>");
@@ -203,6 +206,7 @@ TEST(SavedGameRun, ASlotWrittenFromTheFormatAloneGoesOnAtItsPage) {
   game.file("GRD/BACK.BMP", solidBmp(100, 200, kRed, true));
   game.file("GRD/FRONT.BMP", solidBmp(100, 200, kGreen, true));
   game.file("SND/TUNE.WAV", tune());
+  game.file("KOE/AOI01.WAV", tune());
   game.file("SAVE07.DAT", tableSlotFile(sjis("第二章")));
   const fs::path shot = game.path("loaded.png"), sound = game.path("out.wav");
   game.file("input.txt", bytesOf("load 7\nshot " + shot.string() + "\nwait 500\nclick\nquit\n"));
@@ -217,6 +221,9 @@ TEST(SavedGameRun, ASlotWrittenFromTheFormatAloneGoesOnAtItsPage) {
   EXPECT_EQ(varValue(run, "SCORE"), "num\t7");
   EXPECT_EQ(varValue(run, "NAME"), "str\t花子");
   EXPECT_EQ(varValue(run, "_KEEP"), "<missing>") << "system variables come from SAVE00.DAT only";
+  std::vector<std::string> notes = logLines(run, "0");
+  for (const char* started : {"TUNE.WAV(PCM)再生", "AOI01.WAV(PCM)再生"})
+    EXPECT_NE(std::find(notes.begin(), notes.end(), started), notes.end()) << "the music and the last page's voice";
 
   Shot loaded;
   ASSERT_TRUE(readShot(shot, loaded));
