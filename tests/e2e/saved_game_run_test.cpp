@@ -131,7 +131,7 @@ std::vector<uint8_t> tablePayload() {
   const std::string script = sjis(kSavedScript);
   const std::string page = sjis("二ページ目です"), older = sjis("夜の一ページ目");
   const size_t historyBytes = 49 + older.size();
-  std::vector<uint8_t> p((2 + 1 + 9) * 512 + script.size() + historyBytes + 2 * 297 + 292, 0);
+  std::vector<uint8_t> p((2 + 1 + 9) * 512 + script.size() + historyBytes + 2 * 297 + 2 * 292, 0);
   putText(p, 0, sjis("このシナリオはパッケージファイルではありません"));
   putText(p, 80, "YORU.TXT");
   put32(p, 108, 2);
@@ -143,7 +143,7 @@ std::vector<uint8_t> tablePayload() {
   p[200] = 1;  // the window was open
   p[201] = 2;
   p[202] = 1;
-  p[203] = 1;
+  p[203] = 2;
   size_t at = 512;
   putText(p, at, "SCORE");
   put32(p, at + 256, 7);
@@ -178,6 +178,10 @@ std::vector<uint8_t> tablePayload() {
   putText(p, at + 28, "CD");  // the music channel
   p[at + 291] = 1;            // loops
   at += 292;
+  putText(p, at, "AOI02.WAV");
+  putText(p, at + 28, "TALK1");  // a voice that was playing: never restarted
+  put16(p, at + 289, 100);
+  at += 292;
   EXPECT_EQ(at, p.size());
   return p;
 }
@@ -207,6 +211,7 @@ TEST(SavedGameRun, ASlotWrittenFromTheFormatAloneGoesOnAtItsPage) {
   game.file("GRD/FRONT.BMP", solidBmp(100, 200, kGreen, true));
   game.file("SND/TUNE.WAV", tune());
   game.file("KOE/AOI01.WAV", tune());
+  game.file("SND/AOI02.WAV", tune());  // where a restarted channel would find it
   game.file("SAVE07.DAT", tableSlotFile(sjis("第二章")));
   const fs::path shot = game.path("loaded.png"), sound = game.path("out.wav");
   game.file("input.txt", bytesOf("load 7\nshot " + shot.string() + "\nwait 500\nclick\nquit\n"));
@@ -224,6 +229,7 @@ TEST(SavedGameRun, ASlotWrittenFromTheFormatAloneGoesOnAtItsPage) {
   std::vector<std::string> notes = logLines(run, "0");
   for (const char* started : {"TUNE.WAV(PCM)再生", "AOI01.WAV(PCM)再生"})
     EXPECT_NE(std::find(notes.begin(), notes.end(), started), notes.end()) << "the music and the last page's voice";
+  EXPECT_EQ(std::find(notes.begin(), notes.end(), "AOI02.WAV(PCM)再生"), notes.end()) << "a saved voice channel";
 
   Shot loaded;
   ASSERT_TRUE(readShot(shot, loaded));
