@@ -432,3 +432,47 @@ TEST(SavedGameRun, ANewRunLoadsTheSlotAndShowsThePageAsItWasSaved) {
 }
 
 }  // namespace
+
+namespace {
+
+// A sheet of opaque magenta particles for EFFECT.
+std::vector<uint8_t> magentaParticles() {
+  imageWriters::Image sheet{64, 64, {}, std::vector<uint8_t>(64 * 64, 255)};
+  for (int i = 0; i < 64 * 64; ++i) sheet.bgr.insert(sheet.bgr.end(), {255, 0, 255});
+  return imageWriters::writeGrd(imageWriters::encodeJpeg(sheet, 95), imageWriters::encodeGrdAlpha(sheet.alpha, 64, 64));
+}
+
+int magentaPixels(const Shot& shot) {
+  int count = 0;
+  for (int y = 0; y < shot.height; ++y)
+    for (int x = 0; x < shot.width; ++x) {
+      Colour c = shot.at(x, y);
+      if (c.r > 200 && c.g < 60 && c.b > 200) ++count;
+    }
+  return count;
+}
+
+// The particle effect that was on when the game was saved comes back with the load, after the
+// script had turned it off.
+TEST(SavedGameRun, TheScreenEffectComesBackWithTheLoad) {
+  GameFixture game;
+  // The last frame of the snow stays on the screen until a background is drawn anew.
+  GameFixture::simple(game, "<EFFECT TYPE=1 POWER=40 SPEED=30><MSGOPEN>雪の頁<P><EFFECT><BACKGROUND SRC=\"#000000\">晴れの頁<P>");
+  game.file("GRD/EFFECT.GRD", magentaParticles());
+  const fs::path snow = game.path("snow.png"), clear = game.path("clear.png"), loaded = game.path("loaded.png");
+  game.file("input.txt", bytesOf("wait 300\nshot " + snow.string() + "\nsave 2\nclick\nwait 300\nshot " + clear.string() +
+                                 "\nload 2\nwait 300\nshot " + loaded.string() + "\nquit\n"));
+  ProgramRun run = runGame(game.dir(), {"--input", game.path("input.txt").string()});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(logLines(run, "E"), std::vector<std::string>{});
+  EXPECT_EQ(logLines(run, "T"), (std::vector<std::string>{"雪の頁", "晴れの頁", "雪の頁"}));
+  Shot before, off, after;
+  ASSERT_TRUE(readShot(snow, before));
+  ASSERT_TRUE(readShot(clear, off));
+  ASSERT_TRUE(readShot(loaded, after));
+  EXPECT_GT(magentaPixels(before), 16 * 16) << "the snow falls on the saved page";
+  EXPECT_EQ(magentaPixels(off), 0) << "the script has turned it off";
+  EXPECT_GT(magentaPixels(after), 16 * 16) << "the loaded game has its snow again";
+}
+
+}  // namespace
