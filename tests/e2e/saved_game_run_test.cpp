@@ -1,6 +1,7 @@
 // Saved games through the real program and the slot format's offsets alone: a slot put together
 // byte by byte, as another engine would have written it, loaded through `load N`; the engine's own
-// slot read field by field; and a slot loaded by a new run that shows the saved page again.
+// slot read field by field; a slot loaded by a new run that shows the saved page again; and what
+// else a load brings back (black before any background, the screen effect).
 #include <gtest/gtest.h>
 #include <png.h>
 
