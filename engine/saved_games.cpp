@@ -131,7 +131,11 @@ void restoreSaveSlot(Engine& engine, const SaveSlot& slot) {
     engine.messageWindow->setFontRecord(state.messageFont);
     engine.textWindow->clearText();
   }
-  if (!slot.backgroundName.empty()) runTagText(engine, backgroundTag, "BACKGROUND SRC=\"" + slot.backgroundName + "\"");
+  // A game saved before its first background comes back on black, as it was shown then, not on
+  // the background of the game left behind (and not as a tag naming no file, which is an error).
+  const std::string& background = slot.backgroundName;
+  runTagText(engine, backgroundTag, "BACKGROUND SRC=\"" + (background.empty() ? std::string("#000000") : background) + "\"");
+  engine.backgrounds.currentName = background;
   state.conditionState = slot.blockState;
   engine.sound.cdTrack = slot.cdState & 0x7F;
   engine.sound.cdMidiLoop = (slot.cdState & 0x80) != 0;

@@ -79,6 +79,8 @@ class SavedGames : public LanguageTest {
 
 TEST_F(SavedGames, ASavedSlotHoldsTheGameAndLoadsItBack) {
   fillGame();
+  engine().sound.cdTrack = 5;  // a looping CD track
+  engine().sound.cdMidiLoop = true;
   ASSERT_EQ(saveGame(engine(), 3), 1);
   EXPECT_TRUE(std::filesystem::exists(game.path("SAVE03.DAT")));
   EXPECT_FALSE(std::filesystem::exists(game.path("NVQSAVE.TMP")));
@@ -91,6 +93,7 @@ TEST_F(SavedGames, ASavedSlotHoldsTheGameAndLoadsItBack) {
   EXPECT_EQ(slot.title, "Chapter");
   EXPECT_EQ(slot.identity, "GAME ONE");
   EXPECT_EQ(slot.resumeOffset, 15u);
+  EXPECT_EQ(slot.cdState, 0x85) << "track 5, looping";
   ASSERT_EQ(slot.characters.size(), 2u);
   EXPECT_EQ(slot.characters[0].alias, "back") << "the list is kept from its last entry to its first";
 
@@ -103,6 +106,8 @@ TEST_F(SavedGames, ASavedSlotHoldsTheGameAndLoadsItBack) {
   engine().system.setSceneTitle("Elsewhere");
   engine().buttons.count = 2;
   engine().buttons.hover = 1;
+  engine().sound.cdTrack = 2;
+  engine().sound.cdMidiLoop = false;
   loadGame(engine(), 3);
   EXPECT_TRUE(errors.empty());
   EXPECT_EQ(engine().buttons.count, 0) << "the buttons of the game left behind are gone";
@@ -117,6 +122,8 @@ TEST_F(SavedGames, ASavedSlotHoldsTheGameAndLoadsItBack) {
   EXPECT_EQ(engine().state.readPos, 15u);
   EXPECT_EQ(engine().state.resumeOffset, 0u);
   EXPECT_EQ(engine().state.conditionState, 3);
+  EXPECT_EQ(engine().sound.cdTrack, 5);
+  EXPECT_TRUE(engine().sound.cdMidiLoop);
   ASSERT_EQ(historyCount(), 2u);
   EXPECT_EQ(historyEntry(0)->text, "old page");
   EXPECT_EQ(std::string(historyEntry(0)->voice.data()), "V1.WAV");
