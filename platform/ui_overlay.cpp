@@ -244,6 +244,12 @@ struct UiOverlay::Impl {
     }
   }
 
+  // Return in a field presses the dialog's default button, as in the system's dialogs.
+  static void pressFocusedButton(UiDialog& dialog) {
+    if (dialog.focus >= 0 && dialog.focus < static_cast<int>(dialog.buttons.size()))
+      dialog.pressed = dialog.buttons[static_cast<size_t>(dialog.focus)].result;
+  }
+
   void drawButtons(UiDialog& dialog) {
     const float width = 96.0f;
     float total = width * static_cast<float>(dialog.buttons.size()) + ImGui::GetStyle().ItemSpacing.x * static_cast<float>(dialog.buttons.size() - 1);
@@ -252,13 +258,14 @@ struct UiOverlay::Impl {
     for (size_t i = 0; i < dialog.buttons.size(); ++i) {
       if (i > 0) ImGui::SameLine();
       const UiButton& button = dialog.buttons[i];
-      if (static_cast<int>(i) == dialog.focus && ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
+      // A dialog with fields opens with its first field taking the keys; the others with the focused button.
+      if (static_cast<int>(i) == dialog.focus && ImGui::IsWindowAppearing() && dialog.fields.empty())
+        ImGui::SetKeyboardFocusHere();
       if (ImGui::Button(shownLabel(button.label).c_str(), ImVec2(width, 0))) dialog.pressed = button.result;
     }
     // Return presses the focused button when no field is being edited; Escape the last one (no, cancel, close).
     if (!ImGui::IsAnyItemActive()) {
-      if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter)) && dialog.focus < static_cast<int>(dialog.buttons.size()))
-        dialog.pressed = dialog.buttons[static_cast<size_t>(dialog.focus)].result;
+      if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter))) pressFocusedButton(dialog);
       // The rename dialog has no cancel: Escape does nothing there.
       if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape)) && dialog.kind != UiDialog::Rename)
         dialog.pressed = dialog.buttons.back().result;
@@ -290,7 +297,9 @@ struct UiOverlay::Impl {
       ImGui::SameLine();
       if (i == 0 && ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
       ImGui::SetNextItemWidth(fieldWidth);
-      ImGui::InputText(("##field" + std::to_string(i)).c_str(), fieldBuffers[i].data(), fieldBuffers[i].size());
+      if (ImGui::InputText(("##field" + std::to_string(i)).c_str(), fieldBuffers[i].data(), fieldBuffers[i].size(),
+                           ImGuiInputTextFlags_EnterReturnsTrue))
+        pressFocusedButton(dialog);
       dialog.fields[i] = fieldBuffers[i].data();
     }
   }
@@ -325,7 +334,8 @@ struct UiOverlay::Impl {
           std::string id = "##field" + std::to_string(i);
           if (i == 0 && ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
           ImGui::SetNextItemWidth(300);
-          ImGui::InputText(id.c_str(), fieldBuffers[i].data(), fieldBuffers[i].size());
+          if (ImGui::InputText(id.c_str(), fieldBuffers[i].data(), fieldBuffers[i].size(), ImGuiInputTextFlags_EnterReturnsTrue))
+            pressFocusedButton(dialog);
           dialog.fields[i] = fieldBuffers[i].data();
         }
         break;
@@ -343,7 +353,8 @@ struct UiOverlay::Impl {
         ImGui::SameLine();
         ImGui::SetNextItemWidth(330);
         if (ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
-        ImGui::InputText("##name", fieldBuffers[0].data(), fieldBuffers[0].size());
+        if (ImGui::InputText("##name", fieldBuffers[0].data(), fieldBuffers[0].size(), ImGuiInputTextFlags_EnterReturnsTrue))
+          pressFocusedButton(dialog);
         dialog.fields[0] = fieldBuffers[0].data();
         ImGui::Text("ファイルの種類: %s", dialog.text.c_str());
         break;

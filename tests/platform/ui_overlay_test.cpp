@@ -29,6 +29,13 @@ void pushKey(SDL_Keycode key, uint32_t type) {
   SDL_PushEvent(&event);
 }
 
+void pushText(const char* utf8) {
+  SDL_Event event{};
+  event.type = SDL_TEXTINPUT;
+  SDL_strlcpy(event.text.text, utf8, sizeof(event.text.text));
+  SDL_PushEvent(&event);
+}
+
 struct OverlayWindow {
   MainWindow window;
   UiState state;
@@ -99,4 +106,37 @@ TEST(UiOverlayKeys, EscapeClosesAnOpenMenuAndTheGameSeesNeitherItsPressNorItsRel
   pushKey(SDLK_ESCAPE, SDL_KEYUP);
   w.settle();
   EXPECT_EQ(w.keysSeen(vk::Escape), 2);
+}
+
+// A dialog with fields opens with the first field taking the keys, as the system's dialogs do:
+// the player types a name at once, and Return in the field presses the dialog's default button.
+TEST(UiOverlayKeys, TypedTextGoesToTheFirstFieldAndReturnPressesTheDefaultButton) {
+  struct Case {
+    UiDialog::Kind kind;
+    size_t fields;
+  } cases[] = {{UiDialog::SaveFile, 1}, {UiDialog::Rename, 2}};
+  for (const Case& c : cases) {
+    OverlayWindow w;
+    ASSERT_TRUE(w.opened);
+    UiDialog dialog;
+    dialog.kind = c.kind;
+    dialog.caption = "dialog";
+    dialog.serial = 1;
+    dialog.fieldLabels.assign(c.fields, "name");
+    dialog.fieldNotes.assign(c.fields, "");
+    dialog.fields.assign(c.fields, "");
+    dialog.buttons = {{"OK", 1}, {"Cancel", 2}};
+    w.state.dialog = dialog;
+    w.settle();
+    pushText("abc");
+    w.settle();
+    EXPECT_EQ(w.state.dialog->fields[0], "abc") << c.kind;
+    EXPECT_EQ(w.state.dialog->pressed, -1) << c.kind;
+    pushKey(SDLK_RETURN, SDL_KEYDOWN);
+    w.settle();
+    pushKey(SDLK_RETURN, SDL_KEYUP);
+    w.settle();
+    EXPECT_EQ(w.state.dialog->pressed, 1) << c.kind;
+    EXPECT_EQ(w.keysSeen(vk::Return), 0) << "the key belonged to the dialog";
+  }
 }
