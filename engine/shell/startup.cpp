@@ -45,6 +45,15 @@
 
 namespace {
 
+// The engine's own extension module: beside the program in the build tree, in the program's
+// library folder once installed (NVQ_MODULE_FROM_PROGRAM is that folder, relative to the program's).
+std::filesystem::path ownModulePath() {
+  const std::filesystem::path programFolder = platform::executableFolder();
+  std::filesystem::path beside = programFolder / kOwnModuleFile;
+  if (platform::lastWriteSeconds(beside)) return beside;
+  return (programFolder / NVQ_MODULE_FROM_PROGRAM / kOwnModuleFile).lexically_normal();
+}
+
 constexpr int kToolsWidth = 960, kToolsHeight = 640;
 
 // The debug tools of the run in debug mode; null otherwise. The trace sink feeds them.
@@ -346,7 +355,7 @@ int runGame(Engine& owner, const RunOptions& options) {
     setMainWindow(nullptr);
     return failStart();
   }
-  loadExtensionModule({platform::executableFolder() / kOwnModuleFile, options.allowGameModule});
+  loadExtensionModule({ownModulePath(), options.allowGameModule});
   loadSystemValues();
   if (options.seedGiven) engine().random.seed(options.seed);
   prepareShellUi(options.headless);
