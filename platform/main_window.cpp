@@ -157,6 +157,7 @@ struct MainWindow::Impl {
   bool scalerReady = false;
   int laidOutStrip = 0;  // the overlay's strip height the window size allows for
   WindowPlacement placement;
+  bool atSavedPlacement = false;  // opened where the saved placement said
   double refreshMs = 1000.0 / 60;
   uint64_t lastRefreshUs = 0;
 
@@ -561,6 +562,7 @@ bool MainWindow::open(const WindowOptions& options, std::string& error) {
   }
   im.options = options;
   im.scaleMode = options.scaleMode;
+  im.atSavedPlacement = false;
   // Headless always means the offscreen driver, whatever the environment says.
   if (options.headless) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
   // The plain framebuffer: without this hint SDL puts the window surface onto an OpenGL
@@ -577,7 +579,8 @@ bool MainWindow::open(const WindowOptions& options, std::string& error) {
                                options.width, options.height, flags);
   if (im.window && !options.headless) {
     const WindowPlacement& p = options.placement;
-    if (p.w > 0 && p.h > 0 && placementVisible(p)) {
+    im.atSavedPlacement = p.w > 0 && p.h > 0 && placementVisible(p);
+    if (im.atSavedPlacement) {
       SDL_SetWindowSize(im.window, p.w, p.h);
       SDL_SetWindowPosition(im.window, p.x, p.y);
     } else {
@@ -778,6 +781,8 @@ void MainWindow::setScaleMode(ScaleMode mode) {
 ScaleMode MainWindow::scaleMode() const { return impl_->scaleMode; }
 
 WindowPlacement MainWindow::placement() const { return impl_->placement; }
+
+bool MainWindow::openedAtSavedPlacement() const { return impl_->atSavedPlacement; }
 
 void MainWindow::setFullScreen(bool on) {
   Impl& im = *impl_;

@@ -366,7 +366,8 @@ int runGame(Engine& owner, const RunOptions& options) {
   if (!options.headless) {
     overlay = std::make_unique<platform::UiOverlay>(window, shellUi());
     window.setOverlay(overlay.get());
-    window.layOut();
+    // A window left at its own place and size keeps them; otherwise it is centred with the strip.
+    if (!window.openedAtSavedPlacement()) window.layOut();
   }
   // In debug mode in a window, the tools get their own window beside the game's.
   platform::DebugWindowState debugState;
