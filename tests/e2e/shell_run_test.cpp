@@ -131,6 +131,42 @@ TEST(ShellRun, AltEnterGoesToFullScreenAndBackToACentredWindow) {
   EXPECT_EQ(logLines(run, "T"), (std::vector<std::string>{"一", "二"}));
 }
 
+// The skip command passes only pages already read, unless the setting for all text is on (it
+// counts from the next page on, which is then taken as read); a click ends skipping.
+TEST(ShellRun, TheSkipCommandPassesReadPagesOrAllPagesWithTheSetting) {
+  struct Case {
+    const char* input;
+    std::vector<std::string> pages;
+  } cases[] = {
+      {"click\nmenu 文章スキップ\nwait 3000\nquit\n", {"一", "二"}},
+      {"menu 未読の文章もスキップ\nclick\nmenu 文章スキップ\n", {"一", "二", "三", "四"}},
+  };
+  for (const Case& c : cases) {
+    GameFixture game;
+    GameFixture::simple(game, kPages);
+    ProgramRun run = runWithInput(game, c.input, {"--speed", "20", "--exit-on-stop"});
+    EXPECT_EQ(run.exitCode, 0) << c.input;
+    EXPECT_EQ(logLines(run, "T"), c.pages) << c.input;
+  }
+  // Once every page was read, the skip command passes them all from the first.
+  GameFixture game;
+  GameFixture::simple(game, kPages);
+  ASSERT_EQ(runWithInput(game, "click\nclick\nclick\nclick\n", {"--exit-on-stop"}).exitCode, 0);
+  ProgramRun again = runWithInput(game, "menu 文章スキップ\n", {"--speed", "20", "--exit-on-stop"});
+  EXPECT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_EQ(logLines(again, "T"), (std::vector<std::string>{"一", "二", "三", "四"}));
+}
+
+// The display switch of the menu goes to full screen and back to a centred window, as Alt+Enter.
+TEST(ShellRun, TheDisplaySwitchOfTheMenuGoesToFullScreenAndBack) {
+  GameFixture game;
+  GameFixture::simple(game, kPages);
+  ProgramRun run = runWithInput(game, "menu 画面切り替え\nmenu 画面切り替え\nclick\nquit\n");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(logLines(run, "D"), (std::vector<std::string>{"full screen", "window 640x480 centred"}));
+  EXPECT_EQ(logLines(run, "T"), (std::vector<std::string>{"一", "二"}));
+}
+
 TEST(ShellRun, AutoForwardTurnsPagesByItselfUntilItIsTurnedOff) {
   struct Case {
     const char* input;
