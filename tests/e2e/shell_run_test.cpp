@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/settings_store.h"
+#include "platform/sjis.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/run_program.h"
 
@@ -299,6 +301,40 @@ TEST(ShellRun, TheHelpDocumentOpensWithXdgOpen) {
     else
       EXPECT_FALSE(std::filesystem::exists(game.path("opened.txt"))) << c.help;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Without stored values every user setting starts at its default, and the end writes them all
+// back, with the install folder as the update tools look for it: its plain path, however the
+// folder was spelled on the command line. Without KEY= nothing is written.
+TEST(ShellRun, UserSettingsStartAtTheirDefaultsAndAreWrittenAtTheEnd) {
+  struct Case {
+    const char* extraLine;
+    uint32_t fullScreen;
+  } cases[] = {{"", 1}, {"FULLSCREENMODE=0\n", 0}};
+  for (const Case& c : cases) {
+    GameFixture game;
+    game.ini("START.TXT").scenario("START.TXT", "x");
+    game.extensionSettings(std::string("TITLE=\"T\"\nKEY=\"\\NVQ\\Defaults\"\nSCREENSIZE=640,480\nMSGWND=0\n") + c.extraLine);
+    ProgramRun run = runGame(game.dir() / ".", {"--exit-on-stop"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    platform::SettingsStore store("Software\\NVQ\\Defaults", game.path("settings") / "nvq");
+    const std::pair<const char*, uint32_t> numbers[] = {
+        {"CDPlay", 1},    {"FullScreen", c.fullScreen}, {"MsgWidth", 400}, {"MsgSpeed", 50}, {"MsgSkip", 0},
+        {"BGMVol", 100}, {"EffectVol", 100},            {"TalkVol", 100},  {"MsgTrans", 1},
+    };
+    for (const auto& [name, value] : numbers) EXPECT_EQ(store.getNumber(name), value) << name << " " << c.extraLine;
+    EXPECT_EQ(store.getBinary("ChgMode"), std::vector<uint8_t>{2});
+    EXPECT_EQ(store.getString("MsgFont"), platform::utf8ToSjis("ＭＳ ゴシック"));
+    EXPECT_EQ(store.getString("InstallFolder"), game.dir().string());
+  }
+  GameFixture keyless;
+  GameFixture::simple(keyless, "x");
+  ASSERT_EQ(runGame(keyless.dir(), {"--exit-on-stop"}).exitCode, 0);
+  EXPECT_FALSE(std::filesystem::exists(keyless.path("settings") / "nvq"));
 }
 
 }  // namespace
