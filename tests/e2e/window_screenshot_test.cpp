@@ -506,3 +506,57 @@ TEST(WindowScreenshots, InA1920x1080WindowAClickOnAChoiceRowChoosesThatRow) {
 }
 
 }  // namespace
+
+namespace {
+
+// The menu's other commands in the window: auto-forward shows its mark, quick save and the quick
+// load's question, the display switch to full screen and back to the window with its menu bar,
+// and the slot menu for loading.
+TEST(WindowScreenshots, TheOtherMenuCommandsWorkInTheWindow) {
+  if (onPath("xvfb-run").empty() && !std::getenv("DISPLAY")) GTEST_SKIP() << "no display server and no xvfb-run";
+  fs::path out = fs::path(NVQ_BINARY_DIR) / "tests" / "e2e" / "screenshots";
+  fs::create_directories(out);
+  GameFixture game;
+  game.ini("START.TXT");
+  game.extensionSettings("TITLE=\"メニューの試験\"\nSCREENSIZE=640,480\nMSGWND=0\nFULLSCREENMODE=0\n");
+  game.scenario("START.TXT", "<SET N=1>一ページ目<P><SET N=2>二ページ目<P><SET N=3>三ページ目<P>四ページ目<P>");
+  auto shot = [&](const char* name) { return "screen " + (out / name).string() + "\n"; };
+  // The mark first, on its own: the page may turn by itself meanwhile.
+  game.file("input.txt", bytesOf("wait 200\nmenu 自動送り\n" + shot("auto_mark.png") + "quit\n"));
+  ASSERT_EQ(runInWindow(game.dir(), game.path("input.txt")).exitCode, 0);
+  std::string actions = "wait 200\nmenu クイックセーブ\nmenu クイックロード\n" + shot("quick_load.png") + "button いいえ\n" +
+                        "menu セーブ\nmenu スロット01\nclick\nclick\n" +
+                        "menu 画面切り替え\nwait 300\n" + shot("switch_full.png") + "menu 画面切り替え\nwait 300\n" +
+                        shot("switch_back.png") + "menu ロード\n" + shot("load_slots.png") + "menu スロット01\nquit\n";
+  game.file("input.txt", bytesOf(actions));
+  ProgramRun run = runInWindow(game.dir(), game.path("input.txt"));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(fs::exists(game.path("SAVE99.DAT")));
+  EXPECT_TRUE(fs::exists(game.path("SAVE01.DAT")));
+  EXPECT_EQ(varValue(run, "N"), "num\t1") << "slot 1 was saved on the first page";
+  std::vector<std::string> displays;
+  std::istringstream log(readText(game.path("run.log")));
+  for (std::string line; std::getline(log, line);)
+    if (line.rfind("D\t", 0) == 0) displays.push_back(line.substr(2));
+  EXPECT_EQ(displays, (std::vector<std::string>{"full screen", "window 640x504 centred"}));
+
+  auto brightIn = [](const Image& image, int x, int y, int w, int h) {
+    return countPixels(image, x, y, w, h, [](const uint8_t* p) { return p[0] > 150 && p[1] > 150 && p[2] > 150; });
+  };
+  Image mark, question, full, back, slots;
+  ASSERT_TRUE(readPng(out / "auto_mark.png", mark));
+  EXPECT_GT(brightIn(mark, 520, 28, 116, 26), 10) << "the AUTO mark at the top right, below the menu bar";
+  ASSERT_TRUE(readPng(out / "quick_load.png", question));
+  EXPECT_GT(question.brightness(320, 24 + 240), 150) << "the quick load's question";
+  ASSERT_TRUE(readPng(out / "switch_full.png", full));
+  EXPECT_EQ(full.width, 1024);
+  EXPECT_EQ(full.height, 768);
+  ASSERT_TRUE(readPng(out / "switch_back.png", back));
+  EXPECT_EQ(back.width, 640);
+  EXPECT_EQ(back.height, 504);
+  EXPECT_GT(back.brightness(4, 4), 150) << "the menu bar is back";
+  ASSERT_TRUE(readPng(out / "load_slots.png", slots));
+  EXPECT_GT(slots.lightShare(), 0.15);
+}
+
+}  // namespace
