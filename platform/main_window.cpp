@@ -160,9 +160,10 @@ struct MainWindow::Impl {
   WindowPlacement placement;
   bool atSavedPlacement = false;  // opened where the saved placement said
   // The picture's whole factor in the window before full screen (0: it opened in full screen),
-  // and whether the window left full screen since the last layout.
-  int windowedScale = 0;
-  bool leftFullScreen = false;
+  // and whether the window left full screen since the last layout. Atomic: the game thread may
+  // switch the display (DISPLAYFULL).
+  std::atomic<int> windowedScale{0};
+  std::atomic<bool> leftFullScreen{false};
   double refreshMs = 1000.0 / 60;
   uint64_t lastRefreshUs = 0;
 
@@ -463,6 +464,8 @@ struct MainWindow::Impl {
       scalerReady = true;
       needsRender = true;
     }
+    // The window's own factor, not the display's nor that of a window still leaving full screen.
+    if (!fullScreen.load() && !leftFullScreen.load()) windowedScale.store(std::max(1, view.w / std::max(gameW(), 1)));
     if (overlay && overlay->needsRedraw()) needsRender = true;
     if (layOutPanel(surface->w)) needsRender = true;
     const bool whole = needsRender;
@@ -619,6 +622,11 @@ bool MainWindow::open(const WindowOptions& options, std::string& error) {
       mode.refresh_rate > 0)
     im.refreshMs = 1000.0 / mode.refresh_rate;
   im.fullScreen = options.fullScreen && !options.headless;
+  if (!im.fullScreen) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(im.window, &w, &h);
+    im.windowedScale = std::max(1, w / options.width);
+  }
   {
     std::lock_guard guard(im.frameLock);
     im.composed.assign(im.rowBytes() * options.height, 0);
@@ -799,7 +807,6 @@ void MainWindow::setFullScreen(bool on) {
     return;
   }
   const bool wasFullScreen = im.fullScreen;
-  if (on && !wasFullScreen) im.windowedScale = std::max(1, im.view.w / std::max(im.gameW(), 1));
   if (SDL_SetWindowFullscreen(im.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) im.fullScreen = on;
   if (on && im.fullScreen) coverDisplayWithoutWindowManager(im.window);
   if (wasFullScreen && !im.fullScreen) im.leftFullScreen = true;
@@ -831,7 +838,7 @@ void MainWindow::layOut() {
   } else {
     // The picture's present whole factor; back from full screen (whose picture is the display's)
     // the one the window had before.
-    int scale = im.leftFullScreen ? im.windowedScale : std::max(1, im.view.w / std::max(im.gameW(), 1));
+    int scale = im.leftFullScreen.load() ? im.windowedScale.load() : std::max(1, im.view.w / std::max(im.gameW(), 1));
     w = im.gameW() * scale;
     h = im.gameH() * scale;
   }
