@@ -6,6 +6,7 @@
 #include <imgui_impl_sdlrenderer.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -72,6 +73,18 @@ std::string shownLabel(const std::string& label) {
   for (size_t i = 0; i < label.size(); ++i)
     if (label[i] != '&') out += label[i];
   return out;
+}
+
+// The result of the dialog's button whose mnemonic ("&Y") is this key; -1 when none has it.
+int mnemonicButton(const UiDialog& dialog, SDL_Keycode key) {
+  if (key <= 0 || key >= 128) return -1;
+  for (const UiButton& button : dialog.buttons) {
+    size_t at = button.label.find('&');
+    if (at != std::string::npos && at + 1 < button.label.size() &&
+        std::toupper(static_cast<unsigned char>(button.label[at + 1])) == std::toupper(static_cast<int>(key)))
+      return button.result;
+  }
+  return -1;
 }
 
 bool isInputEvent(uint32_t type) {
@@ -418,6 +431,16 @@ bool UiOverlay::handleEvent(const SDL_Event& event) {
     return true;
   }
   if (!im.ready) return false;
+  // A button's mnemonic presses it; while a field takes the keys, only with Alt.
+  if (dialogOpen && event.type == SDL_KEYDOWN && !event.key.repeat &&
+      ((event.key.keysym.mod & KMOD_ALT) || !ImGui::GetIO().WantTextInput)) {
+    if (int result = mnemonicButton(*im.state.dialog, event.key.keysym.sym); result >= 0) {
+      im.state.dialog->pressed = result;
+      im.takenKeys.insert(event.key.keysym.scancode);
+      im.framesToDraw = 3;
+      return true;
+    }
+  }
   ImGui_ImplSDL2_ProcessEvent(&event);
   if (!isInputEvent(event.type)) return false;
   im.framesToDraw = 3;
