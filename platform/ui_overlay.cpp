@@ -75,15 +75,17 @@ std::string shownLabel(const std::string& label) {
   return out;
 }
 
-// The result of the dialog's button whose mnemonic ("&Y") is this key; -1 when none has it.
+// Whether the label's mnemonic ("&Y") is this key.
+bool isMnemonic(const std::string& label, SDL_Keycode key) {
+  size_t at = label.find('&');
+  return key > 0 && key < 128 && at != std::string::npos && at + 1 < label.size() &&
+         std::toupper(static_cast<unsigned char>(label[at + 1])) == std::toupper(static_cast<int>(key));
+}
+
+// The result of the dialog's button whose mnemonic is this key; -1 when none has it.
 int mnemonicButton(const UiDialog& dialog, SDL_Keycode key) {
-  if (key <= 0 || key >= 128) return -1;
-  for (const UiButton& button : dialog.buttons) {
-    size_t at = button.label.find('&');
-    if (at != std::string::npos && at + 1 < button.label.size() &&
-        std::toupper(static_cast<unsigned char>(button.label[at + 1])) == std::toupper(static_cast<int>(key)))
-      return button.result;
-  }
+  for (const UiButton& button : dialog.buttons)
+    if (isMnemonic(button.label, key)) return button.result;
   return -1;
 }
 
@@ -125,6 +127,7 @@ struct UiOverlay::Impl {
   bool lastBarShown = false, lastStripShown = false;
   std::vector<char> fieldBuffers[2];
   bool anyMenuOpen = false;
+  std::set<SDL_Scancode> enterAsSpace;  // Return keys pressed in an open menu: Space for the overlay until released
   bool popupShown = false;
   // Keys and buttons whose press the overlay took: their release is taken too, although the menu
   // or dialog that the press closed is gone by then (the game acts on releases, such as Escape's).
@@ -441,7 +444,30 @@ bool UiOverlay::handleEvent(const SDL_Event& event) {
       return true;
     }
   }
-  ImGui_ImplSDL2_ProcessEvent(&event);
+  // Alt with a menu's letter opens that menu, as on the system's menu bars.
+  if (!dialogOpen && !im.state.popup && event.type == SDL_KEYDOWN && !event.key.repeat && (event.key.keysym.mod & KMOD_ALT)) {
+    for (const UiMenu& menu : im.state.menuBar) {
+      if (menu.command != 0 || !isMnemonic(menu.title, event.key.keysym.sym)) continue;
+      im.state.menuToOpen = menu.title;
+      if (im.window.fullScreen()) im.state.menuStripShown = true;
+      im.takenKeys.insert(event.key.keysym.scancode);
+      im.framesToDraw = 3;
+      return true;
+    }
+  }
+  // In an open menu Return chooses the highlighted item, as Space does for the overlay's menus.
+  SDL_Event forOverlay = event;
+  if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
+    const SDL_Scancode code = event.key.keysym.scancode;
+    const bool enter = code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER;
+    if (enter && event.type == SDL_KEYDOWN && (im.anyMenuOpen || im.state.popup)) im.enterAsSpace.insert(code);
+    if (enter && im.enterAsSpace.count(code)) {
+      forOverlay.key.keysym.scancode = SDL_SCANCODE_SPACE;
+      forOverlay.key.keysym.sym = SDLK_SPACE;
+      if (event.type == SDL_KEYUP) im.enterAsSpace.erase(code);
+    }
+  }
+  ImGui_ImplSDL2_ProcessEvent(&forOverlay);
   if (!isInputEvent(event.type)) return false;
   im.framesToDraw = 3;
   if (event.type == SDL_KEYUP) return im.takenKeys.erase(event.key.keysym.scancode) > 0;

@@ -179,3 +179,51 @@ TEST(UiOverlayKeys, AButtonsMnemonicKeyPressesIt) {
     EXPECT_EQ(w.keysSeen(static_cast<int>(std::toupper(c.key))), 0) << "the game sees no key of a dialog";
   }
 }
+
+// Alt with a menu's letter opens that menu: the keys that follow are the menu's (Escape closes it
+// unseen by the game), and the game sees neither the letter nor Escape.
+TEST(UiOverlayKeys, AltWithAMenusLetterOpensIt) {
+  OverlayWindow w;
+  ASSERT_TRUE(w.opened);
+  w.state.menuBar.front().title = "システム(&S)";
+  w.settle();
+  SDL_SetModState(KMOD_LALT);
+  pushKey(SDLK_s, SDL_KEYDOWN);
+  w.settle();
+  pushKey(SDLK_s, SDL_KEYUP);
+  SDL_SetModState(KMOD_NONE);
+  w.settle();
+  pushKey(SDLK_ESCAPE, SDL_KEYDOWN);
+  w.settle();
+  pushKey(SDLK_ESCAPE, SDL_KEYUP);
+  w.settle();
+  EXPECT_EQ(w.keysSeen('S'), 0);
+  EXPECT_EQ(w.keysSeen(vk::Escape), 0) << "the open menu took Escape";
+}
+
+// Return chooses the highlighted item of an open menu, and the game sees neither its press nor
+// its release.
+TEST(UiOverlayKeys, ReturnChoosesTheHighlightedMenuItem) {
+  OverlayWindow w;
+  ASSERT_TRUE(w.opened);
+  w.settle();
+  w.state.menuToOpen = "システム";
+  w.settle();
+  pushKey(SDLK_DOWN, SDL_KEYDOWN);
+  w.settle();
+  pushKey(SDLK_DOWN, SDL_KEYUP);
+  w.settle();
+  pushKey(SDLK_RETURN, SDL_KEYDOWN);
+  w.settle();
+  pushKey(SDLK_RETURN, SDL_KEYUP);
+  w.settle();
+  EXPECT_EQ(w.state.chosenCommands.size(), 1u);
+  EXPECT_EQ(w.keysSeen(vk::Return), 0);
+  // The menu has closed: the next Return is the game's.
+  pushKey(SDLK_RETURN, SDL_KEYDOWN);
+  w.settle();
+  pushKey(SDLK_RETURN, SDL_KEYUP);
+  w.settle();
+  EXPECT_EQ(w.keysSeen(vk::Return), 2);
+  EXPECT_EQ(w.state.chosenCommands.size(), 1u);
+}
