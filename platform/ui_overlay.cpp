@@ -128,6 +128,8 @@ struct UiOverlay::Impl {
   std::vector<char> fieldBuffers[2];
   bool anyMenuOpen = false;
   std::set<SDL_Scancode> enterAsSpace;  // Return keys pressed in an open menu: Space for the overlay until released
+  std::set<SDL_Scancode> pressedSinceFrame;  // keys pressed since the last frame
+  std::vector<SDL_Event> releasesForNextFrame;
   bool popupShown = false;
   // Keys and buttons whose press the overlay took: their release is taken too, although the menu
   // or dialog that the press closed is gone by then (the game acts on releases, such as Escape's).
@@ -467,7 +469,13 @@ bool UiOverlay::handleEvent(const SDL_Event& event) {
       if (event.type == SDL_KEYUP) im.enterAsSpace.erase(code);
     }
   }
-  ImGui_ImplSDL2_ProcessEvent(&forOverlay);
+  // A key pressed and released before the overlay drew a frame would never be seen down (an
+  // on-screen keyboard sends both at once): its release waits for the next frame.
+  if (forOverlay.type == SDL_KEYDOWN) im.pressedSinceFrame.insert(forOverlay.key.keysym.scancode);
+  if (forOverlay.type == SDL_KEYUP && im.pressedSinceFrame.count(forOverlay.key.keysym.scancode))
+    im.releasesForNextFrame.push_back(forOverlay);
+  else
+    ImGui_ImplSDL2_ProcessEvent(&forOverlay);
   if (!isInputEvent(event.type)) return false;
   im.framesToDraw = 3;
   if (event.type == SDL_KEYUP) return im.takenKeys.erase(event.key.keysym.scancode) > 0;
@@ -534,6 +542,10 @@ void UiOverlay::draw(SDL_Renderer* renderer, SDL_Window* window) {
   im.drawIndicator();
   ImGui::Render();
   ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
+  // This frame saw the keys down: their quick releases count from the next one on.
+  im.pressedSinceFrame.clear();
+  for (SDL_Event& release : im.releasesForNextFrame) ImGui_ImplSDL2_ProcessEvent(&release);
+  im.releasesForNextFrame.clear();
   if (im.framesToDraw > 0) --im.framesToDraw;
   im.lastIndicator = im.state.indicator;
   im.lastBarShown = im.state.menuBarShown;

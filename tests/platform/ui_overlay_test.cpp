@@ -227,3 +227,16 @@ TEST(UiOverlayKeys, ReturnChoosesTheHighlightedMenuItem) {
   EXPECT_EQ(w.keysSeen(vk::Return), 2);
   EXPECT_EQ(w.state.chosenCommands.size(), 1u);
 }
+
+// A key pressed and released at once, before the overlay drew a frame (as an on-screen keyboard
+// sends it), still counts: Return presses the dialog's focused button.
+TEST(UiOverlayKeys, AKeyPressedAndReleasedAtOnceCounts) {
+  OverlayWindow w;
+  ASSERT_TRUE(w.opened);
+  w.state.dialog = testDialog(UiDialog::YesNo, 0, {{"はい(&Y)", 6}, {"いいえ(&N)", 7}});
+  w.settle();
+  pushKey(SDLK_RETURN, SDL_KEYDOWN);
+  pushKey(SDLK_RETURN, SDL_KEYUP);
+  w.settle();
+  EXPECT_EQ(w.state.dialog->pressed, 6);
+}
