@@ -21,6 +21,7 @@
 #include "platform/sjis.h"
 #include "platform/update_region.h"
 #include "platform/window_magnifier.h"
+#include "platform/x11_full_screen.h"
 #include "platform/x11_window_output.h"
 
 namespace platform {
@@ -157,6 +158,12 @@ struct MainWindow::Impl {
   bool scalerReady = false;
   int laidOutStrip = 0;  // the overlay's strip height the window size allows for
   WindowPlacement placement;
+  bool atSavedPlacement = false;  // opened where the saved placement said
+  // The picture's whole factor in the window before full screen (0: it opened in full screen),
+  // and whether the window left full screen since the last layout. Atomic: the game thread may
+  // switch the display (DISPLAYFULL).
+  std::atomic<int> windowedScale{0};
+  std::atomic<bool> leftFullScreen{false};
   double refreshMs = 1000.0 / 60;
   uint64_t lastRefreshUs = 0;
 
@@ -457,6 +464,8 @@ struct MainWindow::Impl {
       scalerReady = true;
       needsRender = true;
     }
+    // The window's own factor, not the display's nor that of a window still leaving full screen.
+    if (!fullScreen.load() && !leftFullScreen.load()) windowedScale.store(std::max(1, view.w / std::max(gameW(), 1)));
     if (overlay && overlay->needsRedraw()) needsRender = true;
     if (layOutPanel(surface->w)) needsRender = true;
     const bool whole = needsRender;
@@ -561,6 +570,9 @@ bool MainWindow::open(const WindowOptions& options, std::string& error) {
   }
   im.options = options;
   im.scaleMode = options.scaleMode;
+  im.atSavedPlacement = false;
+  im.windowedScale = 0;
+  im.leftFullScreen = false;
   // Headless always means the offscreen driver, whatever the environment says.
   if (options.headless) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
   // The plain framebuffer: without this hint SDL puts the window surface onto an OpenGL
@@ -577,7 +589,8 @@ bool MainWindow::open(const WindowOptions& options, std::string& error) {
                                options.width, options.height, flags);
   if (im.window && !options.headless) {
     const WindowPlacement& p = options.placement;
-    if (p.w > 0 && p.h > 0 && placementVisible(p)) {
+    im.atSavedPlacement = p.w > 0 && p.h > 0 && placementVisible(p);
+    if (im.atSavedPlacement) {
       SDL_SetWindowSize(im.window, p.w, p.h);
       SDL_SetWindowPosition(im.window, p.x, p.y);
     } else {
@@ -589,6 +602,7 @@ bool MainWindow::open(const WindowOptions& options, std::string& error) {
     }
     if (options.fullScreen) SDL_SetWindowFullscreen(im.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     SDL_ShowWindow(im.window);
+    if (options.fullScreen) coverDisplayWithoutWindowManager(im.window);
   }
   // On X11 the window's pixels are our own; elsewhere SDL's window surface.
   const char* driver = SDL_GetCurrentVideoDriver();
@@ -608,6 +622,11 @@ bool MainWindow::open(const WindowOptions& options, std::string& error) {
       mode.refresh_rate > 0)
     im.refreshMs = 1000.0 / mode.refresh_rate;
   im.fullScreen = options.fullScreen && !options.headless;
+  if (!im.fullScreen) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(im.window, &w, &h);
+    im.windowedScale = std::max(1, w / options.width);
+  }
   {
     std::lock_guard guard(im.frameLock);
     im.composed.assign(im.rowBytes() * options.height, 0);
@@ -779,13 +798,18 @@ ScaleMode MainWindow::scaleMode() const { return impl_->scaleMode; }
 
 WindowPlacement MainWindow::placement() const { return impl_->placement; }
 
+bool MainWindow::openedAtSavedPlacement() const { return impl_->atSavedPlacement; }
+
 void MainWindow::setFullScreen(bool on) {
   Impl& im = *impl_;
   if (!im.window) {
     im.fullScreen = on;
     return;
   }
+  const bool wasFullScreen = im.fullScreen;
   if (SDL_SetWindowFullscreen(im.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) im.fullScreen = on;
+  if (on && im.fullScreen) coverDisplayWithoutWindowManager(im.window);
+  if (wasFullScreen && !im.fullScreen) im.leftFullScreen = true;
   im.needsRender = true;
 }
 
@@ -807,8 +831,19 @@ void MainWindow::layOut() {
   Impl& im = *impl_;
   if (!im.window || im.fullScreen) return;
   int strip = im.overlay ? im.overlay->topStripHeight() : 0;
-  int scale = std::max(1, im.view.w / std::max(im.gameW(), 1));
-  SDL_SetWindowSize(im.window, im.gameW() * scale, im.gameH() * scale + strip);
+  int w = 0, h = 0;
+  if (im.leftFullScreen && im.windowedScale == 0) {
+    // It opened in full screen: the largest whole factor that fits the desktop, as windows open.
+    wholeFactorSize(im.window, im.gameW(), im.gameH(), w, h);
+  } else {
+    // The picture's present whole factor; back from full screen (whose picture is the display's)
+    // the one the window had before.
+    int scale = im.leftFullScreen.load() ? im.windowedScale.load() : std::max(1, im.view.w / std::max(im.gameW(), 1));
+    w = im.gameW() * scale;
+    h = im.gameH() * scale;
+  }
+  im.leftFullScreen = false;
+  SDL_SetWindowSize(im.window, w, h + strip);
   im.laidOutStrip = strip;  // the size allows for the strip already
   SDL_SetWindowPosition(im.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
   im.needsRender = true;

@@ -114,6 +114,8 @@ class MainWindow {
   // UI thread: the window's place and size while it was last neither full screen nor maximised,
   // less the overlay's strip (which is added again when the overlay shows it).
   WindowPlacement placement() const;
+  // True when the window opened at the saved place and size it was given (WindowOptions::placement).
+  bool openedAtSavedPlacement() const;
 
   void setFullScreen(bool on);  // desktop full screen with letterboxing; the display mode stays
   bool fullScreen() const;

@@ -6,6 +6,7 @@
 #include <imgui_impl_sdlrenderer.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -74,6 +75,20 @@ std::string shownLabel(const std::string& label) {
   return out;
 }
 
+// Whether the label's mnemonic ("&Y") is this key.
+bool isMnemonic(const std::string& label, SDL_Keycode key) {
+  size_t at = label.find('&');
+  return key > 0 && key < 128 && at != std::string::npos && at + 1 < label.size() &&
+         std::toupper(static_cast<unsigned char>(label[at + 1])) == std::toupper(static_cast<int>(key));
+}
+
+// The result of the dialog's button whose mnemonic is this key; -1 when none has it.
+int mnemonicButton(const UiDialog& dialog, SDL_Keycode key) {
+  for (const UiButton& button : dialog.buttons)
+    if (isMnemonic(button.label, key)) return button.result;
+  return -1;
+}
+
 bool isInputEvent(uint32_t type) {
   switch (type) {
     case SDL_MOUSEMOTION:
@@ -112,6 +127,9 @@ struct UiOverlay::Impl {
   bool lastBarShown = false, lastStripShown = false;
   std::vector<char> fieldBuffers[2];
   bool anyMenuOpen = false;
+  std::set<SDL_Scancode> enterAsSpace;  // Return keys pressed in an open menu: Space for the overlay until released
+  std::set<SDL_Scancode> pressedSinceFrame;  // keys pressed since the last frame
+  std::vector<SDL_Event> releasesForNextFrame;
   bool popupShown = false;
   // Keys and buttons whose press the overlay took: their release is taken too, although the menu
   // or dialog that the press closed is gone by then (the game acts on releases, such as Escape's).
@@ -244,6 +262,12 @@ struct UiOverlay::Impl {
     }
   }
 
+  // Return in a field presses the dialog's default button, as in the system's dialogs.
+  static void pressFocusedButton(UiDialog& dialog) {
+    if (dialog.focus >= 0 && dialog.focus < static_cast<int>(dialog.buttons.size()))
+      dialog.pressed = dialog.buttons[static_cast<size_t>(dialog.focus)].result;
+  }
+
   void drawButtons(UiDialog& dialog) {
     const float width = 96.0f;
     float total = width * static_cast<float>(dialog.buttons.size()) + ImGui::GetStyle().ItemSpacing.x * static_cast<float>(dialog.buttons.size() - 1);
@@ -252,13 +276,14 @@ struct UiOverlay::Impl {
     for (size_t i = 0; i < dialog.buttons.size(); ++i) {
       if (i > 0) ImGui::SameLine();
       const UiButton& button = dialog.buttons[i];
-      if (static_cast<int>(i) == dialog.focus && ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
+      // A dialog with fields opens with its first field taking the keys; the others with the focused button.
+      if (static_cast<int>(i) == dialog.focus && ImGui::IsWindowAppearing() && dialog.fields.empty())
+        ImGui::SetKeyboardFocusHere();
       if (ImGui::Button(shownLabel(button.label).c_str(), ImVec2(width, 0))) dialog.pressed = button.result;
     }
     // Return presses the focused button when no field is being edited; Escape the last one (no, cancel, close).
     if (!ImGui::IsAnyItemActive()) {
-      if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter)) && dialog.focus < static_cast<int>(dialog.buttons.size()))
-        dialog.pressed = dialog.buttons[static_cast<size_t>(dialog.focus)].result;
+      if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter))) pressFocusedButton(dialog);
       // The rename dialog has no cancel: Escape does nothing there.
       if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape)) && dialog.kind != UiDialog::Rename)
         dialog.pressed = dialog.buttons.back().result;
@@ -290,7 +315,9 @@ struct UiOverlay::Impl {
       ImGui::SameLine();
       if (i == 0 && ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
       ImGui::SetNextItemWidth(fieldWidth);
-      ImGui::InputText(("##field" + std::to_string(i)).c_str(), fieldBuffers[i].data(), fieldBuffers[i].size());
+      if (ImGui::InputText(("##field" + std::to_string(i)).c_str(), fieldBuffers[i].data(), fieldBuffers[i].size(),
+                           ImGuiInputTextFlags_EnterReturnsTrue))
+        pressFocusedButton(dialog);
       dialog.fields[i] = fieldBuffers[i].data();
     }
   }
@@ -325,7 +352,8 @@ struct UiOverlay::Impl {
           std::string id = "##field" + std::to_string(i);
           if (i == 0 && ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
           ImGui::SetNextItemWidth(300);
-          ImGui::InputText(id.c_str(), fieldBuffers[i].data(), fieldBuffers[i].size());
+          if (ImGui::InputText(id.c_str(), fieldBuffers[i].data(), fieldBuffers[i].size(), ImGuiInputTextFlags_EnterReturnsTrue))
+            pressFocusedButton(dialog);
           dialog.fields[i] = fieldBuffers[i].data();
         }
         break;
@@ -343,7 +371,8 @@ struct UiOverlay::Impl {
         ImGui::SameLine();
         ImGui::SetNextItemWidth(330);
         if (ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
-        ImGui::InputText("##name", fieldBuffers[0].data(), fieldBuffers[0].size());
+        if (ImGui::InputText("##name", fieldBuffers[0].data(), fieldBuffers[0].size(), ImGuiInputTextFlags_EnterReturnsTrue))
+          pressFocusedButton(dialog);
         dialog.fields[0] = fieldBuffers[0].data();
         ImGui::Text("ファイルの種類: %s", dialog.text.c_str());
         break;
@@ -407,7 +436,46 @@ bool UiOverlay::handleEvent(const SDL_Event& event) {
     return true;
   }
   if (!im.ready) return false;
-  ImGui_ImplSDL2_ProcessEvent(&event);
+  // A button's mnemonic presses it; while a field takes the keys, only with Alt.
+  if (dialogOpen && event.type == SDL_KEYDOWN && !event.key.repeat &&
+      ((event.key.keysym.mod & KMOD_ALT) || !ImGui::GetIO().WantTextInput)) {
+    if (int result = mnemonicButton(*im.state.dialog, event.key.keysym.sym); result >= 0) {
+      im.state.dialog->pressed = result;
+      im.takenKeys.insert(event.key.keysym.scancode);
+      im.framesToDraw = 3;
+      return true;
+    }
+  }
+  // Alt with a menu's letter opens that menu, as on the system's menu bars.
+  if (!dialogOpen && !im.state.popup && event.type == SDL_KEYDOWN && !event.key.repeat && (event.key.keysym.mod & KMOD_ALT)) {
+    for (const UiMenu& menu : im.state.menuBar) {
+      if (menu.command != 0 || !isMnemonic(menu.title, event.key.keysym.sym)) continue;
+      im.state.menuToOpen = menu.title;
+      if (im.window.fullScreen()) im.state.menuStripShown = true;
+      im.takenKeys.insert(event.key.keysym.scancode);
+      im.framesToDraw = 3;
+      return true;
+    }
+  }
+  // In an open menu Return chooses the highlighted item, as Space does for the overlay's menus.
+  SDL_Event forOverlay = event;
+  if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
+    const SDL_Scancode code = event.key.keysym.scancode;
+    const bool enter = code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER;
+    if (enter && event.type == SDL_KEYDOWN && (im.anyMenuOpen || im.state.popup)) im.enterAsSpace.insert(code);
+    if (enter && im.enterAsSpace.count(code)) {
+      forOverlay.key.keysym.scancode = SDL_SCANCODE_SPACE;
+      forOverlay.key.keysym.sym = SDLK_SPACE;
+      if (event.type == SDL_KEYUP) im.enterAsSpace.erase(code);
+    }
+  }
+  // A key pressed and released before the overlay drew a frame would never be seen down (an
+  // on-screen keyboard sends both at once): its release waits for the next frame.
+  if (forOverlay.type == SDL_KEYDOWN) im.pressedSinceFrame.insert(forOverlay.key.keysym.scancode);
+  if (forOverlay.type == SDL_KEYUP && im.pressedSinceFrame.count(forOverlay.key.keysym.scancode))
+    im.releasesForNextFrame.push_back(forOverlay);
+  else
+    ImGui_ImplSDL2_ProcessEvent(&forOverlay);
   if (!isInputEvent(event.type)) return false;
   im.framesToDraw = 3;
   if (event.type == SDL_KEYUP) return im.takenKeys.erase(event.key.keysym.scancode) > 0;
@@ -474,6 +542,10 @@ void UiOverlay::draw(SDL_Renderer* renderer, SDL_Window* window) {
   im.drawIndicator();
   ImGui::Render();
   ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
+  // This frame saw the keys down: their quick releases count from the next one on.
+  im.pressedSinceFrame.clear();
+  for (SDL_Event& release : im.releasesForNextFrame) ImGui_ImplSDL2_ProcessEvent(&release);
+  im.releasesForNextFrame.clear();
   if (im.framesToDraw > 0) --im.framesToDraw;
   im.lastIndicator = im.state.indicator;
   im.lastBarShown = im.state.menuBarShown;

@@ -140,7 +140,11 @@ int main(int argc, char** argv) {
     auto exeDir = platform::executableFolder();
     options.gameDir = platform::resolveGamePath(exeDir, "nvq.ini") ? exeDir : std::filesystem::current_path();
   } else {
-    options.gameDir = std::filesystem::absolute(gameDir);
+    // The folder's plain path ("game/." and "game/" are "game"): the install folder that the
+    // settings keep for the update tools, and every path is built on it.
+    std::filesystem::path folder = std::filesystem::absolute(gameDir).lexically_normal();
+    if (!folder.has_filename() && folder != folder.root_path()) folder = folder.parent_path();
+    options.gameDir = folder;
   }
   if (!std::filesystem::is_directory(options.gameDir)) return usageError("no such game folder: " + options.gameDir.string());
   return runEngine(options);

@@ -45,6 +45,15 @@
 
 namespace {
 
+// The engine's own extension module: beside the program in the build tree, in the program's
+// library folder once installed (NVQ_MODULE_FROM_PROGRAM is that folder, relative to the program's).
+std::filesystem::path ownModulePath() {
+  const std::filesystem::path programFolder = platform::executableFolder();
+  std::filesystem::path beside = programFolder / kOwnModuleFile;
+  if (platform::lastWriteSeconds(beside)) return beside;
+  return (programFolder / NVQ_MODULE_FROM_PROGRAM / kOwnModuleFile).lexically_normal();
+}
+
 constexpr int kToolsWidth = 960, kToolsHeight = 640;
 
 // The debug tools of the run in debug mode; null otherwise. The trace sink feeds them.
@@ -361,7 +370,7 @@ int runGame(Engine& owner, const RunOptions& options) {
     setMainWindow(nullptr);
     return failStart();
   }
-  loadExtensionModule({platform::executableFolder() / kOwnModuleFile, options.allowGameModule});
+  loadExtensionModule({ownModulePath(), options.allowGameModule});
   loadSystemValues();
   if (options.seedGiven) engine().random.seed(options.seed);
   prepareShellUi(options.headless);
@@ -372,7 +381,8 @@ int runGame(Engine& owner, const RunOptions& options) {
   if (!options.headless) {
     overlay = std::make_unique<platform::UiOverlay>(window, shellUi());
     window.setOverlay(overlay.get());
-    window.layOut();
+    // A window left at its own place and size keeps them; otherwise it is centred with the strip.
+    if (!window.openedAtSavedPlacement()) window.layOut();
   }
   // In debug mode in a window, the tools get their own window beside the game's.
   platform::DebugWindowState debugState;

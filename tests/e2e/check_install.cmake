@@ -1,11 +1,13 @@
 # Installs the build into a scratch prefix and checks that the program, the package tool, the
-# desktop entry and its icon land where desktops look for them.
+# extension module, the desktop entry and its icon land where desktops look for them, and that
+# the installed program finds its module for a game that names one.
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX} RESULT_VARIABLE result OUTPUT_QUIET)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${result}")
 endif()
-foreach(file bin/nvq bin/nvq-pack share/applications/nvq.desktop share/icons/hicolor/scalable/apps/nvq.svg)
+foreach(file bin/nvq bin/nvq-pack ${LIBDIR}/nvq/NVQ_lyre.so share/applications/nvq.desktop
+        share/icons/hicolor/scalable/apps/nvq.svg)
   if(NOT EXISTS ${PREFIX}/${file})
     message(FATAL_ERROR "${file} was not installed")
   endif()
@@ -17,3 +19,17 @@ foreach(line "Exec=nvq %f" "Icon=nvq" "Type=Application")
     message(FATAL_ERROR "the desktop entry lacks ${line}")
   endif()
 endforeach()
+
+# A game whose module is a Windows library: the installed program runs its own module instead.
+set(game ${PREFIX}/game)
+file(WRITE ${game}/nvq.ini "[GameData]\nStart=START.TXT\n[Debug]\nFilePack=0\n")
+file(WRITE ${game}/MES/NVQEX.INI "TITLE=\"Installed\"\nSCREENSIZE=640,480\nMSGWND=0\nRESOURCE=\"MODULE.DLL\"\n")
+file(WRITE ${game}/MES/MODULE.DLL "MZ")
+file(WRITE ${game}/MES/START.TXT "x")
+execute_process(COMMAND ${CMAKE_COMMAND} -E env XDG_CONFIG_HOME=${PREFIX}/settings
+                        ${PREFIX}/bin/nvq --headless --exit-on-stop --timeout 60000 --log ${PREFIX}/run.log ${game}
+                RESULT_VARIABLE result OUTPUT_QUIET ERROR_QUIET)
+file(READ ${PREFIX}/run.log log)
+if(NOT result EQUAL 0 OR NOT log MATCHES "loaded from ${PREFIX}/${LIBDIR}/nvq/NVQ_lyre.so")
+  message(FATAL_ERROR "the installed program did not load its module (exit ${result}):\n${log}")
+endif()

@@ -155,6 +155,13 @@ TEST(ProgramRun, StartUpFailuresAndBadUsageGiveTheirExitCodes) {
   ProgramRun noIni = runGame(empty.dir());
   EXPECT_EQ(noIni.exitCode, 1);
   EXPECT_EQ(logLines(noIni, "E"), (std::vector<std::string>{"正しくインストールが行われていません。"}));
+  // An initialisation file without Start is the same error.
+  GameFixture noStart;
+  noStart.textFile("nvq.ini", "[GameData]\nSelect=START.TXT\n[Debug]\nFilePack=0\n");
+  noStart.extensionSettings().scenario("START.TXT", "x");
+  ProgramRun withoutStart = runGame(noStart.dir());
+  EXPECT_EQ(withoutStart.exitCode, 1);
+  EXPECT_EQ(logLines(withoutStart, "E"), (std::vector<std::string>{"正しくインストールが行われていません。"}));
 
   GameFixture noSettings;
   noSettings.ini("START.TXT").scenario("START.TXT", "x");

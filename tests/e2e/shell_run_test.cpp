@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/settings_store.h"
+#include "platform/sjis.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/run_program.h"
 
@@ -148,6 +150,42 @@ TEST(ShellRun, AltEnterGoesToFullScreenAndBackToACentredWindow) {
   EXPECT_EQ(logLines(run, "T"), (std::vector<std::string>{"一", "二"}));
 }
 
+// The skip command passes only pages already read, unless the setting for all text is on (it
+// counts from the next page on, which is then taken as read); a click ends skipping.
+TEST(ShellRun, TheSkipCommandPassesReadPagesOrAllPagesWithTheSetting) {
+  struct Case {
+    const char* input;
+    std::vector<std::string> pages;
+  } cases[] = {
+      {"click\nmenu 文章スキップ\nwait 3000\nquit\n", {"一", "二"}},
+      {"menu 未読の文章もスキップ\nclick\nmenu 文章スキップ\n", {"一", "二", "三", "四"}},
+  };
+  for (const Case& c : cases) {
+    GameFixture game;
+    GameFixture::simple(game, kPages);
+    ProgramRun run = runWithInput(game, c.input, {"--speed", "20", "--exit-on-stop"});
+    EXPECT_EQ(run.exitCode, 0) << c.input;
+    EXPECT_EQ(logLines(run, "T"), c.pages) << c.input;
+  }
+  // Once every page was read, the skip command passes them all from the first.
+  GameFixture game;
+  GameFixture::simple(game, kPages);
+  ASSERT_EQ(runWithInput(game, "click\nclick\nclick\nclick\n", {"--exit-on-stop"}).exitCode, 0);
+  ProgramRun again = runWithInput(game, "menu 文章スキップ\n", {"--speed", "20", "--exit-on-stop"});
+  EXPECT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_EQ(logLines(again, "T"), (std::vector<std::string>{"一", "二", "三", "四"}));
+}
+
+// The display switch of the menu goes to full screen and back to a centred window, as Alt+Enter.
+TEST(ShellRun, TheDisplaySwitchOfTheMenuGoesToFullScreenAndBack) {
+  GameFixture game;
+  GameFixture::simple(game, kPages);
+  ProgramRun run = runWithInput(game, "menu 画面切り替え\nmenu 画面切り替え\nclick\nquit\n");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(logLines(run, "D"), (std::vector<std::string>{"full screen", "window 640x480 centred"}));
+  EXPECT_EQ(logLines(run, "T"), (std::vector<std::string>{"一", "二"}));
+}
+
 TEST(ShellRun, AutoForwardTurnsPagesByItselfUntilItIsTurnedOff) {
   struct Case {
     const char* input;
@@ -280,6 +318,40 @@ TEST(ShellRun, TheHelpDocumentOpensWithXdgOpen) {
     else
       EXPECT_FALSE(std::filesystem::exists(game.path("opened.txt"))) << c.help;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Without stored values every user setting starts at its default, and the end writes them all
+// back, with the install folder as the update tools look for it: its plain path, however the
+// folder was spelled on the command line. Without KEY= nothing is written.
+TEST(ShellRun, UserSettingsStartAtTheirDefaultsAndAreWrittenAtTheEnd) {
+  struct Case {
+    const char* extraLine;
+    uint32_t fullScreen;
+  } cases[] = {{"", 1}, {"FULLSCREENMODE=0\n", 0}};
+  for (const Case& c : cases) {
+    GameFixture game;
+    game.ini("START.TXT").scenario("START.TXT", "x");
+    game.extensionSettings(std::string("TITLE=\"T\"\nKEY=\"\\NVQ\\Defaults\"\nSCREENSIZE=640,480\nMSGWND=0\n") + c.extraLine);
+    ProgramRun run = runGame(game.dir() / ".", {"--exit-on-stop"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    platform::SettingsStore store("Software\\NVQ\\Defaults", game.path("settings") / "nvq");
+    const std::pair<const char*, uint32_t> numbers[] = {
+        {"CDPlay", 1},    {"FullScreen", c.fullScreen}, {"MsgWidth", 400}, {"MsgSpeed", 50}, {"MsgSkip", 0},
+        {"BGMVol", 100}, {"EffectVol", 100},            {"TalkVol", 100},  {"MsgTrans", 1},
+    };
+    for (const auto& [name, value] : numbers) EXPECT_EQ(store.getNumber(name), value) << name << " " << c.extraLine;
+    EXPECT_EQ(store.getBinary("ChgMode"), std::vector<uint8_t>{2});
+    EXPECT_EQ(store.getString("MsgFont"), platform::utf8ToSjis("ＭＳ ゴシック"));
+    EXPECT_EQ(store.getString("InstallFolder"), game.dir().string());
+  }
+  GameFixture keyless;
+  GameFixture::simple(keyless, "x");
+  ASSERT_EQ(runGame(keyless.dir(), {"--exit-on-stop"}).exitCode, 0);
+  EXPECT_FALSE(std::filesystem::exists(keyless.path("settings") / "nvq"));
 }
 
 }  // namespace

@@ -502,3 +502,147 @@ TEST(WindowScreenshots, TheLoadScreensQuestionIsTheEnginesDialog) {
 }
 
 }  // namespace
+
+namespace {
+
+// An 800 x 600 bitmap, white left of x = 400 and dark grey (0x404040) from there on.
+std::vector<uint8_t> halfWhiteBitmap() {
+  constexpr int kW = 800, kH = 600;
+  std::vector<uint8_t> bmp(54 + kW * kH * 3, 0);
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) bmp[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  bmp[0] = 'B';
+  bmp[1] = 'M';
+  put32(2, static_cast<uint32_t>(bmp.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, kW);
+  put32(22, kH);
+  bmp[26] = 1;
+  bmp[28] = 24;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x)
+      for (int c = 0; c < 3; ++c) bmp[54 + (static_cast<size_t>(y) * kW + x) * 3 + c] = x < kW / 2 ? 255 : 0x40;
+  return bmp;
+}
+
+// A game left in a 1920 x 1080 window (its menu bar 24 pixels of it) opens there again; its 800 x
+// 600 picture fills the height below the bar with black bars at the sides, its pixels sharp (the
+// edge between a white and a grey game pixel is not blurred), and a real click of the X server's
+// pointer on a choice row chooses that row. The pointer is moved onto the row once the choice is
+// offered (its screenshot is written), then clicked until the game has chosen and ended (a click that comes with the move,
+// before the row is highlighted, is not a choice).
+TEST(WindowScreenshots, InA1920x1080WindowAClickOnAChoiceRowChoosesThatRow) {
+  if (onPath("xvfb-run").empty() || onPath("xdotool").empty()) GTEST_SKIP() << "needs xvfb-run and xdotool";
+  fs::path out = fs::path(NVQ_BINARY_DIR) / "tests" / "e2e" / "screenshots";
+  fs::create_directories(out);
+  const char* script =
+      "shot=$1; shift; x=$1; shift; y=$1; shift\n"
+      "\"$@\" & pid=$!\n"
+      "n=0; while ! [ -s \"$shot\" ] && kill -0 $pid 2>/dev/null && [ $n -lt 3000 ]; do\n"
+      "  sleep 0.02; n=$((n+1)); done\n"
+      "xdotool mousemove $x $y\n"
+      "n=0; while kill -0 $pid 2>/dev/null && [ $n -lt 600 ]; do xdotool click 1; sleep 0.1; n=$((n+1)); done\n"
+      "wait $pid\n";
+  // The picture is 1408 x 1056 at (256, 24): game pixel (100, y) lies at window pixel
+  // 256 + 1.76 x 100.5, 24 + 1.76 x (y + 0.5).
+  constexpr int kLeft = 256, kTop = 24, kRight = 256 + 1408;
+  struct Case {
+    int windowY;
+    const char* result;
+  } rows[] = {{945, "num\t2"}, {991, "num\t3"}};
+  for (const Case& row : rows) {
+    GameFixture game;
+    game.ini("START.TXT");
+    game.extensionSettings("TITLE=\"大画面\"\nKEY=\"\\NVQ\\Big\"\nSCREENSIZE=800,600\nMSGWND=0\nFULLSCREENMODE=0\n");
+    game.file("settings/nvq/Software/NVQ/Big.conf",
+              bytesOf("\"WindowX\" = number 0\n\"WindowY\" = number 0\n\"WindowWidth\" = number 1920\n"
+                      "\"WindowHeight\" = number 1056\n"));
+    game.file("GRD/HALF.BMP", halfWhiteBitmap());
+    game.scenario("START.TXT", "<BACKGROUND SRC=\"HALF.BMP\">\n<MSGOPEN>\n<SELECT ALT1=\"one\" ALT2=\"two\" ALT3=\"three\" RES=R>\n");
+    fs::path shot = out / "choice_1920.png";
+    fs::remove(shot);
+    game.file("input.txt", bytesOf("screen " + shot.string() + "\n"));
+    std::vector<std::string> args = {"-a", "-s", "-screen 0 1920x1080x24", "sh", "-c", script, "sh", shot.string(),
+                                     "433", std::to_string(row.windowY), builtProgram("nvq").string(), "--log",
+                                     game.path("run.log").string(), "--vars", game.path("run.vars").string(),
+                                     "--exit-on-stop", "--timeout", "60000",
+                                     "--input", game.path("input.txt").string(), game.dir().string()};
+    ProgramRun run = runProgram(onPath("xvfb-run"), args,
+                                {"XDG_CONFIG_HOME=" + game.path("settings").string(), "SDL_AUDIODRIVER=dummy"});
+    run.vars = readText(game.path("run.vars"));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(varValue(run, "R"), row.result) << row.windowY;
+
+    Image image;
+    ASSERT_TRUE(readPng(shot, image));
+    ASSERT_EQ(image.width, 1920) << "the window opens as it was left";
+    ASSERT_EQ(image.height, 1080) << "the window opens as it was left";
+    for (int y : {kTop, 300, 1079}) {
+      EXPECT_EQ(rgbAt(image, kLeft - 1, y), 0x000000u) << "the bar left of the picture, row " << y;
+      EXPECT_EQ(rgbAt(image, kLeft, y), 0xFFFFFFu) << "the picture's first column, row " << y;
+      EXPECT_EQ(rgbAt(image, kRight - 1, y), 0x404040u) << "the picture's last column, row " << y;
+      EXPECT_EQ(rgbAt(image, kRight, y), 0x000000u) << "the bar right of the picture, row " << y;
+    }
+    // Game column 399 ends at window column 960 exactly: nothing of it runs into 960.
+    for (int x = 950; x < 960; ++x) EXPECT_EQ(rgbAt(image, x, 300), 0xFFFFFFu) << x;
+    for (int x = 960; x < 970; ++x) EXPECT_EQ(rgbAt(image, x, 300), 0x404040u) << x;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The menu's other commands in the window: auto-forward shows its mark, quick save and the quick
+// load's question, the display switch to full screen and back to the window with its menu bar,
+// and the slot menu for loading.
+TEST(WindowScreenshots, TheOtherMenuCommandsWorkInTheWindow) {
+  if (onPath("xvfb-run").empty() && !std::getenv("DISPLAY")) GTEST_SKIP() << "no display server and no xvfb-run";
+  fs::path out = fs::path(NVQ_BINARY_DIR) / "tests" / "e2e" / "screenshots";
+  fs::create_directories(out);
+  GameFixture game;
+  game.ini("START.TXT");
+  game.extensionSettings("TITLE=\"メニューの試験\"\nSCREENSIZE=640,480\nMSGWND=0\nFULLSCREENMODE=0\n");
+  game.scenario("START.TXT", "<SET N=1>一ページ目<P><SET N=2>二ページ目<P><SET N=3>三ページ目<P>四ページ目<P>");
+  auto shot = [&](const char* name) { return "screen " + (out / name).string() + "\n"; };
+  // The mark first, on its own: the page may turn by itself meanwhile.
+  game.file("input.txt", bytesOf("wait 200\nmenu 自動送り\n" + shot("auto_mark.png") + "quit\n"));
+  ASSERT_EQ(runInWindow(game.dir(), game.path("input.txt")).exitCode, 0);
+  std::string actions = "wait 200\nmenu クイックセーブ\nmenu クイックロード\n" + shot("quick_load.png") + "button いいえ\n" +
+                        "menu セーブ\nmenu スロット01\nclick\nclick\n" +
+                        "menu 画面切り替え\nwait 300\n" + shot("switch_full.png") + "menu 画面切り替え\nwait 300\n" +
+                        shot("switch_back.png") + "menu ロード\n" + shot("load_slots.png") + "menu スロット01\nquit\n";
+  game.file("input.txt", bytesOf(actions));
+  ProgramRun run = runInWindow(game.dir(), game.path("input.txt"));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(fs::exists(game.path("SAVE99.DAT")));
+  EXPECT_TRUE(fs::exists(game.path("SAVE01.DAT")));
+  EXPECT_EQ(varValue(run, "N"), "num\t1") << "slot 1 was saved on the first page";
+  std::vector<std::string> displays;
+  std::istringstream log(readText(game.path("run.log")));
+  for (std::string line; std::getline(log, line);)
+    if (line.rfind("D\t", 0) == 0) displays.push_back(line.substr(2));
+  EXPECT_EQ(displays, (std::vector<std::string>{"full screen", "window 640x504 centred"}));
+
+  auto brightIn = [](const Image& image, int x, int y, int w, int h) {
+    return countPixels(image, x, y, w, h, [](const uint8_t* p) { return p[0] > 150 && p[1] > 150 && p[2] > 150; });
+  };
+  Image mark, question, full, back, slots;
+  ASSERT_TRUE(readPng(out / "auto_mark.png", mark));
+  EXPECT_GT(brightIn(mark, 520, 28, 116, 26), 10) << "the AUTO mark at the top right, below the menu bar";
+  ASSERT_TRUE(readPng(out / "quick_load.png", question));
+  EXPECT_GT(question.brightness(320, 24 + 240), 150) << "the quick load's question";
+  ASSERT_TRUE(readPng(out / "switch_full.png", full));
+  EXPECT_EQ(full.width, 1024);
+  EXPECT_EQ(full.height, 768);
+  ASSERT_TRUE(readPng(out / "switch_back.png", back));
+  EXPECT_EQ(back.width, 640);
+  EXPECT_EQ(back.height, 504);
+  EXPECT_GT(back.brightness(4, 4), 150) << "the menu bar is back";
+  ASSERT_TRUE(readPng(out / "load_slots.png", slots));
+  EXPECT_GT(slots.lightShare(), 0.15);
+}
+
+}  // namespace

@@ -68,6 +68,7 @@ TEST_F(InputEvents, EachEventRaisesItsFlag) {
       {"left release on the screen", button(WindowEvent::MouseUp, 1), &InputFlags::screenClick},
       {"right release", button(WindowEvent::MouseUp, 2), &InputFlags::cancel},
       {"Escape", keyUp(vk::Escape), &InputFlags::cancel},
+      {"the Menu key", keyUp(vk::Apps), &InputFlags::cancel},
       {"Space", keyUp(vk::Space), &InputFlags::space},
       {"Return", keyUp(vk::Return), &InputFlags::returnKey},
       {"Backspace", keyUp(vk::Back), &InputFlags::backspace},

@@ -9,6 +9,7 @@
 #include "engine/scene/message_window.h"
 #include "engine/scene/screen_pictures.h"
 #include "engine/scene/window_skin.h"
+#include "engine/script/window_host.h"
 #include "tests/message/message_test_support.h"
 #include "tools/parts_sheet/parts_sheet.h"
 #include "engine/engine.h"
@@ -134,6 +135,36 @@ TEST_F(SkinnedWindowTest, TheHitTestReadsTheMaskAlphaAndIgnoresAlphaZero) {
   EXPECT_TRUE(messageWindowButtonClick(140, 215));
   EXPECT_EQ(engine().input.flags().skipMode, 1);
   EXPECT_EQ(engine().input.flags().historyBack, 0) << "skip clears what was pending";
+}
+
+// The skin's quick save, quick load and hide buttons go to the window procedure and use the click
+// up; the menu button goes there too and is followed by the plain click.
+TEST_F(SkinnedWindowTest, TheQuickSaveLoadAndHideButtonsGoToTheWindow) {
+  struct Host : NullWindowHost {
+    std::string calls;
+    void systemMenu() override { calls += "menu "; }
+    void quickSave() override { calls += "save "; }
+    void quickLoad() override { calls += "load "; }
+    void hideWindow() override { calls += "hide "; }
+  };
+  struct Case {
+    const char* key;  // the skin key given alpha 99 (the band at x 48-63)
+    const char* call;
+    bool usesClick;
+  } cases[] = {{"SYSMENU", "menu ", false}, {"QSAVE", "save ", true}, {"QLOAD", "load ", true}, {"HIDEMSG", "hide ", true}};
+  for (const Case& c : cases) {
+    game.textFile("MES/ORGWIN.INI", std::string("[0]\nNORMAL=SKIN.PDT\nPUT=100,200\nMSGRECT=10,2,40,12\n") + c.key + "=99\n");
+    ASSERT_EQ(createMessageWindow(true), 1);
+    engine().messageWindow->setOpen(true);
+    Host host;
+    ScopedInstall installed(engine().windowHost, host);
+    EXPECT_EQ(messageWindowButtonClick(150, 203), c.usesClick) << c.key;
+    EXPECT_EQ(host.calls, c.call) << c.key;
+    // A closed window has no buttons.
+    engine().messageWindow->setOpen(false);
+    EXPECT_FALSE(messageWindowButtonClick(150, 203)) << c.key;
+    EXPECT_EQ(host.calls, c.call) << c.key;
+  }
 }
 
 // The UI thread hit-tests while the game thread selects the other type again and again: each

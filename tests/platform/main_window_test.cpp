@@ -96,7 +96,8 @@ TEST(KeyNames, SdlKeyNamesGiveVirtualKeyNumbers) {
       {"PageUp", 0x21},     {"PageDown", 0x22},     {"Home", 0x24},     {"End", 0x23},     {"Left Ctrl", 0x11},
       {"Right Ctrl", 0x11}, {"Left Shift", 0x10},   {"Left Alt", 0x12}, {"F1", 0x70},      {"F12", 0x7B},
       {"a", 'A'},           {"Z", 'Z'},             {"0", '0'},         {"9", '9'},        {"Keypad 5", 0x65},
-      {"Delete", 0x2E},     {"Insert", 0x2D},       {",", 0xBC},        {"nonsense", 0},   {"", 0},
+      {"Delete", 0x2E},     {"Insert", 0x2D},       {",", 0xBC},        {"Application", 0x5D}, {"nonsense", 0},
+      {"", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(platform::keyCodeFromName(c.name), c.key) << c.name;
 }

@@ -104,6 +104,16 @@ int firstWrongRow(SDL_Window* window, const std::vector<uint8_t>& bgr, std::stri
   return wrong;
 }
 
+// A window of the game's size at the desktop's top left corner.
+platform::WindowOptions windowAtOrigin(const char* title) {
+  platform::WindowOptions options;
+  options.titleUtf8 = title;
+  options.width = kW;
+  options.height = kH;
+  options.placement = {0, 0, kW, kH};
+  return options;
+}
+
 SDL_Window* onlyWindow() {
   for (uint32_t id = 1; id < 1000; ++id)
     if (SDL_Window* w = SDL_GetWindowFromID(id)) return w;
@@ -120,11 +130,7 @@ TEST(MainWindowOnX11, TheWindowShowsExactlyThePresentedFrameWithAndWithoutShared
     setenv("SDL_VIDEODRIVER", "x11", 1);
     setenv("SDL_VIDEO_X11_MITSHM", shared ? "1" : "0", 1);
     platform::MainWindow window;
-    platform::WindowOptions options;
-    options.titleUtf8 = "x11 output test";
-    options.width = kW;
-    options.height = kH;
-    options.placement = {0, 0, kW, kH};
+    platform::WindowOptions options = windowAtOrigin("x11 output test");
     std::string error;
     ASSERT_TRUE(window.open(options, error)) << error;
     auto ignore = [](const platform::WindowEvent&) {};
@@ -189,5 +195,69 @@ TEST(MainWindowOnX11, AWakeFromAnotherThreadEndsAWaitingPump) {
   EXPECT_EQ(got, 1);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(50));
   window.close();
+  unsetenv("SDL_VIDEODRIVER");
+}
+
+namespace {
+
+// The window's place and size on the X server, as the server has them.
+struct ServerGeometry {
+  int x = -1, y = -1, w = 0, h = 0;
+};
+ServerGeometry serverGeometry(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  ServerGeometry g;
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return g;
+  Display* display = info.info.x11.display;
+  XSync(display, False);
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(display, info.info.x11.window, &a)) return g;
+  Window child;
+  XTranslateCoordinates(display, info.info.x11.window, a.root, 0, 0, &g.x, &g.y, &child);
+  g.w = a.width;
+  g.h = a.height;
+  return g;
+}
+
+}  // namespace
+
+// Full screen covers the whole display whether the window opens so or is switched later, also on
+// a display without a window manager (the test's own Xvfb has none). Back in a window, the
+// picture has the whole factor it had before, or, when the window opened in full screen, the
+// largest that fits the display.
+TEST(MainWindowOnX11, FullScreenCoversTheDisplayAndTheWindowComesBack) {
+  XServer server;
+  if (!server.ready()) GTEST_SKIP() << "no X server and no Xvfb";
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  auto ignore = [](const platform::WindowEvent&) {};
+  for (bool openFull : {true, false}) {
+    SCOPED_TRACE(openFull ? "opened in full screen" : "switched to full screen");
+    platform::MainWindow window;
+    platform::WindowOptions options = windowAtOrigin("x11 full screen test");
+    options.fullScreen = openFull;
+    std::string error;
+    ASSERT_TRUE(window.open(options, error)) << error;
+    if (!openFull) window.setFullScreen(true);
+    int x = 0, y = 0, w = 0, h = 0, displayW = 0, displayH = 0;
+    ASSERT_TRUE(window.windowGeometry(x, y, w, h, displayW, displayH));
+    // A window manager, where there is one, answers when it gets to it.
+    auto settlesAt = [&](int wantX, int wantY, int wantW, int wantH) {
+      ServerGeometry g;
+      for (int i = 0; i < 250; ++i) {
+        window.pumpEvents(20, ignore);
+        g = serverGeometry(onlyWindow());
+        if (g.w == wantW && g.h == wantH && (wantX < 0 || (g.x == wantX && g.y == wantY))) return true;
+      }
+      ADD_FAILURE() << "the window is " << g.w << "x" << g.h << " at " << g.x << "," << g.y;
+      return false;
+    };
+    EXPECT_TRUE(settlesAt(0, 0, displayW, displayH));
+    window.setFullScreen(false);
+    window.layOut();
+    int factor = openFull ? std::min(displayW / kW, displayH / kH) : 1;
+    EXPECT_TRUE(settlesAt(-1, -1, kW * factor, kH * factor));
+    window.close();
+  }
   unsetenv("SDL_VIDEODRIVER");
 }
