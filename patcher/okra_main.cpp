@@ -104,12 +104,13 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  std::error_code ec;
   if (!options.installDir.empty()) {
-    session.installFolder = options.installDir;
+    // Absolute: the companion runs in the install folder, where a relative name means another.
+    session.installFolder = fs::absolute(options.installDir, ec);
   } else if (auto folder = platform::installFolderSetting("Software" + session.patch.registrySubkey)) {
     session.installFolder = *folder;
   }
-  std::error_code ec;
   if (session.installFolder.empty() || !fs::is_directory(session.installFolder, ec)) {
     tell(options.batch, sjis("ゲームがインストールされていません"));
     return 1;

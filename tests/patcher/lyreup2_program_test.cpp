@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/mounted_discs.h"
+#include "platform/process.h"
 #include "platform/replacement_file.h"
 #include "platform/settings_store.h"
 #include "tests/patcher/patch_test_support.h"
@@ -121,19 +122,23 @@ TEST(PatchCompanion, ThePatchToolStartsTheUpdaterBesideItAndWaitsForIt) {
   settings.setString("DiscFolder", (work / "disc").string());
   ASSERT_TRUE(settings.save());
 
-  ProgramRun r = runProgram(work / "tool" / "patch", {"--yes", "--install-dir", install.string()},
-                            {"XDG_RUNTIME_DIR=" + (work / "run").string(), "XDG_CONFIG_HOME=" + (work / "config").string()});
+  const std::vector<std::string> environment = {"XDG_RUNTIME_DIR=" + (work / "run").string(),
+                                                 "XDG_CONFIG_HOME=" + (work / "config").string()};
+  // The install folder named relative to the folder the tool is started in: the updater, which
+  // runs in the install folder, still finds it.
+  platform::ChildProcess relative;
+  ASSERT_TRUE(relative.start({(work / "tool" / "patch").string(), "--yes", "--install-dir", "install"}, work,
+                             environment, true));
+  EXPECT_EQ(relative.wait(), 0);
+  EXPECT_EQ(readText(install / "lyre.mpg"), "movie");
+  EXPECT_NE(patch_test::contentOf(install / "game.dat"), patch_test::contentOf(work / "old.dat"));
+
+  // Run again: the package is already updated; the updater runs and waits for it.
+  fs::remove(install / "lyre.mpg");
+  ProgramRun r = runProgram(work / "tool" / "patch", {"--yes", "--install-dir", install.string()}, environment);
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.out.find("アップデート完了"), std::string::npos) << "the updater ran before the tool ended\n" << r.out;
-  EXPECT_EQ(readText(install / "lyre.mpg"), "movie");
-
-  // Run again: the package is already updated, and the updater still runs.
-  fs::remove(install / "lyre.mpg");
-  ProgramRun second = runProgram(work / "tool" / "patch", {"--yes", "--install-dir", install.string()},
-                                 {"XDG_RUNTIME_DIR=" + (work / "run").string(),
-                                  "XDG_CONFIG_HOME=" + (work / "config").string()});
-  EXPECT_EQ(second.exitCode, 0) << second.err;
-  EXPECT_NE(second.out.find("既にアップデート済みです"), std::string::npos) << second.out;
+  EXPECT_NE(r.out.find("既にアップデート済みです"), std::string::npos) << r.out;
   EXPECT_EQ(readText(install / "lyre.mpg"), "movie");
 }
 
