@@ -3,6 +3,8 @@
 // there, and the patch tool starts it after an update.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "platform/mounted_discs.h"
 #include "platform/process.h"
 #include "platform/replacement_file.h"
@@ -89,6 +91,46 @@ TEST_F(Lyreup2, FindsTheInstallationAndTheDiscThroughTheSettingsAndTheMountedDis
   ASSERT_TRUE(settings.save());
   ProgramRun bySetting = lyreup2({"--key", "Software\\Test\\Game", "--mounts", (work / "no-mounts").string()});
   EXPECT_EQ(bySetting.exitCode, 0) << bySetting.err;
+  EXPECT_EQ(readText(install / "lyre.mpg"), "movie from the disc");
+}
+
+// The first sectors of an ISO 9660 disc: its primary volume descriptor, carrying `label`, and the
+// descriptor set's terminator. Enough for the label to be read from the "device".
+std::vector<uint8_t> discImage(const std::string& label) {
+  constexpr size_t kSector = 2048;
+  std::vector<uint8_t> image(18 * kSector, 0);
+  auto descriptor = [&](size_t sector, uint8_t type) {
+    uint8_t* d = image.data() + sector * kSector;
+    d[0] = type;
+    std::memcpy(d + 1, "CD001", 5);
+    d[6] = 1;
+    return d;
+  };
+  uint8_t* primary = descriptor(16, 1);
+  std::memset(primary + 8, ' ', 64);  // system and volume identifiers, padded with spaces
+  std::memcpy(primary + 40, label.data(), label.size());
+  descriptor(17, 255);
+  return image;
+}
+
+TEST_F(Lyreup2, TheDiscIsTheMountedFileSystemWhoseVolumeLabelMatches) {
+  // The label is read from the device: a disc labelled otherwise is passed over even where its
+  // mount point bears the name, and the labelled one is found under any folder name.
+  patch_test::writeBytes(work / "other.iso", discImage("OTHER"));
+  patch_test::writeBytes(work / "lyre.iso", discImage("LYRE"));
+  patch_test::writeBytes(work / "media" / "Lyre" / "GAMEDATA" / "lyre.mpg", bytesOf("movie of another disc"));
+  fs::create_directories(work / "media");
+  fs::rename(disc, work / "media" / "cdrom");
+  patch_test::writeBytes(work / "mounts", bytesOf((work / "other.iso").string() + " " + (work / "media" / "Lyre").string() +
+                                                  " iso9660 ro 0 0\n" + (work / "lyre.iso").string() + " " +
+                                                  (work / "media" / "cdrom").string() + " udf ro 0 0\n"));
+  std::vector<platform::MountedVolume> discs = platform::mountedDiscs(work / "mounts");
+  ASSERT_EQ(discs.size(), 2u);
+  EXPECT_EQ(discs[0].label, "OTHER");
+  EXPECT_EQ(discs[1].label, "LYRE");
+
+  ProgramRun r = lyreup2({"--install-dir", install.string(), "--mounts", (work / "mounts").string()});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(readText(install / "lyre.mpg"), "movie from the disc");
 }
 
