@@ -62,11 +62,17 @@ class OkraProgram : public ::testing::Test {
   const fs::path install = work / "install";
 };
 
+// The entries of an nvq-pack listing as name and unpacked size, in name order (the offsets differ).
 std::vector<std::string> listedNames(const std::string& listing) {
   std::vector<std::string> names;
   std::istringstream lines(listing);
-  for (std::string line; std::getline(lines, line);)
-    if (line.rfind("note", 0) != 0) names.push_back(line.substr(0, line.find(' ')));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("note", 0) == 0) continue;
+    std::istringstream fields(line);
+    std::string name, unpacked;
+    fields >> name >> unpacked;
+    names.push_back(name + " " + unpacked);
+  }
   std::sort(names.begin(), names.end());
   return names;
 }

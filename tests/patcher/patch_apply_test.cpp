@@ -92,9 +92,12 @@ TEST_F(PatchApply, TheOldPackageBecomesTheNewOneEntryForEntryWithTheOldNoteOne) 
   engine().config.installFolder = install;
   engine().config.packageMode = true;
   ASSERT_EQ(registerPackage("GAME.DAT"), 0);
-  auto block = readResourceBlock("b.txt", resourceKind::Scenario, false);
-  ASSERT_NE(block, nullptr);
-  EXPECT_EQ(std::string(block->text(), block->size), "new b, longer");
+  for (const auto& [name, text] : kNew) {
+    SCOPED_TRACE(name);
+    auto block = readResourceBlock(name, resourceKind::Scenario, false);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(std::string(block->text(), block->size), text);
+  }
   EXPECT_EQ(readResourceBlock("c.txt", resourceKind::Scenario, false), nullptr);
 
   // A run cut off after the package's rename left the old whole file: a second run writes it.
