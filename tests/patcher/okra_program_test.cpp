@@ -223,6 +223,40 @@ TEST_F(OkraProgram, RefusesBesideTheEngineWithoutAnInstallationAndWithALyingPatc
   EXPECT_EQ(patch_test::contentOf(install / "game.dat"), patch_test::contentOf(work / "new.dat"));
 }
 
+TEST_F(OkraProgram, RefusesWhileTheEngineRunsThatGame) {
+  pack(work / "old.dat", {{"a.txt", "one"}}, {});
+  pack(work / "new.dat", {{"a.txt", "two"}}, {});
+  ASSERT_EQ(build(work / "patch").exitCode, 0);
+  GameFixture game;
+  GameFixture::simple(game, "待っています<P>");
+  fs::copy_file(work / "old.dat", game.path("game.dat"));
+  const fs::path log = work / "engine.log";
+
+  // The engine waits for a click until it is ended; its log shows the text once it runs.
+  platform::ChildProcess engine;
+  ASSERT_TRUE(engine.start({builtProgram("nvq").string(), "--headless", "--log", log.string(), "--timeout", "240000",
+                            game.dir().string()},
+                           {}, environment(), true));
+  bool running = false;
+  for (int i = 0; i < 12000 && !running; ++i) {
+    running = readText(log).find("待っています") != std::string::npos;
+    if (!running) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(running) << readText(log);
+
+  // The folder named another way than the engine was given it is the same game.
+  ProgramRun refused = okra(work / "patch", {"--yes", "--install-dir", (game.dir() / "." / "").string()});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_NE(refused.err.find("修正ファイルはゲームを終了させた状態で適用してください"), std::string::npos) << refused.err;
+  EXPECT_EQ(patch_test::readBytes(game.path("game.dat")), patch_test::readBytes(work / "old.dat"));
+
+  engine.kill();
+  engine.wait();
+  ProgramRun after = okra(work / "patch", {"--yes", "--install-dir", game.dir().string()});
+  EXPECT_EQ(after.exitCode, 0) << after.err;
+  EXPECT_EQ(patch_test::contentOf(game.path("game.dat")), patch_test::contentOf(work / "new.dat"));
+}
+
 TEST_F(OkraProgram, TheWindowShowsThePatchWithItsTexts) {
   pack(work / "old.dat", {{"a.txt", "one"}}, {});
   pack(work / "new.dat", {{"a.txt", "two"}}, {"--note1", "修正"});
