@@ -3,9 +3,11 @@
 // patch whose names would leave the install folder changes nothing.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 
 #include "engine/engine.h"
+#include "engine/storage/little_endian.h"
 #include "engine/storage/resources.h"
 #include "patcher/patch_apply.h"
 #include "platform/replacement_file.h"
@@ -30,9 +32,10 @@ class PatchApply : public ::testing::Test {
     fs::copy_file(work / "old.dat", install / "game.dat");
   }
 
-  // Applies the patch made from `input` to the installation.
-  PatchOutcome apply(const PatchBuildInput& input) {
+  // Applies the patch made from `input` to the installation; `edit` may change its bytes first.
+  PatchOutcome apply(const PatchBuildInput& input, const std::function<void(std::vector<uint8_t>&)>& edit = {}) {
     std::vector<uint8_t> bytes = patch_test::toolWithPatch(input);
+    if (edit) edit(bytes);
     std::string text(bytes.begin(), bytes.end());
     std::istringstream tool(text);
     PatchData patch;
@@ -116,6 +119,21 @@ TEST_F(PatchApply, TheOldPackageBecomesTheNewOneEntryForEntryWithTheOldNoteOne) 
   EXPECT_EQ(again.message, sjis("既にアップデート済みです"));
   EXPECT_TRUE(again.runCompanion());
   EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(PatchApply, ASecondWholeFileWithoutAFirstIsWrittenInPhaseFour) {
+  PatchBuildInput input = patch_test::diffOf(work / "old.dat", work / "new.dat");
+  input.wholeFiles = {{"NVQ.EXE", 0, bytesOf("new program")}};
+  // The header's flags F1 and F2 follow the version, the two texts and the counts R and A.
+  const size_t flags = patch_test::toolImage().size() + 1 + input.registrySubkey.size() + 1 +
+                       input.targetName.size() + 1 + 8;
+  PatchOutcome outcome = apply(input, [&](std::vector<uint8_t>& tool) {
+    putU32(tool.data() + flags, 0);
+    putU32(tool.data() + flags + 4, 1);
+  });
+  ASSERT_EQ(outcome.kind, PatchOutcomeKind::updated) << utf8(outcome.message);
+  EXPECT_EQ(phases, (std::vector<int>{1, 2, 4}));
+  EXPECT_EQ(readText(install / "NVQ.EXE"), "new program");
 }
 
 TEST_F(PatchApply, EdgesOfTheEntryLists) {
