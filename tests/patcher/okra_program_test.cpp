@@ -257,6 +257,27 @@ TEST_F(OkraProgram, RefusesWhileTheEngineRunsThatGame) {
   EXPECT_EQ(patch_test::contentOf(game.path("game.dat")), patch_test::contentOf(work / "new.dat"));
 }
 
+TEST_F(OkraProgram, FindsTheInstallationThatTheEngineWroteIntoItsSettings) {
+  pack(work / "old.dat", {{"a.txt", "one"}}, {});
+  pack(work / "new.dat", {{"a.txt", "two"}}, {});
+  ASSERT_EQ(build(work / "patch").exitCode, 0);
+  // A game under the settings key of the patch, in a folder with a Japanese name.
+  GameFixture made;
+  made.ini("START.TXT").scenario("START.TXT", "終わり")
+      .extensionSettings("TITLE=\"Test\"\nKEY=\"\\Test\\Game\"\nSCREENSIZE=640,480\nMSGWND=0\n");
+  const fs::path game = work / "ゲーム";
+  fs::copy(made.dir(), game, fs::copy_options::recursive);
+  fs::copy_file(work / "old.dat", game / "game.dat");
+  ProgramRun played = runGame(game, {"--exit-on-stop"});
+  ASSERT_EQ(played.exitCode, 0) << played.err;
+
+  ProgramRun r = runProgram(work / "patch", {"--yes"},
+                            {"XDG_RUNTIME_DIR=" + run.string(), "XDG_CONFIG_HOME=" + (game / "settings").string()});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find(game.string()), std::string::npos) << "the folder is shown as it is named\n" << r.out;
+  EXPECT_EQ(patch_test::contentOf(game / "game.dat"), patch_test::contentOf(work / "new.dat"));
+}
+
 TEST_F(OkraProgram, TheWindowShowsThePatchWithItsTexts) {
   pack(work / "old.dat", {{"a.txt", "one"}}, {});
   pack(work / "new.dat", {{"a.txt", "two"}}, {"--note1", "修正"});
