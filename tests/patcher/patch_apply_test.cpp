@@ -2,7 +2,9 @@
 // package's entries with the old note 1 and the patch's notes, whole files are replaced, and a
 // patch whose names would leave the install folder changes nothing.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <functional>
 #include <sstream>
 
@@ -22,6 +24,29 @@ using patch_test::Files;
 const Files kOld = {{"A.TXT", "same in both"}, {"B.TXT", "old b"}, {"C.TXT", "dropped"}, {"Z.BMP", "kept"}};
 const Files kNew = {{"A.TXT", "same in both"}, {"B.TXT", "new b, longer"}, {"D.TXT", "added"},
                     {"Z.BMP", "kept"},         {"E.WAV", "added too"}};
+
+// While it lives, files this process writes cannot grow past `bytes`: a full disk. The signal
+// the kernel sends for such a write is ignored, so that the write only falls short.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previousHandler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*previousHandler_)(int) = SIG_DFL;
+};
 
 class PatchApply : public ::testing::Test {
  protected:
@@ -240,6 +265,16 @@ TEST_F(PatchApply, FailuresLeaveTheOldPackageAsItWas) {
   EXPECT_EQ(blocked.message, sjis("一時ファイルの作成に失敗しました\n書き込み禁止のディスクではないか、空き容量があるか確認してください"));
   EXPECT_EQ(snapshot(), before);
   fs::remove(install / kPatchTempName);
+
+  // The disk fills up while the new package is written: every write past 100 bytes falls short.
+  before = snapshot();
+  {
+    FileSizeLimit diskFull(100);
+    PatchOutcome filled = apply(input);
+    EXPECT_EQ(filled.kind, PatchOutcomeKind::failed);
+    EXPECT_EQ(filled.message, blocked.message);
+  }
+  EXPECT_EQ(snapshot(), before) << "the old package stays, and the temporary is gone";
 
   // An old package whose entry lies outside the file is not rebuilt.
   std::vector<uint8_t> broken = patch_test::readBytes(install / "game.dat");
