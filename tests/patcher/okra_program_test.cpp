@@ -278,31 +278,54 @@ TEST_F(OkraProgram, FindsTheInstallationThatTheEngineWroteIntoItsSettings) {
   EXPECT_EQ(patch_test::contentOf(game / "game.dat"), patch_test::contentOf(work / "new.dat"));
 }
 
+// The window drawn once into a BMP by the tool `tool` for the installation `folder`: its height,
+// and the counts of its text pixels (dark) and of its link's (blue).
+struct WindowShot {
+  uint32_t height = 0;
+  int dark = 0, blue = 0;
+};
+
+WindowShot windowOf(const fs::path& tool, const fs::path& folder, std::vector<std::string> environment,
+                    const fs::path& shot) {
+  environment.push_back("SDL_VIDEODRIVER=offscreen");
+  ProgramRun r = runProgram(tool, {"--install-dir", folder.string(), "--snapshot", shot.string()}, environment);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  std::vector<uint8_t> bmp = patch_test::readBytes(shot);
+  WindowShot out;
+  if (bmp.size() <= 54 || bmp[0] != 'B') return out;
+  out.height = getU32(bmp.data() + 22);
+  for (size_t i = getU32(bmp.data() + 10); i + 3 < bmp.size(); i += 4) {
+    uint8_t b = bmp[i], g = bmp[i + 1], red = bmp[i + 2];
+    if (b < 80 && g < 80 && red < 80) ++out.dark;
+    if (b > 200 && g < 60 && red < 60) ++out.blue;
+  }
+  return out;
+}
+
 TEST_F(OkraProgram, TheWindowShowsThePatchWithItsTexts) {
   pack(work / "old.dat", {{"a.txt", "one"}}, {});
   pack(work / "new.dat", {{"a.txt", "two"}}, {"--note1", "修正"});
   ASSERT_EQ(build(work / "patch").exitCode, 0);
   fs::copy_file(work / "old.dat", install / "game.dat");
-  std::vector<std::string> env = environment();
-  env.push_back("SDL_VIDEODRIVER=offscreen");
-  fs::path shot = work / "window.bmp";
-  ProgramRun r = runProgram(work / "patch", {"--install-dir", install.string(), "--snapshot", shot.string()}, env);
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  // A 32-bit BMP: count the text pixels (dark) and the link's (blue) in its rows.
-  std::vector<uint8_t> bmp = patch_test::readBytes(shot);
-  ASSERT_GT(bmp.size(), 54u);
-  ASSERT_EQ(bmp[0], 'B');
-  uint32_t pixels = getU32(bmp.data() + 10);
-  int dark = 0, blue = 0;
-  for (size_t i = pixels; i + 3 < bmp.size(); i += 4) {
-    uint8_t b = bmp[i], g = bmp[i + 1], red = bmp[i + 2];
-    if (b < 80 && g < 80 && red < 80) ++dark;
-    if (b > 200 && g < 60 && red < 60) ++blue;
-  }
-  EXPECT_GT(dark, 500) << "the texts are drawn";
-  EXPECT_GT(blue, 50) << "the link to the maker's page is drawn in blue";
+  WindowShot shown = windowOf(work / "patch", install, environment(), work / "window.bmp");
+  EXPECT_GT(shown.dark, 500) << "the texts are drawn";
+  EXPECT_GT(shown.blue, 50) << "the link to the maker's page is drawn in blue";
   EXPECT_EQ(patch_test::readBytes(install / "game.dat"), patch_test::readBytes(work / "old.dat"))
       << "showing the window changes nothing";
+
+  // A description of the longest kind and a deep folder are folded, and the window grows to hold
+  // them with its buttons and link below.
+  std::string longest;  // CP932: 14 times 18 bytes and a full stop, 254 bytes
+  while (longest.size() + 18 <= 254) longest += sjis("修正パッチの説明文");
+  longest += sjis("。");
+  ASSERT_EQ(build(work / "long", {"--description", utf8(longest)}).exitCode, 0);
+  const fs::path deep = install / "とても長い名前のインストールフォルダ" / "ゲーム本体" / "データ";
+  fs::create_directories(deep);
+  fs::copy_file(work / "old.dat", deep / "game.dat");
+  WindowShot folded = windowOf(work / "long", deep, environment(), work / "long.bmp");
+  EXPECT_GT(folded.height, shown.height);
+  EXPECT_GT(folded.dark, shown.dark * 2) << "the whole text is drawn";
+  EXPECT_GT(folded.blue, 50) << "the link is still drawn below them";
 }
 
 }  // namespace
