@@ -13,6 +13,7 @@ namespace platform {
 namespace {
 
 constexpr float kMargin = 16.0f, kIconSize = 32.0f, kGap = 12.0f, kButtonWidth = 96.0f;
+constexpr float kTextMaxWidth = 600.0f;  // longer lines (a long file name) are folded
 
 struct Button {
   const char* label;
@@ -77,7 +78,7 @@ MessageAnswer showMessageBox(const std::string& captionSjis, const std::string& 
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
                      ImGuiWindowFlags_NoBackground);
     const ImGuiStyle& style = ImGui::GetStyle();
-    ImVec2 textSize = ImGui::CalcTextSize(text.c_str());
+    ImVec2 textSize = ImGui::CalcTextSize(text.c_str(), nullptr, false, kTextMaxWidth);
     float buttonHeight = ImGui::GetFrameHeight();
     float rowWidth = kButtonWidth * static_cast<float>(row.size()) + style.ItemSpacing.x * static_cast<float>(row.size() - 1);
     float body = std::max(kIconSize, textSize.y);
@@ -87,7 +88,9 @@ MessageAnswer showMessageBox(const std::string& captionSjis, const std::string& 
     ImVec2 origin = view->Pos;
     drawIcon(icon, ImVec2(origin.x + kMargin, origin.y + kMargin + (body - kIconSize) / 2));
     ImGui::SetCursorScreenPos(ImVec2(origin.x + kMargin + kIconSize + kGap, origin.y + kMargin + (body - textSize.y) / 2));
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + kTextMaxWidth);
     ImGui::TextUnformatted(text.c_str());
+    ImGui::PopTextWrapPos();
     ImGui::SetCursorScreenPos(
         ImVec2(origin.x + (view->Size.x - rowWidth) / 2, origin.y + view->Size.y - kMargin - buttonHeight));
     for (size_t i = 0; i < row.size(); ++i) {

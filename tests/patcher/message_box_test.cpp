@@ -81,6 +81,14 @@ TEST_F(MessageBox, JapaneseTextIsDrawnWithItsOwnGlyphsAndTheBoxFitsIt) {
   uint32_t longWidth = 0;
   ASSERT_FALSE(pixelsOf(work / "long.bmp", longWidth).empty());
   EXPECT_GT(longWidth, kanaWidth + 300) << "a box as wide as its text";
+
+  // A name of a thousand bytes from a broken patch is folded into a box that fits a screen.
+  ASSERT_EQ(show("差分対象のファイル(" + std::string(1000, 'X') + ")が見つかりません", MessageButtons::ok, "Return",
+                 work / "name.bmp"),
+            MessageAnswer::ok);
+  uint32_t nameWidth = 0;
+  ASSERT_FALSE(pixelsOf(work / "name.bmp", nameWidth).empty());
+  EXPECT_LE(nameWidth, 800u);
 }
 
 }  // namespace
