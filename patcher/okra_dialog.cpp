@@ -87,7 +87,14 @@ int runOkraDialog(const OkraSession& session) {
     ImGui::Spacing();
     bool busy = running || companionRunning;
     ImGui::BeginDisabled(busy);
-    if (ImGui::Button("続ける", ImVec2(100, 0))) {
+    bool start = ImGui::Button("続ける", ImVec2(100, 0));
+    ImGui::SameLine();
+    if (ImGui::Button("やめる", ImVec2(100, 0))) quit = true;
+    ImGui::EndDisabled();
+    // As in a dialog box, Return presses the first button and Escape the second.
+    if (!busy && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter))) start = true;
+    if (!busy && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) quit = true;
+    if (start && !quit) {
       running = true;
       worker = std::thread([&] {
         // The companion runs after the window has shown the outcome.
@@ -101,9 +108,6 @@ int runOkraDialog(const OkraSession& session) {
         platform::ToolWindow::wake();
       });
     }
-    ImGui::SameLine();
-    if (ImGui::Button("やめる", ImVec2(100, 0))) quit = true;
-    ImGui::EndDisabled();
     ImGui::Spacing();
     ImGui::TextUnformatted("ホームページ:");
     ImGui::SameLine();
@@ -123,6 +127,7 @@ int runOkraDialog(const OkraSession& session) {
     window.frame(draw, 0);
     return window.snapshotWritten() ? 0 : 1;
   }
+  if (!session.pressKey.empty()) window.pressKey(session.pressKey);
   while (!quit) {
     bool open = window.frame(draw, running || companionRunning ? 50 : 500);
     if (!open && !running && !companionRunning) break;

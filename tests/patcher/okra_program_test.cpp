@@ -328,4 +328,27 @@ TEST_F(OkraProgram, TheWindowShowsThePatchWithItsTexts) {
   EXPECT_GT(folded.blue, 50) << "the link is still drawn below them";
 }
 
+TEST_F(OkraProgram, TheWindowUpdatesOnItsFirstButtonAndLeavesOnItsSecond) {
+  pack(work / "old.dat", {{"a.txt", "one"}, {"b.txt", "two"}}, {"--note1", "本編"});
+  pack(work / "new.dat", {{"a.txt", "one, changed"}, {"c.txt", "three"}}, {"--note2", "v2"});
+  ASSERT_EQ(build(work / "patch").exitCode, 0);
+  fs::copy_file(work / "old.dat", install / "game.dat");
+  std::vector<std::string> env = environment();
+  env.push_back("SDL_VIDEODRIVER=offscreen");
+
+  // Escape is "やめる": the window closes and nothing changes.
+  ProgramRun left = runProgram(work / "patch", {"--install-dir", install.string(), "--press", "Escape"}, env);
+  EXPECT_EQ(left.exitCode, 0) << left.err;
+  EXPECT_EQ(patch_test::readBytes(install / "game.dat"), patch_test::readBytes(work / "old.dat"));
+
+  // Return is "続ける": the worker rebuilds the package, then the window closes.
+  ProgramRun updated = runProgram(work / "patch", {"--install-dir", install.string(), "--press", "Return"}, env);
+  EXPECT_EQ(updated.exitCode, 0) << updated.err;
+  PackageDirectory directory;
+  EXPECT_EQ(patch_test::contentOf(install / "game.dat", &directory), patch_test::contentOf(work / "new.dat"));
+  EXPECT_EQ(directory.notes[0], sjis("本編"));
+  EXPECT_EQ(directory.notes[1], "v2");
+  EXPECT_FALSE(fs::exists(install / "NVQPATCH.TMP"));
+}
+
 }  // namespace
