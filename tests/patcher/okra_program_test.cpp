@@ -170,6 +170,27 @@ TEST_F(OkraProgram, APatchKilledAtAnyMomentLeavesTheOldOrTheNewPackageWhole) {
   // Which state the kills hit depends on the machine; both are whole either way.
   RecordProperty("left_old", leftOld);
   RecordProperty("left_new", leftNew);
+
+  // Kills that land while the new package is being written: as soon as its temporary appears.
+  int caughtWriting = 0;
+  for (int round = 0; round < 10; ++round) {
+    reset();
+    platform::ChildProcess child;
+    ASSERT_TRUE(child.start({(work / "patch").string(), "--yes", "--install-dir", install.string()}, {}, environment(), true));
+    bool writing = false;
+    for (int i = 0; i < 200000 && !writing; ++i) {
+      writing = fs::exists(install / "NVQPATCH.TMP");
+      if (!writing) std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+    child.kill();
+    child.wait();
+    if (writing) ++caughtWriting;
+    std::vector<uint8_t> package = patch_test::readBytes(install / "game.dat");
+    ASSERT_TRUE(package == oldPackage || package == newPackage) << "round " << round << ": a mixed package";
+    ASSERT_TRUE(patch_test::readBytes(install / "nvq.ini") == oldIni ||
+                patch_test::readBytes(install / "nvq.ini") == newIni) << "round " << round;
+  }
+  EXPECT_GT(caughtWriting, 0) << "no kill landed while the package was written";
 }
 
 TEST_F(OkraProgram, RefusesBesideTheEngineWithoutAnInstallationAndWithALyingPatch) {
