@@ -41,7 +41,8 @@ void drawLink(const char* address) {
 
 int runOkraDialog(const OkraSession& session) {
   platform::ToolWindow window;
-  if (!window.open(platform::sjisToUtf8(platform::utf8ToSjis("データ修正差分")), 460, 250)) {
+  constexpr int kWidth = 460, kHeight = 250;
+  if (!window.open(platform::sjisToUtf8(platform::utf8ToSjis("データ修正差分")), kWidth, kHeight, true)) {
     platform::showMessageBox(platform::utf8ToSjis("エラー"),
                              platform::utf8ToSjis("画面を開けません。--yes を付けて端末から実行してください"),
                              platform::MessageIcon::error);
@@ -52,7 +53,7 @@ int runOkraDialog(const OkraSession& session) {
   WorkerState state;
   std::thread worker;
   bool running = false, companionRunning = false, quit = false;
-  int exitCode = 0;
+  int exitCode = 0, contentHeight = 0;
 
   auto draw = [&] {
     const ImGuiViewport* view = ImGui::GetMainViewport();
@@ -62,13 +63,14 @@ int runOkraDialog(const OkraSession& session) {
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
     ImGui::TextUnformatted("下記のゲームデータのバージョンアップを行います。");
     ImGui::Spacing();
+    // A long description or folder is folded to the window's width.
     ImGui::TextUnformatted("対象データ");
     ImGui::Indent();
-    ImGui::TextUnformatted(description.c_str());
+    ImGui::TextWrapped("%s", description.c_str());
     ImGui::Unindent();
     ImGui::TextUnformatted("インストールフォルダ");
     ImGui::Indent();
-    ImGui::TextUnformatted(folder.c_str());
+    ImGui::TextWrapped("%s", folder.c_str());
     ImGui::Unindent();
     ImGui::Spacing();
     int phase = 0;
@@ -79,11 +81,20 @@ int runOkraDialog(const OkraSession& session) {
       done = state.done;
     }
     ImGui::TextUnformatted(platform::sjisToUtf8(patchPhaseText(phase)).c_str());
+    // The bar's row is kept while nothing runs, so that the window keeps its height.
     if (running || companionRunning) ImGui::ProgressBar(static_cast<float>(done), ImVec2(-1.0f, 0.0f));
+    else ImGui::Dummy(ImVec2(1.0f, ImGui::GetFrameHeight()));
     ImGui::Spacing();
     bool busy = running || companionRunning;
     ImGui::BeginDisabled(busy);
-    if (ImGui::Button("続ける", ImVec2(100, 0))) {
+    bool start = ImGui::Button("続ける", ImVec2(100, 0));
+    ImGui::SameLine();
+    if (ImGui::Button("やめる", ImVec2(100, 0))) quit = true;
+    ImGui::EndDisabled();
+    // As in a dialog box, Return presses the first button and Escape the second.
+    if (!busy && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter))) start = true;
+    if (!busy && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) quit = true;
+    if (start && !quit) {
       running = true;
       worker = std::thread([&] {
         // The companion runs after the window has shown the outcome.
@@ -97,16 +108,18 @@ int runOkraDialog(const OkraSession& session) {
         platform::ToolWindow::wake();
       });
     }
-    ImGui::SameLine();
-    if (ImGui::Button("やめる", ImVec2(100, 0))) quit = true;
-    ImGui::EndDisabled();
     ImGui::Spacing();
     ImGui::TextUnformatted("ホームページ:");
     ImGui::SameLine();
     drawLink(NVQ_MAKER_PAGE);
+    contentHeight = static_cast<int>(ImGui::GetCursorPosY() + ImGui::GetStyle().WindowPadding.y);
     ImGui::End();
   };
+  // The first frame lays the texts out; the window then grows to hold them all.
+  window.frame(draw, 0);
+  if (contentHeight > kHeight) window.resize(kWidth, contentHeight);
 
+  window.show();
   if (!session.snapshot.empty()) {
     // ImGui lays a window out in its first frame and shows it from the second.
     window.frame(draw, 0);
@@ -114,6 +127,7 @@ int runOkraDialog(const OkraSession& session) {
     window.frame(draw, 0);
     return window.snapshotWritten() ? 0 : 1;
   }
+  if (!session.pressKey.empty()) window.pressKey(session.pressKey);
   while (!quit) {
     bool open = window.frame(draw, running || companionRunning ? 50 : 500);
     if (!open && !running && !companionRunning) break;

@@ -21,7 +21,7 @@ namespace {
 
 struct Options {
   bool batch = false;
-  std::string installDir, snapshot;
+  std::string installDir, snapshot, pressKey;
 };
 
 int usage() {
@@ -77,11 +77,13 @@ int main(int argc, char** argv) {
       options.installDir = argv[++i];
     } else if (std::strcmp(argv[i], "--snapshot") == 0 && i + 1 < argc) {
       options.snapshot = argv[++i];  // tests: draw the window once into this BMP file and end
+    } else if (std::strcmp(argv[i], "--press") == 0 && i + 1 < argc) {
+      options.pressKey = argv[++i];  // tests: press this key ("Return", "Escape") in the window
     } else {
       return usage();
     }
   }
-  if (options.batch && !options.snapshot.empty()) return usage();
+  if (options.batch && (!options.snapshot.empty() || !options.pressKey.empty())) return usage();
 
   platform::InstanceLock onlyCopy("Okra");
   if (!onlyCopy.acquired()) return 0;
@@ -89,6 +91,7 @@ int main(int argc, char** argv) {
   OkraSession session;
   session.batch = options.batch;
   session.snapshot = options.snapshot;
+  session.pressKey = options.pressKey;
   session.toolPath = platform::executablePath();
   uint64_t size = 0;
   auto tool = platform::openInputStream(session.toolPath, size);
@@ -104,12 +107,13 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  std::error_code ec;
   if (!options.installDir.empty()) {
-    session.installFolder = options.installDir;
+    // Absolute: the companion runs in the install folder, where a relative name means another.
+    session.installFolder = fs::absolute(options.installDir, ec);
   } else if (auto folder = platform::installFolderSetting("Software" + session.patch.registrySubkey)) {
     session.installFolder = *folder;
   }
-  std::error_code ec;
   if (session.installFolder.empty() || !fs::is_directory(session.installFolder, ec)) {
     tell(options.batch, sjis("ゲームがインストールされていません"));
     return 1;

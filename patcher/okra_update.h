@@ -14,6 +14,7 @@ struct OkraSession {
   std::filesystem::path installFolder;
   bool batch = false;  // no window: messages and progress go to the terminal
   std::string snapshot;  // window form: write the first frames to this BMP file and end (tests)
+  std::string pressKey;  // window form: this key is pressed once the window shows (tests)
 };
 
 // Opens the tool's file and applies the patch. On the caller's (worker) thread.

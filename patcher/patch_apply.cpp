@@ -294,7 +294,7 @@ PatchOutcome applyPatch(std::istream& tool, const PatchData& patch, const fs::pa
   if (!packageDone && !rebuildPackage(tool, patch, directory, source, installFolder, *target, meter))
     return tempFileFailure();
   for (size_t i : pendingFiles) {
-    meter.phase(3 + static_cast<int>(i));
+    meter.phase(2 + patch.wholeFiles[i].record);
     if (!replaceWholeFile(tool, patch.wholeFiles[i], installFolder, wholeFileTargets[i], meter)) return tempFileFailure();
   }
   return {PatchOutcomeKind::updated, {}};

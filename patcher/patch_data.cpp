@@ -146,9 +146,11 @@ PatchReadStatus readPatchData(std::istream& in, uint64_t fileSize, PatchData& ou
       return broken(problem, "added entry " + std::to_string(i + 1) + " runs past the end of the patch data");
   }
 
-  for (uint32_t present : {record1, record2}) {
-    if (present == 0) continue;
+  const uint32_t present[2] = {record1, record2};
+  for (int record = 1; record <= 2; ++record) {
+    if (present[record - 1] == 0) continue;
     PatchWholeFile file;
+    file.record = record;
     if (!at.text(file.path) || file.path.empty())
       return broken(problem, "a whole file's path is empty or not a terminated text");
     if (!at.fileTime(file.time) || !at.word(file.unpacked) || !at.word(file.packed))

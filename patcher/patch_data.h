@@ -31,6 +31,7 @@ struct PatchAddedEntry {
 };
 
 struct PatchWholeFile {
+  int record = 1;    // 1 or 2: its flag in the header, and the phase (2 + record) that writes it
   std::string path;  // CP932, relative to the install folder
   PatchFileTime time = 0;
   uint32_t unpacked = 0, packed = 0;

@@ -34,12 +34,44 @@ Uint32 wakeEvent() {
   return type;
 }
 
+// The window an input or window event is for; 0 for events of no window.
+Uint32 windowOf(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_WINDOWEVENT: return event.window.windowID;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: return event.key.windowID;
+    case SDL_TEXTINPUT: return event.text.windowID;
+    case SDL_TEXTEDITING: return event.edit.windowID;
+    case SDL_MOUSEMOTION: return event.motion.windowID;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: return event.button.windowID;
+    case SDL_MOUSEWHEEL: return event.wheel.windowID;
+    default: return 0;
+  }
+}
+
+// Makes `context` ImGui's current one while it lives: a tool may have a message box open over
+// its own window, each with its own context.
+class CurrentContext {
+ public:
+  explicit CurrentContext(ImGuiContext* context) : previous_(ImGui::GetCurrentContext()) {
+    ImGui::SetCurrentContext(context);
+  }
+  ~CurrentContext() { ImGui::SetCurrentContext(previous_); }
+  CurrentContext(const CurrentContext&) = delete;
+  CurrentContext& operator=(const CurrentContext&) = delete;
+
+ private:
+  ImGuiContext* previous_;
+};
+
 }  // namespace
 
 struct ToolWindow::Impl {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
-  bool imgui = false;
+  ImGuiContext* context = nullptr;
+  Uint32 windowId = 0;
   bool closed = false;
   bool snapshotNext = false, snapshotSaved = false;
   std::string snapshotPath;
@@ -48,31 +80,37 @@ struct ToolWindow::Impl {
 ToolWindow::ToolWindow() : impl_(std::make_unique<Impl>()) {}
 
 ToolWindow::~ToolWindow() {
-  if (impl_->imgui) {
+  if (impl_->context) {
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(impl_->context);
     ImGui_ImplSDLRenderer_Shutdown();
     ImGui_ImplSDL2_Shutdown();
-    ImGui::DestroyContext();
+    ImGui::DestroyContext(impl_->context);
+    ImGui::SetCurrentContext(previous == impl_->context ? nullptr : previous);
   }
   if (impl_->renderer) SDL_DestroyRenderer(impl_->renderer);
   if (impl_->window) SDL_DestroyWindow(impl_->window);
   if (impl_->window) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-bool ToolWindow::open(const std::string& titleUtf8, int width, int height) {
+bool ToolWindow::open(const std::string& titleUtf8, int width, int height, bool hidden) {
   // A small dialog: the plain framebuffer is cheaper than putting it on an OpenGL texture.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-  impl_->window = SDL_CreateWindow(titleUtf8.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, 0);
+  impl_->window = SDL_CreateWindow(titleUtf8.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                    hidden ? SDL_WINDOW_HIDDEN : 0);
   if (!impl_->window) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
   impl_->renderer = SDL_CreateRenderer(impl_->window, -1, SDL_RENDERER_SOFTWARE);
   if (!impl_->renderer) return false;
+  impl_->windowId = SDL_GetWindowID(impl_->window);
   wakeEvent();
 
   IMGUI_CHECKVERSION();
-  ImGui::CreateContext();
+  impl_->context = ImGui::CreateContext();
+  CurrentContext current(impl_->context);
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;  // a tool keeps no window layout file
   std::string font = japaneseFontFile();
@@ -80,15 +118,40 @@ bool ToolWindow::open(const std::string& titleUtf8, int width, int height) {
   ImGui::StyleColorsLight();
   ImGui_ImplSDL2_InitForSDLRenderer(impl_->window);
   ImGui_ImplSDLRenderer_Init(impl_->renderer);
-  impl_->imgui = true;
   return true;
 }
 
+void ToolWindow::show() {
+  if (impl_->window) SDL_ShowWindow(impl_->window);
+}
+
+void ToolWindow::resize(int width, int height) {
+  if (!impl_->window) return;
+  SDL_SetWindowSize(impl_->window, width, height);
+  SDL_SetWindowPosition(impl_->window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+}
+
+void ToolWindow::pressKey(const std::string& keyName) {
+  SDL_Scancode code = SDL_GetScancodeFromName(keyName.c_str());
+  if (!impl_->window || code == SDL_SCANCODE_UNKNOWN) return;
+  SDL_Event event{};
+  event.type = SDL_KEYDOWN;
+  event.key.windowID = impl_->windowId;
+  event.key.state = SDL_PRESSED;
+  event.key.keysym.scancode = code;
+  event.key.keysym.sym = SDL_GetKeyFromScancode(code);
+  SDL_PushEvent(&event);
+}
+
 bool ToolWindow::frame(const std::function<void()>& draw, int waitMs) {
-  if (!impl_->imgui) return false;
+  if (!impl_->context) return false;
+  CurrentContext current(impl_->context);
   SDL_Event event;
   if (SDL_WaitEventTimeout(&event, waitMs)) {
     do {
+      // Another window's events (the tool's window under its message box) are not ours.
+      Uint32 window = windowOf(event);
+      if (window != 0 && window != impl_->windowId) continue;
       ImGui_ImplSDL2_ProcessEvent(&event);
       if (event.type == SDL_QUIT ||
           (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE))

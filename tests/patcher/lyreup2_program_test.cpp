@@ -3,7 +3,10 @@
 // there, and the patch tool starts it after an update.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "platform/mounted_discs.h"
+#include "platform/process.h"
 #include "platform/replacement_file.h"
 #include "platform/settings_store.h"
 #include "tests/patcher/patch_test_support.h"
@@ -91,6 +94,46 @@ TEST_F(Lyreup2, FindsTheInstallationAndTheDiscThroughTheSettingsAndTheMountedDis
   EXPECT_EQ(readText(install / "lyre.mpg"), "movie from the disc");
 }
 
+// The first sectors of an ISO 9660 disc: its primary volume descriptor, carrying `label`, and the
+// descriptor set's terminator. Enough for the label to be read from the "device".
+std::vector<uint8_t> discImage(const std::string& label) {
+  constexpr size_t kSector = 2048;
+  std::vector<uint8_t> image(18 * kSector, 0);
+  auto descriptor = [&](size_t sector, uint8_t type) {
+    uint8_t* d = image.data() + sector * kSector;
+    d[0] = type;
+    std::memcpy(d + 1, "CD001", 5);
+    d[6] = 1;
+    return d;
+  };
+  uint8_t* primary = descriptor(16, 1);
+  std::memset(primary + 8, ' ', 64);  // system and volume identifiers, padded with spaces
+  std::memcpy(primary + 40, label.data(), label.size());
+  descriptor(17, 255);
+  return image;
+}
+
+TEST_F(Lyreup2, TheDiscIsTheMountedFileSystemWhoseVolumeLabelMatches) {
+  // The label is read from the device: a disc labelled otherwise is passed over even where its
+  // mount point bears the name, and the labelled one is found under any folder name.
+  patch_test::writeBytes(work / "other.iso", discImage("OTHER"));
+  patch_test::writeBytes(work / "lyre.iso", discImage("LYRE"));
+  patch_test::writeBytes(work / "media" / "Lyre" / "GAMEDATA" / "lyre.mpg", bytesOf("movie of another disc"));
+  fs::create_directories(work / "media");
+  fs::rename(disc, work / "media" / "cdrom");
+  patch_test::writeBytes(work / "mounts", bytesOf((work / "other.iso").string() + " " + (work / "media" / "Lyre").string() +
+                                                  " iso9660 ro 0 0\n" + (work / "lyre.iso").string() + " " +
+                                                  (work / "media" / "cdrom").string() + " udf ro 0 0\n"));
+  std::vector<platform::MountedVolume> discs = platform::mountedDiscs(work / "mounts");
+  ASSERT_EQ(discs.size(), 2u);
+  EXPECT_EQ(discs[0].label, "OTHER");
+  EXPECT_EQ(discs[1].label, "LYRE");
+
+  ProgramRun r = lyreup2({"--install-dir", install.string(), "--mounts", (work / "mounts").string()});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(readText(install / "lyre.mpg"), "movie from the disc");
+}
+
 TEST(MountedDiscs, MountLinesAreReadWithTheirEscapes) {
   auto volumes = platform::parseMounts("/dev/sr0 /media/me/GAME\\040DISC iso9660 ro,nosuid 0 0\nbroken\n"
                                        "tmpfs /tmp tmpfs rw 0 0\n");
@@ -121,19 +164,23 @@ TEST(PatchCompanion, ThePatchToolStartsTheUpdaterBesideItAndWaitsForIt) {
   settings.setString("DiscFolder", (work / "disc").string());
   ASSERT_TRUE(settings.save());
 
-  ProgramRun r = runProgram(work / "tool" / "patch", {"--yes", "--install-dir", install.string()},
-                            {"XDG_RUNTIME_DIR=" + (work / "run").string(), "XDG_CONFIG_HOME=" + (work / "config").string()});
+  const std::vector<std::string> environment = {"XDG_RUNTIME_DIR=" + (work / "run").string(),
+                                                 "XDG_CONFIG_HOME=" + (work / "config").string()};
+  // The install folder named relative to the folder the tool is started in: the updater, which
+  // runs in the install folder, still finds it.
+  platform::ChildProcess relative;
+  ASSERT_TRUE(relative.start({(work / "tool" / "patch").string(), "--yes", "--install-dir", "install"}, work,
+                             environment, true));
+  EXPECT_EQ(relative.wait(), 0);
+  EXPECT_EQ(readText(install / "lyre.mpg"), "movie");
+  EXPECT_NE(patch_test::contentOf(install / "game.dat"), patch_test::contentOf(work / "old.dat"));
+
+  // Run again: the package is already updated; the updater runs and waits for it.
+  fs::remove(install / "lyre.mpg");
+  ProgramRun r = runProgram(work / "tool" / "patch", {"--yes", "--install-dir", install.string()}, environment);
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.out.find("アップデート完了"), std::string::npos) << "the updater ran before the tool ended\n" << r.out;
-  EXPECT_EQ(readText(install / "lyre.mpg"), "movie");
-
-  // Run again: the package is already updated, and the updater still runs.
-  fs::remove(install / "lyre.mpg");
-  ProgramRun second = runProgram(work / "tool" / "patch", {"--yes", "--install-dir", install.string()},
-                                 {"XDG_RUNTIME_DIR=" + (work / "run").string(),
-                                  "XDG_CONFIG_HOME=" + (work / "config").string()});
-  EXPECT_EQ(second.exitCode, 0) << second.err;
-  EXPECT_NE(second.out.find("既にアップデート済みです"), std::string::npos) << second.out;
+  EXPECT_NE(r.out.find("既にアップデート済みです"), std::string::npos) << r.out;
   EXPECT_EQ(readText(install / "lyre.mpg"), "movie");
 }
 

@@ -62,11 +62,17 @@ class OkraProgram : public ::testing::Test {
   const fs::path install = work / "install";
 };
 
+// The entries of an nvq-pack listing as name and unpacked size, in name order (the offsets differ).
 std::vector<std::string> listedNames(const std::string& listing) {
   std::vector<std::string> names;
   std::istringstream lines(listing);
-  for (std::string line; std::getline(lines, line);)
-    if (line.rfind("note", 0) != 0) names.push_back(line.substr(0, line.find(' ')));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("note", 0) == 0) continue;
+    std::istringstream fields(line);
+    std::string name, unpacked;
+    fields >> name >> unpacked;
+    names.push_back(name + " " + unpacked);
+  }
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -164,6 +170,27 @@ TEST_F(OkraProgram, APatchKilledAtAnyMomentLeavesTheOldOrTheNewPackageWhole) {
   // Which state the kills hit depends on the machine; both are whole either way.
   RecordProperty("left_old", leftOld);
   RecordProperty("left_new", leftNew);
+
+  // Kills that land while the new package is being written: as soon as its temporary appears.
+  int caughtWriting = 0;
+  for (int round = 0; round < 10; ++round) {
+    reset();
+    platform::ChildProcess child;
+    ASSERT_TRUE(child.start({(work / "patch").string(), "--yes", "--install-dir", install.string()}, {}, environment(), true));
+    bool writing = false;
+    for (int i = 0; i < 200000 && !writing; ++i) {
+      writing = fs::exists(install / "NVQPATCH.TMP");
+      if (!writing) std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+    child.kill();
+    child.wait();
+    if (writing) ++caughtWriting;
+    std::vector<uint8_t> package = patch_test::readBytes(install / "game.dat");
+    ASSERT_TRUE(package == oldPackage || package == newPackage) << "round " << round << ": a mixed package";
+    ASSERT_TRUE(patch_test::readBytes(install / "nvq.ini") == oldIni ||
+                patch_test::readBytes(install / "nvq.ini") == newIni) << "round " << round;
+  }
+  EXPECT_GT(caughtWriting, 0) << "no kill landed while the package was written";
 }
 
 TEST_F(OkraProgram, RefusesBesideTheEngineWithoutAnInstallationAndWithALyingPatch) {
@@ -217,31 +244,132 @@ TEST_F(OkraProgram, RefusesBesideTheEngineWithoutAnInstallationAndWithALyingPatc
   EXPECT_EQ(patch_test::contentOf(install / "game.dat"), patch_test::contentOf(work / "new.dat"));
 }
 
+TEST_F(OkraProgram, RefusesWhileTheEngineRunsThatGame) {
+  pack(work / "old.dat", {{"a.txt", "one"}}, {});
+  pack(work / "new.dat", {{"a.txt", "two"}}, {});
+  ASSERT_EQ(build(work / "patch").exitCode, 0);
+  GameFixture game;
+  GameFixture::simple(game, "待っています<P>");
+  fs::copy_file(work / "old.dat", game.path("game.dat"));
+  const fs::path log = work / "engine.log";
+
+  // The engine waits for a click until it is ended; its log shows the text once it runs.
+  platform::ChildProcess engine;
+  ASSERT_TRUE(engine.start({builtProgram("nvq").string(), "--headless", "--log", log.string(), "--timeout", "240000",
+                            game.dir().string()},
+                           {}, environment(), true));
+  bool running = false;
+  for (int i = 0; i < 12000 && !running; ++i) {
+    running = readText(log).find("待っています") != std::string::npos;
+    if (!running) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(running) << readText(log);
+
+  // The folder named another way than the engine was given it is the same game.
+  ProgramRun refused = okra(work / "patch", {"--yes", "--install-dir", (game.dir() / "." / "").string()});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_NE(refused.err.find("修正ファイルはゲームを終了させた状態で適用してください"), std::string::npos) << refused.err;
+  EXPECT_EQ(patch_test::readBytes(game.path("game.dat")), patch_test::readBytes(work / "old.dat"));
+
+  engine.kill();
+  engine.wait();
+  ProgramRun after = okra(work / "patch", {"--yes", "--install-dir", game.dir().string()});
+  EXPECT_EQ(after.exitCode, 0) << after.err;
+  EXPECT_EQ(patch_test::contentOf(game.path("game.dat")), patch_test::contentOf(work / "new.dat"));
+}
+
+TEST_F(OkraProgram, FindsTheInstallationThatTheEngineWroteIntoItsSettings) {
+  pack(work / "old.dat", {{"a.txt", "one"}}, {});
+  pack(work / "new.dat", {{"a.txt", "two"}}, {});
+  ASSERT_EQ(build(work / "patch").exitCode, 0);
+  // A game under the settings key of the patch, in a folder with a Japanese name.
+  GameFixture made;
+  made.ini("START.TXT").scenario("START.TXT", "終わり")
+      .extensionSettings("TITLE=\"Test\"\nKEY=\"\\Test\\Game\"\nSCREENSIZE=640,480\nMSGWND=0\n");
+  const fs::path game = work / "ゲーム";
+  fs::copy(made.dir(), game, fs::copy_options::recursive);
+  fs::copy_file(work / "old.dat", game / "game.dat");
+  ProgramRun played = runGame(game, {"--exit-on-stop"});
+  ASSERT_EQ(played.exitCode, 0) << played.err;
+
+  ProgramRun r = runProgram(work / "patch", {"--yes"},
+                            {"XDG_RUNTIME_DIR=" + run.string(), "XDG_CONFIG_HOME=" + (game / "settings").string()});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find(game.string()), std::string::npos) << "the folder is shown as it is named\n" << r.out;
+  EXPECT_EQ(patch_test::contentOf(game / "game.dat"), patch_test::contentOf(work / "new.dat"));
+}
+
+// The window drawn once into a BMP by the tool `tool` for the installation `folder`: its height,
+// and the counts of its text pixels (dark) and of its link's (blue).
+struct WindowShot {
+  uint32_t height = 0;
+  int dark = 0, blue = 0;
+};
+
+WindowShot windowOf(const fs::path& tool, const fs::path& folder, std::vector<std::string> environment,
+                    const fs::path& shot) {
+  environment.push_back("SDL_VIDEODRIVER=offscreen");
+  ProgramRun r = runProgram(tool, {"--install-dir", folder.string(), "--snapshot", shot.string()}, environment);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  std::vector<uint8_t> bmp = patch_test::readBytes(shot);
+  WindowShot out;
+  if (bmp.size() <= 54 || bmp[0] != 'B') return out;
+  out.height = getU32(bmp.data() + 22);
+  for (size_t i = getU32(bmp.data() + 10); i + 3 < bmp.size(); i += 4) {
+    uint8_t b = bmp[i], g = bmp[i + 1], red = bmp[i + 2];
+    if (b < 80 && g < 80 && red < 80) ++out.dark;
+    if (b > 200 && g < 60 && red < 60) ++out.blue;
+  }
+  return out;
+}
+
 TEST_F(OkraProgram, TheWindowShowsThePatchWithItsTexts) {
   pack(work / "old.dat", {{"a.txt", "one"}}, {});
   pack(work / "new.dat", {{"a.txt", "two"}}, {"--note1", "修正"});
   ASSERT_EQ(build(work / "patch").exitCode, 0);
   fs::copy_file(work / "old.dat", install / "game.dat");
-  std::vector<std::string> env = environment();
-  env.push_back("SDL_VIDEODRIVER=offscreen");
-  fs::path shot = work / "window.bmp";
-  ProgramRun r = runProgram(work / "patch", {"--install-dir", install.string(), "--snapshot", shot.string()}, env);
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  // A 32-bit BMP: count the text pixels (dark) and the link's (blue) in its rows.
-  std::vector<uint8_t> bmp = patch_test::readBytes(shot);
-  ASSERT_GT(bmp.size(), 54u);
-  ASSERT_EQ(bmp[0], 'B');
-  uint32_t pixels = getU32(bmp.data() + 10);
-  int dark = 0, blue = 0;
-  for (size_t i = pixels; i + 3 < bmp.size(); i += 4) {
-    uint8_t b = bmp[i], g = bmp[i + 1], red = bmp[i + 2];
-    if (b < 80 && g < 80 && red < 80) ++dark;
-    if (b > 200 && g < 60 && red < 60) ++blue;
-  }
-  EXPECT_GT(dark, 500) << "the texts are drawn";
-  EXPECT_GT(blue, 50) << "the link to the maker's page is drawn in blue";
+  WindowShot shown = windowOf(work / "patch", install, environment(), work / "window.bmp");
+  EXPECT_GT(shown.dark, 500) << "the texts are drawn";
+  EXPECT_GT(shown.blue, 50) << "the link to the maker's page is drawn in blue";
   EXPECT_EQ(patch_test::readBytes(install / "game.dat"), patch_test::readBytes(work / "old.dat"))
       << "showing the window changes nothing";
+
+  // A description of the longest kind and a deep folder are folded, and the window grows to hold
+  // them with its buttons and link below.
+  std::string longest;  // CP932: 14 times 18 bytes and a full stop, 254 bytes
+  while (longest.size() + 18 <= 254) longest += sjis("修正パッチの説明文");
+  longest += sjis("。");
+  ASSERT_EQ(build(work / "long", {"--description", utf8(longest)}).exitCode, 0);
+  const fs::path deep = install / "とても長い名前のインストールフォルダ" / "ゲーム本体" / "データ";
+  fs::create_directories(deep);
+  fs::copy_file(work / "old.dat", deep / "game.dat");
+  WindowShot folded = windowOf(work / "long", deep, environment(), work / "long.bmp");
+  EXPECT_GT(folded.height, shown.height);
+  EXPECT_GT(folded.dark, shown.dark * 2) << "the whole text is drawn";
+  EXPECT_GT(folded.blue, 50) << "the link is still drawn below them";
+}
+
+TEST_F(OkraProgram, TheWindowUpdatesOnItsFirstButtonAndLeavesOnItsSecond) {
+  pack(work / "old.dat", {{"a.txt", "one"}, {"b.txt", "two"}}, {"--note1", "本編"});
+  pack(work / "new.dat", {{"a.txt", "one, changed"}, {"c.txt", "three"}}, {"--note2", "v2"});
+  ASSERT_EQ(build(work / "patch").exitCode, 0);
+  fs::copy_file(work / "old.dat", install / "game.dat");
+  std::vector<std::string> env = environment();
+  env.push_back("SDL_VIDEODRIVER=offscreen");
+
+  // Escape is "やめる": the window closes and nothing changes.
+  ProgramRun left = runProgram(work / "patch", {"--install-dir", install.string(), "--press", "Escape"}, env);
+  EXPECT_EQ(left.exitCode, 0) << left.err;
+  EXPECT_EQ(patch_test::readBytes(install / "game.dat"), patch_test::readBytes(work / "old.dat"));
+
+  // Return is "続ける": the worker rebuilds the package, then the window closes.
+  ProgramRun updated = runProgram(work / "patch", {"--install-dir", install.string(), "--press", "Return"}, env);
+  EXPECT_EQ(updated.exitCode, 0) << updated.err;
+  PackageDirectory directory;
+  EXPECT_EQ(patch_test::contentOf(install / "game.dat", &directory), patch_test::contentOf(work / "new.dat"));
+  EXPECT_EQ(directory.notes[0], sjis("本編"));
+  EXPECT_EQ(directory.notes[1], "v2");
+  EXPECT_FALSE(fs::exists(install / "NVQPATCH.TMP"));
 }
 
 }  // namespace

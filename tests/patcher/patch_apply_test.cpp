@@ -2,10 +2,14 @@
 // package's entries with the old note 1 and the patch's notes, whole files are replaced, and a
 // patch whose names would leave the install folder changes nothing.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
+#include <functional>
 #include <sstream>
 
 #include "engine/engine.h"
+#include "engine/storage/little_endian.h"
 #include "engine/storage/resources.h"
 #include "patcher/patch_apply.h"
 #include "platform/replacement_file.h"
@@ -21,6 +25,29 @@ const Files kOld = {{"A.TXT", "same in both"}, {"B.TXT", "old b"}, {"C.TXT", "dr
 const Files kNew = {{"A.TXT", "same in both"}, {"B.TXT", "new b, longer"}, {"D.TXT", "added"},
                     {"Z.BMP", "kept"},         {"E.WAV", "added too"}};
 
+// While it lives, files this process writes cannot grow past `bytes`: a full disk. The signal
+// the kernel sends for such a write is ignored, so that the write only falls short.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previousHandler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*previousHandler_)(int) = SIG_DFL;
+};
+
 class PatchApply : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -30,9 +57,10 @@ class PatchApply : public ::testing::Test {
     fs::copy_file(work / "old.dat", install / "game.dat");
   }
 
-  // Applies the patch made from `input` to the installation.
-  PatchOutcome apply(const PatchBuildInput& input) {
+  // Applies the patch made from `input` to the installation; `edit` may change its bytes first.
+  PatchOutcome apply(const PatchBuildInput& input, const std::function<void(std::vector<uint8_t>&)>& edit = {}) {
     std::vector<uint8_t> bytes = patch_test::toolWithPatch(input);
+    if (edit) edit(bytes);
     std::string text(bytes.begin(), bytes.end());
     std::istringstream tool(text);
     PatchData patch;
@@ -92,9 +120,12 @@ TEST_F(PatchApply, TheOldPackageBecomesTheNewOneEntryForEntryWithTheOldNoteOne) 
   engine().config.installFolder = install;
   engine().config.packageMode = true;
   ASSERT_EQ(registerPackage("GAME.DAT"), 0);
-  auto block = readResourceBlock("b.txt", resourceKind::Scenario, false);
-  ASSERT_NE(block, nullptr);
-  EXPECT_EQ(std::string(block->text(), block->size), "new b, longer");
+  for (const auto& [name, text] : kNew) {
+    SCOPED_TRACE(name);
+    auto block = readResourceBlock(name, resourceKind::Scenario, false);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(std::string(block->text(), block->size), text);
+  }
   EXPECT_EQ(readResourceBlock("c.txt", resourceKind::Scenario, false), nullptr);
 
   // A run cut off after the package's rename left the old whole file: a second run writes it.
@@ -113,6 +144,21 @@ TEST_F(PatchApply, TheOldPackageBecomesTheNewOneEntryForEntryWithTheOldNoteOne) 
   EXPECT_EQ(again.message, sjis("既にアップデート済みです"));
   EXPECT_TRUE(again.runCompanion());
   EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(PatchApply, ASecondWholeFileWithoutAFirstIsWrittenInPhaseFour) {
+  PatchBuildInput input = patch_test::diffOf(work / "old.dat", work / "new.dat");
+  input.wholeFiles = {{"NVQ.EXE", 0, bytesOf("new program")}};
+  // The header's flags F1 and F2 follow the version, the two texts and the counts R and A.
+  const size_t flags = patch_test::toolImage().size() + 1 + input.registrySubkey.size() + 1 +
+                       input.targetName.size() + 1 + 8;
+  PatchOutcome outcome = apply(input, [&](std::vector<uint8_t>& tool) {
+    putU32(tool.data() + flags, 0);
+    putU32(tool.data() + flags + 4, 1);
+  });
+  ASSERT_EQ(outcome.kind, PatchOutcomeKind::updated) << utf8(outcome.message);
+  EXPECT_EQ(phases, (std::vector<int>{1, 2, 4}));
+  EXPECT_EQ(readText(install / "NVQ.EXE"), "new program");
 }
 
 TEST_F(PatchApply, EdgesOfTheEntryLists) {
@@ -219,6 +265,16 @@ TEST_F(PatchApply, FailuresLeaveTheOldPackageAsItWas) {
   EXPECT_EQ(blocked.message, sjis("一時ファイルの作成に失敗しました\n書き込み禁止のディスクではないか、空き容量があるか確認してください"));
   EXPECT_EQ(snapshot(), before);
   fs::remove(install / kPatchTempName);
+
+  // The disk fills up while the new package is written: every write past 100 bytes falls short.
+  before = snapshot();
+  {
+    FileSizeLimit diskFull(100);
+    PatchOutcome filled = apply(input);
+    EXPECT_EQ(filled.kind, PatchOutcomeKind::failed);
+    EXPECT_EQ(filled.message, blocked.message);
+  }
+  EXPECT_EQ(snapshot(), before) << "the old package stays, and the temporary is gone";
 
   // An old package whose entry lies outside the file is not rebuilt.
   std::vector<uint8_t> broken = patch_test::readBytes(install / "game.dat");
