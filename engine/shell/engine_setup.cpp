@@ -50,9 +50,7 @@ class MainWindowTarget : public PresentTarget {
     if (!onUiThread()) window->setMagnifiedArea(readableWindowArea());
     window->present(pixels, stride, width, height, x, y, w, h);
   }
-  void setFullScreen(bool on) override {
-    if (platform::MainWindow* window = mainWindow()) window->setFullScreen(on);
-  }
+  void setFullScreen(bool on) override { requestDisplaySwitch(on); }
 };
 MainWindowTarget mainWindowTarget;  // holds nothing: the library's state is process-wide anyway
 
@@ -82,17 +80,9 @@ class MainWindowHost : public NullWindowHost {
     return engine().mainWindowQueue.send({message, wparam, lparam}, 0);
   }
   void playerWaitBegan() override { wakeMainWindow(); }
-  bool fullScreen() override {
-    platform::MainWindow* window = mainWindow();
-    return window && window->fullScreen();
-  }
+  bool fullScreen() override { return displayFullScreen(); }
   // Either switch leaves the main window focused.
-  void setFullScreen(bool on) override {
-    if (platform::MainWindow* window = mainWindow()) {
-      window->setFullScreen(on);
-      window->raise();
-    }
-  }
+  void setFullScreen(bool on) override { requestDisplaySwitch(on); }
   void captionChanged() override { engine().mainWindowQueue.post({wm::CaptionChanged, 0, 0}); }
   void moduleScreenEntered() override { sendScreenTextSurface(); }
   // The window procedure turns the pointer's clicks into input; a glide moves the window's pointer,

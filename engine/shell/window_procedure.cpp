@@ -60,8 +60,11 @@ struct MainWindowBinding {
   std::atomic<bool> systemItemsEnabled{true};  // screen switch, capture, version, help
   bool autoForward = false;
   int32_t readableFactor = static_cast<int32_t>(kDefaultReadableFactor);  // the readable window's, when it is off
-  uint32_t autoForwardSince = 0;
-  std::unique_ptr<platform::ColourCursors> cursors;  // engine clock when the current page wait was first seen; 0 none
+  uint32_t autoForwardSince = 0;  // engine clock when the current page wait was first seen; 0 none
+  std::unique_ptr<platform::ColourCursors> cursors;
+  // The script's display switches posted and not yet carried out, and the last one asked for.
+  std::atomic<int> displaySwitchesPending{0};
+  std::atomic<bool> displaySwitchAsked{false};
 };
 MainWindowBinding binding;
 
@@ -477,6 +480,40 @@ void switchDisplay(bool fullScreen) {
   requestRedraw(1);
 }
 
+namespace {
+
+void carryOutDisplaySwitch(bool fullScreen) {
+  platform::MainWindow* w = binding.window.load();
+  if (!w) return;
+  {
+    GamePause pause(5000);
+    w->setFullScreen(fullScreen);
+    if (!fullScreen) w->layOut();
+    w->raise();
+  }
+  noteDisplay(*w);
+  markDirty(nullptr);
+  requestRedraw(1);
+}
+
+}  // namespace
+
+void requestDisplaySwitch(bool fullScreen) {
+  if (onUiThread()) {
+    carryOutDisplaySwitch(fullScreen);
+    return;
+  }
+  binding.displaySwitchAsked.store(fullScreen);
+  binding.displaySwitchesPending.fetch_add(1);
+  engine().mainWindowQueue.post({wm::DisplaySwitch, fullScreen ? 1u : 0u, 0});
+}
+
+bool displayFullScreen() {
+  if (binding.displaySwitchesPending.load() > 0) return binding.displaySwitchAsked.load();
+  platform::MainWindow* w = binding.window.load();
+  return w && w->fullScreen();
+}
+
 void quickSaveFromUi() {
   if (binding.menuMode.load() != 1) return;
   {
@@ -728,6 +765,10 @@ bool handleMainWindowMessage(const platform::Message& message, intptr_t& reply) 
     case wm::SystemMenu:
       // 1: the slot menu for loading, with its cancel entry in menu mode 2.
       if (message.wparam == 1) showSlotPopup(true, binding.menuMode.load() == 2);
+      return false;
+    case wm::DisplaySwitch:
+      carryOutDisplaySwitch(message.wparam != 0);
+      binding.displaySwitchesPending.fetch_sub(1);
       return false;
     case wm::WindowLayout:
       if (platform::MainWindow* w = binding.window.load(); w && !w->fullScreen())

@@ -30,6 +30,9 @@ constexpr uint32_t Command = 32803, Close = 32804;
 // Sent from the game thread: the engine's yes/no dialog with the question the long parameter
 // points to; the answer is 1 for yes.
 constexpr uint32_t YesNoQuestion = 32805;
+// Posted from the game thread: the display goes to full screen (word parameter 1) or back to the
+// window, on the UI thread, which alone may change the window.
+constexpr uint32_t DisplaySwitch = 32806;
 }
 
 // The question of wm::YesNoQuestion, in UTF-8.
@@ -84,6 +87,11 @@ std::string versionText();
 void confirmExit();
 // UI thread: switches between window and full screen with the pause handshake.
 void switchDisplay(bool fullScreen);
+// Any thread: the script's switch of the display, carried out on the UI thread (at once when
+// called there), the window focused after it. Until it is carried out, `displayFullScreen` answers
+// what was asked, so that the next request sees it.
+void requestDisplaySwitch(bool fullScreen);
+bool displayFullScreen();
 
 // The menu mode and the save and load items as the game thread sets them. Any thread.
 int shellMenuMode();

@@ -186,6 +186,17 @@ TEST(ShellRun, TheDisplaySwitchOfTheMenuGoesToFullScreenAndBack) {
   EXPECT_EQ(logLines(run, "T"), (std::vector<std::string>{"一", "二"}));
 }
 
+// The script's switches reach the window on its own thread, in the order asked: a WINDOWMODE
+// right after a FULLSCREENMODE sees the full screen asked for and brings the window back.
+TEST(ShellRun, TheScriptsDisplaySwitchesReachTheWindowInTheirOrder) {
+  GameFixture game;
+  GameFixture::simple(game, "<SYSTEM FULLSCREENMODE><SYSTEM WINDOWMODE>一<P><SYSTEM FULLSCREENMODE>二<P>");
+  ProgramRun run = runWithInput(game, "click\nclick\n", {"--exit-on-stop"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(logLines(run, "D"), (std::vector<std::string>{"full screen", "window 640x480 centred", "full screen"}));
+  EXPECT_EQ(logLines(run, "T"), (std::vector<std::string>{"一", "二"}));
+}
+
 TEST(ShellRun, AutoForwardTurnsPagesByItselfUntilItIsTurnedOff) {
   struct Case {
     const char* input;
