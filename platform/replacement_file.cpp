@@ -120,6 +120,27 @@ std::optional<int64_t> lastWriteNanoseconds(const fs::path& path) {
   return static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
 }
 
+namespace {
+
+// Puts the finished copy under the target's name only while that name is free. A link fails when
+// the name is taken, unlike a rename, so a file that appeared meanwhile stays. File systems
+// without hard links (FAT, exFAT: a game on a memory stick) take a rename that refuses to replace;
+// the last resort, where even that is missing, checks the name just before the rename.
+CopyResult placeWithoutReplacing(const fs::path& tempPath, const fs::path& target) {
+  if (::link(tempPath.c_str(), target.c_str()) == 0) return CopyResult::copied;
+  if (errno == EEXIST) return CopyResult::targetExists;
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS && errno != EMLINK) return CopyResult::cannotWrite;
+  if (::renameat2(AT_FDCWD, tempPath.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+    return CopyResult::copied;
+  if (errno == EEXIST) return CopyResult::targetExists;
+  if (errno != EINVAL && errno != ENOSYS) return CopyResult::cannotWrite;
+  struct stat info {};
+  if (::lstat(target.c_str(), &info) == 0) return CopyResult::targetExists;
+  return ::rename(tempPath.c_str(), target.c_str()) == 0 ? CopyResult::copied : CopyResult::cannotWrite;
+}
+
+}  // namespace
+
 CopyResult copyFileNoOverwrite(const fs::path& source, const fs::path& target, const fs::path& tempPath) {
   struct stat info {};
   if (::lstat(target.c_str(), &info) == 0) return CopyResult::targetExists;
@@ -154,11 +175,7 @@ CopyResult copyFileNoOverwrite(const fs::path& source, const fs::path& target, c
   ::close(in);
   if (result == CopyResult::copied && ::fsync(out) != 0) result = CopyResult::cannotWrite;
   if (::close(out) != 0 && result == CopyResult::copied) result = CopyResult::cannotWrite;
-  if (result == CopyResult::copied) {
-    // A link fails when the name is taken, unlike a rename: a file that appeared meanwhile stays.
-    if (::link(tempPath.c_str(), target.c_str()) != 0)
-      result = errno == EEXIST ? CopyResult::targetExists : CopyResult::cannotWrite;
-  }
+  if (result == CopyResult::copied) result = placeWithoutReplacing(tempPath, target);
   ::unlink(tempPath.c_str());
   if (result == CopyResult::copied) syncFolder(target);
   return result;

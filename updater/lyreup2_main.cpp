@@ -9,6 +9,7 @@
 // boxes, the messages go to the terminal and a missing disc ends the program.
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "platform/files.h"
@@ -99,11 +100,18 @@ int main(int argc, char** argv) {
                platform::MessageIcon::warning, platform::MessageButtons::retryCancel);
       if (answer != platform::MessageAnswer::retry) return 1;
     }
-    // A failed copy is not reported: the completion message follows in any case.
-    if (auto source = platform::resolveGamePath(disc, kMovieOnDisc)) {
-      platform::CopyResult copied = platform::copyFileNoOverwrite(*source, install / kMovieName, install / kTempName);
-      if (options.batch && copied != platform::CopyResult::copied)
-        std::fprintf(stderr, "lyreup2: %s was not copied\n", source->c_str());
+    // A copy that fails is told, never followed by the completion message: the player would
+    // otherwise go on without the movie and without a word. A movie that appeared meanwhile is
+    // left as it is and counts as done.
+    std::optional<fs::path> source = platform::resolveGamePath(disc, kMovieOnDisc);
+    platform::CopyResult copied = source ? platform::copyFileNoOverwrite(*source, install / kMovieName, install / kTempName)
+                                         : platform::CopyResult::cannotRead;
+    if (copied == platform::CopyResult::cannotRead || copied == platform::CopyResult::cannotWrite) {
+      tell(options, "エラー",
+           sjis(copied == platform::CopyResult::cannotRead ? "ディスクのムービーファイルを読めませんでした"
+                                                           : "ムービーファイルをゲームのフォルダに書けませんでした"),
+           platform::MessageIcon::error);
+      return 1;
     }
   }
   tell(options, "情報", sjis("アップデート完了"), platform::MessageIcon::information);

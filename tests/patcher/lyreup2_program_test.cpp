@@ -62,6 +62,30 @@ TEST_F(Lyreup2, NeverOverwritesAMovieThatIsThere) {
   EXPECT_EQ(readText(install / "lyre.mpg"), "mine");
 }
 
+// A copy that cannot be made is told, and the completion message does not follow: a disc
+// without the movie, and a game folder where the temporary file cannot be written.
+TEST_F(Lyreup2, ACopyThatFailsIsToldInsteadOfTheCompletion) {
+  struct Case {
+    bool noMovie;  // else the temporary file cannot be written
+    const char* message;
+  } cases[] = {{true, "ディスクのムービーファイルを読めませんでした"},
+               {false, "ムービーファイルをゲームのフォルダに書けませんでした"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const bool noMovie = c.noMovie;
+    const fs::path movie = disc / "GAMEDATA" / "LYRE.MPG", away = work / "LYRE.MPG";
+    if (noMovie) fs::rename(movie, away);
+    if (!noMovie) fs::create_directories(install / "NVQMOVIE.TMP");  // a folder in the temporary's place
+    ProgramRun r = lyreup2({"--install-dir", install.string(), "--disc", disc.string()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("アップデート完了"), std::string::npos);
+    EXPECT_FALSE(fs::exists(install / "lyre.mpg"));
+    if (noMovie) fs::rename(away, movie);
+    fs::remove_all(install / "NVQMOVIE.TMP");
+  }
+}
+
 TEST_F(Lyreup2, FindsTheInstallationAndTheDiscThroughTheSettingsAndTheMountedDiscs) {
   ProgramRun none = lyreup2({"--key", "Software\\Test\\Game"});
   EXPECT_EQ(none.exitCode, 1);
