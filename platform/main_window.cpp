@@ -18,6 +18,7 @@
 #include <mutex>
 
 #include "platform/clock.h"
+#include "platform/message_box.h"
 #include "platform/sjis.h"
 #include "platform/update_region.h"
 #include "platform/window_magnifier.h"
@@ -917,7 +918,9 @@ void MainWindow::presentedFrame(std::vector<uint8_t>& bgr, int& width, int& heig
 
 void showMessageBox(const std::string& captionUtf8, const std::string& textUtf8, bool headless) {
   if (headless) return;
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, captionUtf8.c_str(), textUtf8.c_str(), nullptr);
+  // Drawn in a window of its own with the Japanese font: the system's box on X11 shows Japanese
+  // text garbled.
+  showMessageBox(utf8ToSjis(captionUtf8.empty() ? "nvq" : captionUtf8), utf8ToSjis(textUtf8), MessageIcon::error);
 }
 
 bool setClipboardText(const std::string& utf8) { return SDL_SetClipboardText(utf8.c_str()) == 0; }

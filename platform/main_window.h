@@ -151,8 +151,9 @@ class MainWindow {
   std::unique_ptr<Impl> impl_;
 };
 
-// A message box with a caption and text (UTF-8). Used before or without a main window; in
-// headless runs nothing is shown.
+// An error's message box with a caption and text (UTF-8), drawn in a window of its own with the
+// Japanese font (message_box.h). Used before or without a main window; in headless runs nothing
+// is shown.
 void showMessageBox(const std::string& captionUtf8, const std::string& textUtf8, bool headless);
 
 // Puts UTF-8 text on the desktop's clipboard; false when there is no window system. UI thread.

@@ -187,6 +187,7 @@ void showPendingBoxes(Engine& owner) {
   // In the game's window a box is one of its dialogs; before there is one, the system's.
   std::string title = platform::sjisToUtf8(owner.config.gameTitle);
   for (const RunSession::PendingBox& box : boxes) {
+    if (terminationAsked()) break;  // the session ends: nobody is there to read them
     const std::string& caption = box.caption.empty() ? title : box.caption;
     if (mainWindow() && !shellUi().dialog) runModalDialog(messageDialog(caption, box.text));
     else platform::showMessageBox(caption, box.text, false);
@@ -294,6 +295,13 @@ int runGame(Engine& owner, const RunOptions& options) {
       bool answered = instance->askFirstToRaise();
       owner.runLog.write("W", answered ? "the game runs already: its window was raised"
                                        : "the game runs already and did not answer");
+      // What holds the game without a window to raise is the patch tool at work (or an engine
+      // that hangs): the player is told why nothing opens.
+      if (!answered)
+        reportError(errorCode::Notice,
+                    platform::utf8ToSjis("このゲームは別のプログラム（更新プログラムなど）が使っています。"
+                                         "終わってから、もう一度始めてください。"));
+      showPendingBoxes(owner);
       owner.runLog.close();
       return exitcode::Normal;
     }
@@ -437,6 +445,7 @@ int runGame(Engine& owner, const RunOptions& options) {
       queue.reply(reply);
     }
     showPendingBoxes(owner);
+    if (terminationAsked()) done = true;
     serveShellUi();
     if (debugWindow) {
       showDebugView(debug.tools.snapshot(), debugState);

@@ -65,6 +65,8 @@ struct MainWindowBinding {
   // The script's display switches posted and not yet carried out, and the last one asked for.
   std::atomic<int> displaySwitchesPending{0};
   std::atomic<bool> displaySwitchAsked{false};
+  // A termination signal came (the session ends): every dialog gives up and the run ends.
+  std::atomic<bool> terminationAsked{false};
 };
 MainWindowBinding binding;
 
@@ -406,6 +408,8 @@ void prepareShellUi(bool headless) {
   refreshMenuItems();
 }
 
+bool terminationAsked() { return binding.terminationAsked.load(); }
+
 int shellMenuMode() { return binding.menuMode.load(); }
 void setShellMenuMode(int mode) { binding.menuMode.store(mode); }
 bool setShellMenuItemsEnabled(bool enabled) {
@@ -432,7 +436,10 @@ int runModalDialog(UiDialog dialog) {
                 plainLabel(ui.dialog->buttons[static_cast<size_t>(ui.dialog->focus)].label));
       break;
     }
-    window->pumpEvents(50, [](const WindowEvent&) {});
+    window->pumpEvents(50, [](const WindowEvent& event) {
+      if (event.type == WindowEvent::Quit) binding.terminationAsked.store(true);
+    });
+    if (binding.terminationAsked.load()) break;
     // A button pressed in the overlay counts only where the dialog's rules allow it.
     if (ui.dialog->pressed >= 0) {
       pressDialogButton(*ui.dialog, ui.dialog->pressed);
@@ -695,6 +702,7 @@ bool handleWindowEvent(const WindowEvent& event) {
       engine().mainWindowQueue.post({wm::Close, 0, 0});
       return false;
     case WindowEvent::Quit:
+      binding.terminationAsked.store(true);
       return true;
     case WindowEvent::KeyDown:
       if (event.key == vk::Menu) binding.altHeld = true;

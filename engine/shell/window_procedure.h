@@ -83,6 +83,8 @@ int runModalDialog(platform::UiDialog dialog);
 // The version dialog's text (UTF-8): the engine, the package notes, and the loaded module's report
 // of the machine.
 std::string versionText();
+// A termination signal came while a dialog was open, or at any time: the run ends. Any thread.
+bool terminationAsked();
 // UI thread: the exit confirmation of a close request.
 void confirmExit();
 // UI thread: switches between window and full screen with the pause handshake.

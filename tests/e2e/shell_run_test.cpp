@@ -13,6 +13,7 @@
 
 #include "platform/settings_store.h"
 #include "platform/sjis.h"
+#include "platform/instance_lock.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/run_program.h"
 
@@ -249,6 +250,20 @@ TEST(ShellRun, ASecondStartRaisesTheFirstAndEnds) {
   GameFixture other;
   GameFixture::simple(other, "x");
   EXPECT_EQ(runGame(other.dir(), {"--exit-on-stop"}).exitCode, 0);
+}
+
+// A start while another program holds the game (the patch tool at work) and answers no raise
+// request tells the player why nothing opens, and ends.
+TEST(ShellRun, AStartWhileAnotherProgramHoldsTheGameSaysSo) {
+  GameFixture game;
+  GameFixture::simple(game, kPages);
+  platform::InstanceLock holder(platform::gameLockName(game.dir()));
+  ASSERT_TRUE(holder.acquired());
+  ProgramRun run = runGame(game.dir());
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(logLines(run, "W"), (std::vector<std::string>{"the game runs already and did not answer"}));
+  EXPECT_NE(run.err.find("別のプログラム"), std::string::npos) << run.err;
+  EXPECT_TRUE(logLines(run, "T").empty()) << "no page was shown";
 }
 
 }  // namespace

@@ -7,13 +7,18 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <sstream>
 #include <utility>
+#include <vector>
+#include <thread>
+#include <chrono>
 
 #include "tests/support/game_fixture.h"
 #include "tests/support/run_program.h"
+#include "tests/support/x_server.h"
 
 namespace fs = std::filesystem;
 
@@ -643,6 +648,55 @@ TEST(WindowScreenshots, TheOtherMenuCommandsWorkInTheWindow) {
   EXPECT_GT(back.brightness(4, 4), 150) << "the menu bar is back";
   ASSERT_TRUE(readPng(out / "load_slots.png", slots));
   EXPECT_GT(slots.lightShare(), 0.15);
+}
+
+}  // namespace
+
+namespace {
+
+// A termination signal (the desktop session ends) ends the game even while a message box is
+// open in its window: here the box of a start scenario that is missing.
+TEST(WindowScreenshots, ATerminationSignalEndsTheGameWhileAMessageBoxIsOpen) {
+  XServer server;
+  if (!server.ready()) GTEST_SKIP() << "no X server and no Xvfb";
+  GameFixture game;
+  game.ini("START.TXT").extensionSettings("TITLE=\"Test\"\nSCREENSIZE=640,480\nMSGWND=0\n");
+  const fs::path log = game.path("run.log");
+  std::vector<std::string> args{builtProgram("nvq").string(), "--log", log.string(), game.dir().string()};
+  std::vector<std::string> environment{"XDG_CONFIG_HOME=" + (game.dir() / "settings").string(), "SDL_AUDIODRIVER=dummy"};
+  for (char** e = environ; *e; ++e)
+    if (std::strncmp(*e, "XDG_CONFIG_HOME=", 16) != 0 && std::strncmp(*e, "SDL_AUDIODRIVER=", 16) != 0)
+      environment.push_back(*e);
+  std::vector<char*> argv, envp;
+  for (std::string& a : args) argv.push_back(a.data());
+  for (std::string& e : environment) envp.push_back(e.data());
+  argv.push_back(nullptr);
+  envp.push_back(nullptr);
+  pid_t child = 0;
+  ASSERT_EQ(posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), envp.data()), 0);
+  auto exited = [&](int& status, int tenthsOfASecond) {
+    for (int i = 0; i < tenthsOfASecond; ++i) {
+      if (waitpid(child, &status, WNOHANG) == child) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  };
+  bool boxShown = false;
+  for (int i = 0; i < 600 * NVQ_TEST_SLOWDOWN && !boxShown; ++i) {
+    const std::string text = "\n" + readText(log);
+    boxShown = text.find("\nE\t") != std::string::npos;
+    if (!boxShown) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(boxShown) << readText(log);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the box is up in the window
+  kill(child, SIGTERM);
+  int status = 0;
+  const bool ended = exited(status, 300 * NVQ_TEST_SLOWDOWN);
+  if (!ended) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  EXPECT_TRUE(ended) << "the game was still running 30 s after the signal";
 }
 
 }  // namespace
