@@ -36,6 +36,9 @@ void notifyListChanged() {
 // `sceneOpaque`: the scene's alpha plane is 255 everywhere, which the accumulation keeps as it is.
 void drawSprite(const Picture& sprite, int32_t x, int32_t y, bool sceneOpaque) {
   Picture& scene = engine().pictures.ScenePicture;
+  // Wholly left of or above the scene (a place from a damaged slot may be any number): nothing
+  // to draw, and no negation of the smallest number.
+  if (x <= -sprite.width() || y <= -sprite.height()) return;
   const int32_t sx = x < 0 ? -x : 0, sy = y < 0 ? -y : 0;
   const BlitRect to{x + sx, y + sy, sprite.width() - sx, sprite.height() - sy};
   const BlitRect from{sx, sy, to.w, to.h};

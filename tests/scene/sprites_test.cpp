@@ -62,6 +62,18 @@ TEST_F(SpriteTest, AlignPlacesTheSpriteOnTheBottomEdge) {
   }
 }
 
+// A character placed wholly outside the scene, as far as a number goes (a damaged slot may hold
+// any place), is kept in the list and draws nothing.
+TEST_F(SpriteTest, APlaceWhollyOutsideTheSceneDrawsNothing) {
+  for (const char* align : {"-2147483648", "-100", "2147483647"}) {
+    SCOPED_TRACE(align);
+    runTag(code::Char, std::string("CHAR SRC=\"A.GRD\" ALIAS=\"A\" ALIGN=") + align);
+    ASSERT_EQ(engine().sprites.characterCount(), 1);
+    for (int32_t x : {0, 1, 99, 320, 639})
+      for (int32_t y : {280, 479}) EXPECT_EQ(colourAt(engine().pictures.ScenePicture, x, y), 0x204060u) << x << "," << y;
+  }
+}
+
 TEST_F(SpriteTest, ShowsItsTransitionUnderItsOwnCode) {
   std::snprintf(engine().state.commandBuffer.data(), engine().state.commandBuffer.size(), "%s", "CHAR SRC=\"A.GRD\" FADE=16");
   setState(code::Char, mode::Script);
