@@ -379,6 +379,9 @@ bool DebugWindow::open(const std::string& titleUtf8, int x, int y, int width, in
   io.IniFilename = nullptr;  // the placements go to the settings store instead
   io.LogFilename = nullptr;
   ImGui::StyleColorsLight();
+  // One-pixel lines on whole pixels, as in the game window's menus.
+  ImGui::GetStyle().AntiAliasedLines = false;
+  ImGui::GetStyle().AntiAliasedLinesUseTex = false;
   std::string fontFile = uiFontFile();
   if (fontFile.empty() ||
       !io.Fonts->AddFontFromFileTTF(fontFile.c_str(), kFontPixels, nullptr, io.Fonts->GetGlyphRangesJapanese()))

@@ -116,6 +116,9 @@ bool ToolWindow::open(const std::string& titleUtf8, int width, int height, bool 
   std::string font = japaneseFontFile();
   if (!font.empty()) io.Fonts->AddFontFromFileTTF(font.c_str(), 16.0f, nullptr, io.Fonts->GetGlyphRangesJapanese());
   ImGui::StyleColorsLight();
+  // One-pixel lines on whole pixels, as in the game window's menus.
+  ImGui::GetStyle().AntiAliasedLines = false;
+  ImGui::GetStyle().AntiAliasedLinesUseTex = false;
   ImGui_ImplSDL2_InitForSDLRenderer(impl_->window);
   ImGui_ImplSDLRenderer_Init(impl_->renderer);
   return true;

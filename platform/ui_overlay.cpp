@@ -37,6 +37,10 @@ void applyDesktopStyle() {
   style.ItemSpacing = ImVec2(8.0f, 6.0f);
   style.WindowPadding = ImVec2(14.0f, 12.0f);
   style.WindowTitleAlign = ImVec2(0.0f, 0.5f);
+  // Lines of one pixel (separators, frames) on whole pixels: the renderer's two triangles of an
+  // anti-aliased line cover a row more on one half than on the other.
+  style.AntiAliasedLines = false;
+  style.AntiAliasedLinesUseTex = false;
   ImVec4* c = style.Colors;
   c[ImGuiCol_WindowBg] = ImVec4(0.94f, 0.94f, 0.94f, 1.0f);
   c[ImGuiCol_PopupBg] = ImVec4(0.98f, 0.98f, 0.98f, 1.0f);
