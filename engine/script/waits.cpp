@@ -22,7 +22,9 @@
 
 namespace {
 
-constexpr uint32_t kTimedPollMs = 10;  // a timed wait also watches for pause requests
+// A timed wait wakes at its end and on input or a pause request; the poll only bounds how late it
+// sees anything else that changes the run (a menu's return to the title).
+constexpr uint32_t kTimedPollMs = 50;
 constexpr uint32_t kMusicPollMs = 5;
 constexpr uint32_t kClickPollMs = 50;
 constexpr uint32_t kGlideFrameMs = 5;
