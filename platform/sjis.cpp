@@ -13,6 +13,14 @@ struct Converter {
   iconv_t cd;
   std::mutex lock;
   Converter(const char* to, const char* from) : cd(iconv_open(to, from)) {}
+  // Closed when the program ends or when a library holding this copy (the extension module) is
+  // unloaded, which would otherwise leave the descriptor behind.
+  ~Converter() {
+    if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+    cd = reinterpret_cast<iconv_t>(-1);
+  }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
 };
 
 // Bytes of the UTF-8 sequence at `p` that a bad conversion skips: a whole well-formed sequence
