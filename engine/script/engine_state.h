@@ -97,7 +97,10 @@ struct EngineState {
   int32_t pauseRequest = 0;            // 0 run, 1 requested, 2 the game thread has stopped
   std::atomic<int32_t> redrawRequest{0};
   std::atomic<bool> minimised{false};
-  UpdateRegion updateRegion;
+  UpdateRegion updateRegion;  // the game thread's
+  // Set by other threads (a video that ended over the picture): the game thread's next
+  // presentation shows the whole screen again.
+  std::atomic<bool> wholeScreenAsked{false};
   // Presentation is clipped to it (SYSTEM VIEWRECT=); the game thread starts it as the screen.
   CornerRect screenRegion{kWholeScreen};
   std::atomic<int32_t> textSkipFlag{0};

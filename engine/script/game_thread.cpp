@@ -22,6 +22,7 @@ bool isTransitionCode(uint16_t c) { return c == code::BackgroundFade || c == cod
 
 // Only the part inside the screen region (SYSTEM VIEWRECT=) reaches the window.
 void presentUpdateRegion() {
+  if (engine().state.wholeScreenAsked.exchange(false)) markDirty(nullptr);
   const CornerRect& box = engine().state.updateRegion.box;
   const CornerRect& view = engine().state.screenRegion;
   CornerRect shown{std::max(box.left, view.left), std::max(box.top, view.top), std::min(box.right, view.right),

@@ -19,7 +19,9 @@ void setState(uint16_t code, uint16_t mode);
 uint16_t getCommandCode();
 uint16_t getMode();
 void requestRedraw(int32_t flag);
-void markDirty(const CornerRect* rect);  // null: the whole screen
+void markDirty(const CornerRect* rect);  // null: the whole screen; the game thread, or while it is paused
+// Any thread: the game thread's next presentation shows the whole screen again.
+void askWholeScreenPresent();
 int32_t getPauseRequest();
 void setPauseRequest(int32_t value);
 

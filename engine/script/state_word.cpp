@@ -25,6 +25,8 @@ void setCommandCode(uint16_t c) {
 
 void requestRedraw(int32_t flag) { engine().state.redrawRequest.store(engine().state.minimised.load() ? 0 : flag); }
 
+void askWholeScreenPresent() { engine().state.wholeScreenAsked.store(true); }
+
 void markDirty(const CornerRect* rect) {
   if (rect) {
     engine().state.updateRegion.add(*rect);

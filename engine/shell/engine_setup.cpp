@@ -105,7 +105,8 @@ class MainWindowHost : public NullWindowHost {
     if (bgr) {
       window->present(bgr, stride, width, height, 0, 0, width, height);
     } else {
-      markDirty(nullptr);
+      // The UI thread closes the video: the game thread shows its picture again.
+      askWholeScreenPresent();
       requestRedraw(1);
     }
   }

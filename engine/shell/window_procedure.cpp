@@ -481,9 +481,9 @@ void switchDisplay(bool fullScreen) {
     if (!fullScreen) w->layOut();
     if (getMode() == mode::Script) engine().textWindow->redrawFrame(framePart::Window);
     engine().userSettings.fullScreen = fullScreen ? 1 : 0;
+    markDirty(nullptr);
   }
   noteDisplay(*w);
-  markDirty(nullptr);
   requestRedraw(1);
 }
 
@@ -493,13 +493,14 @@ void carryOutDisplaySwitch(bool fullScreen) {
   platform::MainWindow* w = binding.window.load();
   if (!w) return;
   {
+    // The update region is the game thread's: it is marked while that thread stands still.
     GamePause pause(5000);
     w->setFullScreen(fullScreen);
     if (!fullScreen) w->layOut();
     w->raise();
+    markDirty(nullptr);
   }
   noteDisplay(*w);
-  markDirty(nullptr);
   requestRedraw(1);
 }
 

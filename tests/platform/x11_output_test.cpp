@@ -206,10 +206,12 @@ TEST(MainWindowOnX11, FullScreenCoversTheDisplayAndTheWindowComesBack) {
     if (!openFull) window.setFullScreen(true);
     int x = 0, y = 0, w = 0, h = 0, displayW = 0, displayH = 0;
     ASSERT_TRUE(window.windowGeometry(x, y, w, h, displayW, displayH));
-    // A window manager, where there is one, answers when it gets to it.
+    // A window manager, where there is one, answers when it gets to it; a loaded machine's
+    // server too. The pump returns early on events, so the bound is a time, not a count.
     auto settlesAt = [&](int wantX, int wantY, int wantW, int wantH) {
       ServerGeometry g;
-      for (int i = 0; i < 250; ++i) {
+      const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (std::chrono::steady_clock::now() < giveUp) {
         window.pumpEvents(20, ignore);
         g = serverGeometry(onlyWindow());
         if (g.w == wantW && g.h == wantH && (wantX < 0 || (g.x == wantX && g.y == wantY))) return true;
