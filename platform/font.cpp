@@ -97,6 +97,7 @@ struct Font::Impl {
   int height = 0;
   int cell = 0;
   int ascent = 0;
+  int inkAbove = 0, inkBelow = 0;  // rows past the cell the face's glyphs reach
   bool embolden = false;
   std::string family;
   // Rendered glyphs by code point; drawing may come from the game thread and the UI thread.
@@ -172,11 +173,19 @@ std::shared_ptr<Font> Font::open(std::string_view faceSjis, int pixelHeight, int
     return nullptr;
   impl->ascent = static_cast<int>((impl->face->size->metrics.ascender + 32) >> 6);
   impl->embolden = match.embolden || (weight >= 600 && match.weight < FC_WEIGHT_DEMIBOLD);
+  // Glyphs reach from the ascender line to the descender line of the face; that may be more than
+  // the cell (and synthesised bold one row more). A rare glyph past those lines is not counted.
+  const int descent = static_cast<int>((-impl->face->size->metrics.descender + 63) >> 6);
+  const int top = static_cast<int>((impl->face->size->metrics.ascender + 63) >> 6);
+  impl->inkAbove = std::clamp(top - impl->ascent + (impl->embolden ? 1 : 0), 0, pixelHeight);
+  impl->inkBelow = std::clamp(impl->ascent + descent - pixelHeight, 0, pixelHeight);
   impl->family = match.family;
   return std::shared_ptr<Font>(new Font(std::move(impl)));
 }
 
 int Font::pixelHeight() const { return impl_->height; }
+int Font::inkAbove() const { return impl_->inkAbove; }
+int Font::inkBelow() const { return impl_->inkBelow; }
 int Font::cellWidth() const { return impl_->cell; }
 std::string Font::familyUtf8() const { return impl_->family; }
 
@@ -190,35 +199,66 @@ int Font::advance(std::string_view sjis) const {
   return x;
 }
 
-int Font::draw(uint8_t* bgr, int stride, int width, int height, int x, int y, std::string_view sjis,
-               uint32_t colour) const {
-  const uint32_t ink[3] = {colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF};
-  std::lock_guard<std::mutex> hold(impl_->lock);
+namespace {
+
+// Calls `inkRow(glyph coverage row, its first column, its output row, first column, end column)`
+// for each glyph row of `sjis` drawn with the top of its cells at (x, y), clipped to the buffer.
+// Returns the advance.
+template <typename Decode, typename GlyphOf, typename InkRow>
+int eachGlyphRow(int x, int y, int width, int height, int cell, int ascent, std::string_view sjis,
+                 const Decode& decode, const GlyphOf& glyphOf, const InkRow& inkRow) {
   int pen = x;
   for (size_t i = 0; i < sjis.size(); ++i) {
     const bool wide = isLeadByte(static_cast<uint8_t>(sjis[i])) && i + 1 < sjis.size();
     const size_t length = wide ? 2 : 1;
-    const uint32_t cp = impl_->decode(sjis.data() + i, length);
-    if (cp != 0 && bgr != nullptr) {
-      const Glyph& g = impl_->glyph(cp);
-      const int gx = pen + g.left, gy = y + impl_->ascent - g.top;
+    const uint32_t cp = decode(sjis.data() + i, length);
+    if (cp != 0) {
+      const Glyph& g = glyphOf(cp);
+      const int gx = pen + g.left, gy = y + ascent - g.top;
       const int c0 = std::max(0, -gx), c1 = std::min(g.width, width - gx);
       const int r0 = std::max(0, -gy), r1 = std::min(g.rows, height - gy);
-      for (int r = r0; r < r1; ++r) {
-        const uint8_t* cov = g.coverage.data() + static_cast<ptrdiff_t>(r) * g.width;
-        uint8_t* d = bgr + static_cast<ptrdiff_t>(gy + r) * stride + 3 * static_cast<ptrdiff_t>(gx);
+      for (int r = r0; r < r1; ++r) inkRow(g.coverage.data() + static_cast<ptrdiff_t>(r) * g.width, gx, gy + r, c0, c1);
+    }
+    pen += wide ? 2 * cell : cell;
+    i += length - 1;
+  }
+  return pen - x;
+}
+
+}  // namespace
+
+int Font::draw(uint8_t* bgr, int stride, int width, int height, int x, int y, std::string_view sjis,
+               uint32_t colour) const {
+  const uint32_t ink[3] = {colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF};
+  std::lock_guard<std::mutex> hold(impl_->lock);
+  return eachGlyphRow(
+      x, y, width, height, impl_->cell, impl_->ascent, sjis,
+      [&](const char* bytes, size_t length) { return bgr != nullptr ? impl_->decode(bytes, length) : 0; },
+      [&](uint32_t cp) -> const Glyph& { return impl_->glyph(cp); },
+      [&](const uint8_t* cov, int gx, int row, int c0, int c1) {
+        uint8_t* d = bgr + static_cast<ptrdiff_t>(row) * stride + 3 * static_cast<ptrdiff_t>(gx);
         for (int c = c0; c < c1; ++c) {
           const uint32_t k = cov[c];
           if (k == 0) continue;
           uint8_t* p = d + 3 * c;
           for (int ch = 0; ch < 3; ++ch) p[ch] = static_cast<uint8_t>((ink[ch] * k + p[ch] * (255 - k) + 127) / 255);
         }
-      }
-    }
-    pen += wide ? 2 * impl_->cell : impl_->cell;
-    i += length - 1;
-  }
-  return pen - x;
+      });
+}
+
+void Font::markInk(uint8_t* map, int stride, int width, int height, int x, int y, std::string_view sjis,
+                   uint8_t value) const {
+  if (map == nullptr) return;
+  std::lock_guard<std::mutex> hold(impl_->lock);
+  eachGlyphRow(
+      x, y, width, height, impl_->cell, impl_->ascent, sjis,
+      [&](const char* bytes, size_t length) { return impl_->decode(bytes, length); },
+      [&](uint32_t cp) -> const Glyph& { return impl_->glyph(cp); },
+      [&](const uint8_t* cov, int gx, int row, int c0, int c1) {
+        uint8_t* d = map + static_cast<ptrdiff_t>(row) * stride + gx;
+        for (int c = c0; c < c1; ++c)
+          if (cov[c] != 0) d[c] = value;
+      });
 }
 
 std::vector<std::string> japaneseFixedPitchFaces() {

@@ -36,6 +36,13 @@ class Font {
   // outside the buffer is clipped. Returns the advance. Safe to call from any one thread at a time.
   int draw(uint8_t* bgr, int stride, int width, int height, int x, int y, std::string_view sjis,
            uint32_t colour) const;
+  // As draw, but sets each pixel a glyph inks to `value` in a width × height byte map (rows
+  // `stride` bytes apart) instead of blending: which text a pixel belongs to.
+  void markInk(uint8_t* map, int stride, int width, int height, int x, int y, std::string_view sjis,
+               uint8_t value) const;
+  // Rows above the top and below the bottom of the cell that the face's glyphs may ink.
+  int inkAbove() const;
+  int inkBelow() const;
 
  private:
   struct Impl;

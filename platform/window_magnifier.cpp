@@ -17,6 +17,12 @@ void WindowMagnifier::configure(const MagnifiedArea& area, const FrameBox& view,
   shown_ = {};
   pans_ = false;
   pieces_.clear();
+  ink_ = area.lineInk && area.w > 0 && area.h > 0 && area.lineInk->size() == static_cast<size_t>(area.w) * area.h
+             ? area.lineInk
+             : nullptr;
+  inkX_ = area.x;
+  inkY_ = area.y;
+  inkW_ = area.w;
   // Only the part of the rectangle inside the frame counts.
   MagnifiedArea a = area;
   int right = std::min(a.x + a.w, gameW), bottom = std::min(a.y + a.h, gameH);
@@ -73,7 +79,11 @@ bool WindowMagnifier::foldLines(const MagnifiedArea& a, const FrameBox& view, in
   for (int j = 0; j < pieces; ++j) widest = std::max(widest, cuts[j + 1] - cuts[j]);
   const int panelW = widest * pixel_;
   const int bottomEdge = view.y + view.h;
-  const long long panelH = static_cast<long long>(lines) * pieces * line * pixel_;
+  // Each piece holds its line's band and the rows its glyphs reach beyond it, so that they show
+  // whole.
+  const int above = std::clamp(a.inkAbove, 0, line), below = std::clamp(a.inkBelow, 0, line);
+  const int step = line + above + below;
+  const long long panelH = static_cast<long long>(lines) * pieces * step * pixel_;
   panelW_ = panelW;
   panelLeft_ = std::clamp(view.x + (view.w - panelW) / 2, 0, outW - panelW);
   panelTop_ = static_cast<int>(std::max<long long>(bottomEdge - panelH, -(1LL << 30)));
@@ -81,8 +91,8 @@ bool WindowMagnifier::foldLines(const MagnifiedArea& a, const FrameBox& view, in
   const int fillX = a.textX > a.x ? a.textX - 1 : a.x;
   for (int i = 0; i < lines; ++i)
     for (int j = 0; j < pieces; ++j)
-      pieces_.push_back({cuts[j], a.textY + i * line, cuts[j + 1] - cuts[j], line, panelLeft_,
-                         panelTop_ + (i * pieces + j) * line * pixel_, fillX});
+      pieces_.push_back({cuts[j], a.textY + i * line - above, cuts[j + 1] - cuts[j], step, panelLeft_,
+                         panelTop_ + (i * pieces + j) * step * pixel_, fillX, i + 1, a.textY + i * line});
   shown_ = {panelLeft_, std::max(panelTop_, view.y), panelLeft_ + panelW, bottomEdge};
   if (shown_.empty()) {
     shown_ = {};
@@ -106,14 +116,16 @@ bool WindowMagnifier::toGame(int ox, int oy, int& gx, int& gy) const {
   if (!p) return false;
   int column = (ox - p->outX) / pixel_;
   gx = column < p->w ? p->x + column : p->fillX;
-  gy = p->y + (oy - p->outY) / pixel_;
+  gy = std::clamp(p->y + (oy - p->outY) / pixel_, area_.y, area_.y + area_.h - 1);
   return true;
 }
 
 bool WindowMagnifier::toOutput(int gx, int gy, int& ox, int& oy) const {
   if (!active() || gx < area_.x || gy < area_.y || gx >= area_.x + area_.w || gy >= area_.y + area_.h) return false;
   for (const Piece& p : pieces_) {
-    if (gx < p.x || gx >= p.x + p.w || gy < p.y || gy >= p.y + p.h) continue;
+    // A row that two pieces hold is pointed at in the piece of its own line.
+    const int rowTop = p.line > 0 ? p.lineY : p.y, rows = p.line > 0 ? area_.lineHeight : p.h;
+    if (gx < p.x || gx >= p.x + p.w || gy < rowTop || gy >= rowTop + rows) continue;
     long long along = static_cast<long long>(gx - p.x) * pixel_ + pixel_ / 2;  // in the piece
     // Panned, the pointer at x shows the panel's column x + excess × x / (outW − 1).
     int x = pans_ ? static_cast<int>(along * (outW_ - 1) / (outW_ - 1 + panelW_ - outW_))
@@ -145,15 +157,31 @@ void WindowMagnifier::draw(const uint8_t* frame, int frameStride, uint8_t* out, 
         std::memcpy(row + left, reinterpret_cast<const uint8_t*>(row + left) - outPitch, rowBytes);
         continue;
       }
-      const uint8_t* source = frame + static_cast<size_t>(piece.y + (oy - piece.outY) / pixel_) * frameStride;
+      const int gy = piece.y + (oy - piece.outY) / pixel_;
       // One game pixel fills a run of `pixel_` output pixels (fewer at the clipped ends).
       for (int column = (left - piece.outX) / pixel_, ox = left; ox < right; ++column) {
-        const uint8_t* p = source + static_cast<size_t>(column < piece.w ? piece.x + column : piece.fillX) * 3;
+        const uint8_t* p = sourcePixel(frame, frameStride, piece, column, gy);
         const uint32_t xrgb = p[0] | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16);
         for (int runEnd = std::min(right, piece.outX + (column + 1) * pixel_); ox < runEnd; ++ox) row[ox] = xrgb;
       }
     }
   }
+}
+
+const uint8_t* WindowMagnifier::sourcePixel(const uint8_t* frame, int frameStride, const Piece& piece, int column,
+                                            int gy) const {
+  // Rows a piece holds outside the area show the margin of the area's nearest row.
+  const int row = std::clamp(gy, area_.y, area_.y + area_.h - 1);
+  int gx = column < piece.w ? piece.x + column : piece.fillX;
+  if (piece.line > 0 && column < piece.w) {
+    if (row != gy) {
+      gx = piece.fillX;
+    } else if (ink_) {
+      const uint8_t owner = (*ink_)[static_cast<size_t>(row - inkY_) * inkW_ + (gx - inkX_)];
+      if (owner != 0 && owner != std::min(piece.line, 255)) gx = piece.fillX;  // another line's glyph
+    }
+  }
+  return frame + static_cast<size_t>(row) * frameStride + static_cast<size_t>(gx) * 3;
 }
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 // it on plain memory.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/frame_scaler.h"
@@ -17,14 +18,19 @@ namespace platform {
 // The rectangle of the game frame to magnify, in game pixels, and the factor; factor 0 (or an
 // empty rectangle): nothing is magnified. Where the text lies, for folding: the first line's top
 // left corner, the width and height the lines may take from there, the line height and the width
-// at which characters may end; `lineHeight` 0 when unknown.
+// at which characters may end; `lineHeight` 0 when unknown. Glyphs and their shadows reach
+// `inkAbove` rows above their line and `inkBelow` rows below it; `lineInk` (w × h bytes, may be
+// null) tells for each pixel of the rectangle which line inked it: 1 the first, 0 none.
 struct MagnifiedArea {
   int x = 0, y = 0, w = 0, h = 0;
   int factor = 0;
   int textX = 0, textY = 0, lineHeight = 0, cellWidth = 0, textW = 0, textH = 0;
+  int inkAbove = 0, inkBelow = 0;
+  std::shared_ptr<const std::vector<uint8_t>> lineInk = nullptr;
   bool operator==(const MagnifiedArea& o) const {
     return x == o.x && y == o.y && w == o.w && h == o.h && factor == o.factor && textX == o.textX && textY == o.textY &&
-           lineHeight == o.lineHeight && cellWidth == o.cellWidth && textW == o.textW && textH == o.textH;
+           lineHeight == o.lineHeight && cellWidth == o.cellWidth && textW == o.textW && textH == o.textH &&
+           inkAbove == o.inkAbove && inkBelow == o.inkBelow && lineInk == o.lineInk;
   }
   bool operator!=(const MagnifiedArea& o) const { return !(*this == o); }
 };
@@ -54,14 +60,19 @@ class WindowMagnifier {
 
  private:
   // A piece of the area and where its magnified copy starts in the output. The columns of a
-  // folded piece's row past its end show the row's `fillX` pixel (the window's margin).
+  // folded piece's row past its end show the row's `fillX` pixel (the window's margin). A piece
+  // of text line `line` (1 the first, 0 not folded) holds the rows its glyphs reach above and
+  // below the line's own `lineY`..; there the pixels other lines inked show the margin too.
   struct Piece {
     int x = 0, y = 0, w = 0, h = 0;
     int outX = 0, outY = 0;
     int fillX = -1;
+    int line = 0, lineY = 0;
   };
   MagnifiedArea area_;
   std::vector<Piece> pieces_;
+  std::shared_ptr<const std::vector<uint8_t>> ink_;  // the area's lineInk when it fits the area
+  int inkX_ = 0, inkY_ = 0, inkW_ = 0;
   int pixel_ = 0;  // output pixels per game pixel in the panel
   int panelLeft_ = 0, panelTop_ = 0;
   long long panelW_ = 0;
@@ -71,6 +82,8 @@ class WindowMagnifier {
 
   bool foldLines(const MagnifiedArea& a, const FrameBox& view, int outW);
   const Piece* pieceAt(int ox, int oy) const;
+  // The game pixel a piece shows at its column and game row.
+  const uint8_t* sourcePixel(const uint8_t* frame, int frameStride, const Piece& piece, int column, int gy) const;
 };
 
 // Output pixels per game pixel in the panel: `factor` times the picture's own scale, rounded,

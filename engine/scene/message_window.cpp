@@ -133,6 +133,15 @@ bool MessageWindow::drawRun(const char* run, int length) {
     font_->draw(pixels, stride, w, h, x + 1, y + 1, text, 0x000000);
     int advance = font_->draw(pixels, stride, w, h, x, y, text, colour);
     markRect({x, y, advance + 1, font_->pixelHeight() + 1});
+    if (open_ && place.y >= 0 && current_.fontSize > 0 && w == screenWidth_ && h == screenHeight_ &&
+        engine().messageSettings.readableWindow.load() >= 2) {
+      // Glyphs and shadows reach past their line's band; the readable window tells the lines apart.
+      lineInk_.resize(static_cast<size_t>(w) * h);
+      const auto line = static_cast<uint8_t>(std::min<int32_t>(place.y / current_.fontSize + 1, 255));
+      font_->markInk(lineInk_.data(), w, w, h, x + 1, y + 1, text, line);
+      font_->markInk(lineInk_.data(), w, w, h, x, y, text, line);
+      ++lineInkVersion_;
+    }
   }
   return place.overflow;
 }
@@ -185,11 +194,49 @@ void MessageWindow::redrawPage() {
 }
 
 void MessageWindow::redrawWindow() {
+  forgetLineInk();
   if (open_) drawFrame(framePart::Window);
   redrawPage();
 }
 
+void MessageWindow::forgetLineInk() {
+  if (lineInk_.empty()) return;
+  lineInk_.clear();
+  ++lineInkVersion_;
+}
+
+void MessageWindow::forgetLineInk(const BlitRect& rect) {
+  const int32_t w = screenWidth_, h = screenHeight_;
+  if (lineInk_.size() != static_cast<size_t>(w) * h) return;
+  const int32_t x0 = std::max(rect.x, 0), x1 = std::min(addClamped(rect.x, rect.w), w);
+  const int32_t y0 = std::max(rect.y, 0), y1 = std::min(addClamped(rect.y, rect.h), h);
+  if (x0 >= x1 || y0 >= y1) return;
+  for (int32_t y = y0; y < y1; ++y) std::memset(lineInk_.data() + static_cast<size_t>(y) * w + x0, 0, static_cast<size_t>(x1 - x0));
+  ++lineInkVersion_;
+}
+
+std::shared_ptr<const std::vector<uint8_t>> MessageWindow::lineInk(const BlitRect& rect) const {
+  if (rect.w <= 0 || rect.h <= 0) return nullptr;
+  const BlitRect& had = lineInkCopyRect_;
+  if (lineInkCopy_ && lineInkCopyVersion_ == lineInkVersion_ && had.x == rect.x && had.y == rect.y &&
+      had.w == rect.w && had.h == rect.h)
+    return lineInkCopy_;
+  auto copy = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(rect.w) * rect.h, uint8_t{0});
+  const int32_t w = screenWidth_, h = screenHeight_;
+  if (lineInk_.size() == static_cast<size_t>(w) * h) {
+    const int32_t x0 = std::max(rect.x, 0), x1 = std::min(addClamped(rect.x, rect.w), w);
+    for (int32_t y = std::max(rect.y, 0); y < std::min(addClamped(rect.y, rect.h), h) && x0 < x1; ++y)
+      std::memcpy(copy->data() + static_cast<size_t>(y - rect.y) * rect.w + (x0 - rect.x),
+                  lineInk_.data() + static_cast<size_t>(y) * w + x0, static_cast<size_t>(x1 - x0));
+  }
+  lineInkCopy_ = std::move(copy);
+  lineInkCopyRect_ = rect;
+  lineInkCopyVersion_ = lineInkVersion_;
+  return lineInkCopy_;
+}
+
 void MessageWindow::clearPage(const BlitRect& closedArea) {
+  forgetLineInk();
   resetPageText();
   cursor_ = TextCursor{};
   if (open_) {
@@ -213,6 +260,7 @@ void MessageWindow::restoreFromSnapshot(const BlitRect& rect) {
   r.x = std::max(r.x, 0);
   r.y = std::max(r.y, 0);
   if (right <= r.x || bottom <= r.y) return;
+  forgetLineInk({r.x, r.y, right - r.x, bottom - r.y});
   for (int32_t y = r.y; y < bottom; ++y)
     std::memcpy(screen_->pixelAt(r.x, y), snapshot_->pixelAt(r.x, y), static_cast<size_t>(right - r.x) * 3);
   markRect({r.x, r.y, right - r.x, bottom - r.y});

@@ -144,6 +144,12 @@ class MessageWindow {
   // Restores a rectangle of the screen from the snapshot and marks it dirty.
   void restoreFromSnapshot(const BlitRect& rect);
 
+  // Which line of the page's text inked each pixel of `rect` (rows of rect.w bytes): 1 for the
+  // first line one font size high from the text's start, 2 for the next..., 0 where no text was
+  // typed since the window's ground was last drawn. The same map while nothing changes; null
+  // for an empty rectangle.
+  std::shared_ptr<const std::vector<uint8_t>> lineInk(const BlitRect& rect) const;
+
   // Voice of the page (TALK): a new name stops the previous voice and makes a new play id.
   void setVoiceName(const char* name);
   void clearVoice();
@@ -171,6 +177,9 @@ class MessageWindow {
   // clearText of both kinds: the page starts afresh; an open window gets its empty frame back, a
   // closed one gives `closedArea` back to the scene.
   void clearPage(const BlitRect& closedArea);
+  // The window's ground was drawn again (over `rect`): no pixel there holds text any more.
+  void forgetLineInk();
+  void forgetLineInk(const BlitRect& rect);
   // The parts sheet's pixel as 0xRRGGBB (a key colour), 0 without a sheet or outside it.
   uint32_t partsPixel(int32_t x, int32_t y) const;
 
@@ -198,6 +207,13 @@ class MessageWindow {
   uint32_t lastPlayIdTime_ = 0;
   FrameTimer clickMark_;
   FrameTimer cursorTimer_;
+  // The page line each screen pixel's text belongs to (see lineInk), changed at each run, and the
+  // last copy handed out.
+  std::vector<uint8_t> lineInk_;
+  uint64_t lineInkVersion_ = 0;
+  mutable std::shared_ptr<const std::vector<uint8_t>> lineInkCopy_;
+  mutable BlitRect lineInkCopyRect_{};
+  mutable uint64_t lineInkCopyVersion_ = 0;
 };
 
 // The built-in window: four types sharing one record, frames from the parts sheet.

@@ -66,6 +66,7 @@ class BuiltinWindow final : public MessageWindow {
       default:
         return;
     }
+    forgetLineInk(area);
     if (part == framePart::ClickMarkOverScreen || part == framePart::WindowOverScreen) {
       if (screen_) tint(clampToScreen(area), *screen_, nullptr, 0, 0);
     } else {

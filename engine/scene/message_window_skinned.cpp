@@ -71,6 +71,7 @@ class SkinnedWindow final : public MessageWindow {
         fillBackground(skinRect());
         break;
       case framePart::WindowOverScreen:
+        forgetLineInk(skinRect());
         drawSkin(skinRect());
         fillBackground(skinRect());
         break;

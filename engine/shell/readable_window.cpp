@@ -6,6 +6,7 @@
 #include "engine/scene/message_window.h"
 #include "engine/scene/text_layout.h"
 #include "engine/script/interpreter.h"
+#include "platform/font.h"
 
 platform::MagnifiedArea readableWindowArea() {
   const int32_t factor = engine().messageSettings.readableWindow.load();
@@ -25,5 +26,12 @@ platform::MagnifiedArea readableWindowArea() {
   area.cellWidth = std::max(1, runWidth(2, size));
   area.textW = rightLimit(true, text.w, 0, margin);  // where the layout wraps a line
   area.textH = text.h - margin;
+  // How far the glyphs (and, one row lower, their shadows) reach past their line, and which line
+  // inked each pixel: a piece shows its own line's glyphs whole and none of its neighbours'.
+  if (const platform::Font* font = window->font()) {
+    area.inkAbove = font->inkAbove();
+    area.inkBelow = font->inkBelow() + 1;
+  }
+  area.lineInk = window->lineInk(r);
   return area;
 }

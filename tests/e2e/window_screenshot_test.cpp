@@ -453,29 +453,115 @@ TEST(WindowScreenshots, TheReadableWindowIsSolidAndMagnifiedOnlyInThePresentatio
   // picture is unchanged. Its lines start at (46, 364), 26 high, with characters 24 wide: at
   // twice the size the 640-pixel window holds 320 game columns, so each line is folded after 12
   // characters, at 334, into the pieces 34..334 and 334..601 (12 columns of margin each side), and
-  // the three whole lines make six pieces of 52 rows, stacked from the top in reading order and
-  // centred (columns 20..620). A shorter piece's row ends in the margin's ground (column 45).
+  // the three whole lines make six pieces, stacked from the top in reading order and centred
+  // (columns 20..620). Each piece holds its line's 26 rows and the rows below them that its
+  // glyphs' shadows reach (the face reaches no higher than its cells). A shorter piece's row ends
+  // in the margin's ground (column 45).
   constexpr int kLines = 3, kLine = 26, kTextY = 364, kLeft = 20, kPanelW = 600;
-  constexpr int kTop = kBar + 480 - kLines * 2 * kLine * 2;
+  constexpr uint32_t kGround = 0xA07050;
+  int kTop = kBar + 480;
+  while (kTop > kBar && rgbAt(on, kLeft, kTop - 1) == kGround) --kTop;
+  const int panelRows = kBar + 480 - kTop, step = panelRows / (kLines * 2 * 2);
+  ASSERT_EQ(panelRows % (kLines * 2 * 2), 0) << panelRows;
+  ASSERT_GT(step, kLine) << "the shadows below a line are shown with it";
+  ASSERT_LE(step, kLine + 4);
   const int cuts[] = {34, 334, 601};
   for (int y = kBar; y < kTop; ++y)
     for (int x = 0; x < 640; ++x) ASSERT_EQ(rgbAt(on, x, y), rgbAt(onFrame, x, y - kBar)) << x << "," << y;
   for (int y = kTop; y < kBar + 480; ++y) {
-    const int piece = (y - kTop) / (2 * kLine), line = piece / 2, part = piece % 2;
-    const int gy = kTextY + line * kLine + (y - kTop) % (2 * kLine) / 2;
+    const int piece = (y - kTop) / (2 * step), line = piece / 2, part = piece % 2, row = (y - kTop) % (2 * step) / 2;
+    const int gy = kTextY + line * kLine + row;
     for (int x = 0; x < 640; ++x) {
       uint32_t expected = rgbAt(onFrame, x, y - kBar);  // beside the panel: the picture
       if (x >= kLeft && x < kLeft + kPanelW) {
         int gx = cuts[part] + (x - kLeft) / 2;
         expected = rgbAt(onFrame, gx < cuts[part + 1] ? gx : 45, gy);
       }
-      ASSERT_EQ(rgbAt(on, x, y), expected) << x << "," << y;
+      const uint32_t got = rgbAt(on, x, y);
+      if (got == expected) continue;
+      // Only the glyphs of the neighbouring lines, where they reach into the piece's rows (the
+      // line above's shadows into its first rows, the line below into the rows under its own),
+      // give way to the ground.
+      ASSERT_EQ(got, kGround) << x << "," << y;
+      ASSERT_TRUE(row < step - kLine || row >= kLine) << x << "," << y;
     }
   }
 
   // Turned on from the menu in a run without the option, the same panel comes.
   for (int y = kTop; y < kBar + 480; y += 7)
     for (int x = 0; x < 640; x += 5) ASSERT_EQ(rgbAt(menu, x, y), rgbAt(on, x, y)) << x << "," << y;
+}
+
+// At a small font the glyphs and their shadows reach past their lines' bands. Each piece of the
+// readable window shows its own line's glyphs whole and nothing of its neighbours': with the
+// first and third lines' text at the left and the second line's at the right, the pieces with no
+// text of their own are plain ground, and each piece with text shows a run of the frame's rows
+// holding all that its line inked.
+TEST(WindowScreenshots, TheReadableWindowsPiecesShowOnlyTheirOwnLineAtASmallFont) {
+  if (onPath("xvfb-run").empty() && !std::getenv("DISPLAY")) GTEST_SKIP() << "no display server and no xvfb-run";
+  fs::path out = fs::path(NVQ_BINARY_DIR) / "tests" / "e2e" / "screenshots";
+  fs::create_directories(out);
+  GameFixture game;
+  game.ini("START.TXT");
+  game.extensionSettings("TITLE=\"小さな文字\"\nKEY=\"\\NVQ\\Small\"\nSCREENSIZE=640,480\nMSGWND=0\nFULLSCREENMODE=0\n");
+  std::string indent;
+  for (int i = 0; i < 35; ++i) indent += "　";
+  game.scenario("START.TXT", "<BACKGROUND SRC=\"#E0E0FF\"><MSGOPEN><FONT SIZE=12>一行目gjpqyの文章<BR>" + indent +
+                                 "二行目gjpqyです<BR>三行目Йgjpqy漢字<P>");
+  const fs::path framePng = out / "readable_small_frame.png", screenPng = out / "readable_small.png";
+  game.file("input.txt", bytesOf("move 0 100\nwait 300\nshot " + framePng.string() + "\nscreen " + screenPng.string() +
+                                 "\nquit\n"));
+  ProgramRun run = runInWindow(game.dir(), game.path("input.txt"), {"--readable-window", "2"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  Image frame, on;
+  ASSERT_TRUE(readPng(framePng, frame));
+  ASSERT_TRUE(readPng(screenPng, on));
+  constexpr int kBar = 24;
+  ASSERT_EQ(on.height, 480 + kBar);
+
+  // Lines 12 high from (46, 364), characters 10 wide: the text area holds seven lines, each cut
+  // after 31 characters at 356 into the pieces 41..356 and 356..; the panel is 630 wide (columns
+  // 5..635).
+  constexpr int kLines = 7, kLine = 12, kTextY = 364, kLeft = 5, kCols = 200;
+  constexpr uint32_t kGround = 0xA07050;
+  const int cuts[] = {41, 356};
+  int top = kBar + 480;
+  while (top > kBar && rgbAt(on, kLeft, top - 1) == kGround) --top;
+  const int panelRows = kBar + 480 - top, step = panelRows / (kLines * 2 * 2);
+  ASSERT_EQ(panelRows % (kLines * 2 * 2), 0) << panelRows;
+  EXPECT_GT(step, kLine) << "the shadows below a line are shown with it";
+  // The game pixel a piece shows at its column and row.
+  auto shown = [&](int piece, int column, int row) { return rgbAt(on, kLeft + 2 * column, top + (piece * step + row) * 2); };
+
+  for (int piece = 0; piece < kLines * 2; ++piece) {
+    SCOPED_TRACE("piece " + std::to_string(piece));
+    const int line = piece / 2, part = piece % 2;
+    const bool hasText = (line == 0 || line == 2) ? part == 0 : line == 1 && part == 1;
+    if (!hasText) {
+      for (int row = 0; row < step; ++row)
+        for (int column = 0; column < 315; ++column) ASSERT_EQ(shown(piece, column, row), kGround) << column << "," << row;
+      continue;
+    }
+    // The frame's rows around the line hold only its own glyphs in these columns.
+    const int band = kTextY + line * kLine;
+    auto inked = [&](int gy) {
+      for (int column = 0; column < kCols; ++column)
+        if (rgbAt(frame, cuts[part] + column, gy) != kGround) return true;
+      return false;
+    };
+    int first = band, last = band;
+    for (int gy = band - kLine / 2; gy < band + kLine + kLine / 2; ++gy)
+      if (inked(gy)) first = std::min(first, gy), last = std::max(last, gy);
+    ASSERT_GT(last, band + kLine - 1) << "the glyphs reach below their band";
+    bool matches = false;
+    for (int above = 0; above <= step - kLine && !matches; ++above) {
+      matches = band - above <= first && last < band - above + step;
+      for (int row = 0; row < step && matches; ++row)
+        for (int column = 0; column < kCols && matches; ++column)
+          matches = shown(piece, column, row) == rgbAt(frame, cuts[part] + column, band - above + row);
+    }
+    EXPECT_TRUE(matches) << "the piece shows the rows " << first << ".." << last << " that its line inked, as they are";
+  }
 }
 
 // The module's load screen asks before it loads: in a window with the engine's own yes/no dialog

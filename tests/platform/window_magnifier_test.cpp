@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 using platform::FrameBox;
@@ -213,4 +214,72 @@ TEST(WindowMagnifier, AWidePanelFoldsItsLinesBetweenCharactersInReadingOrder) {
   EXPECT_EQ(gx, 150);
   EXPECT_EQ(gy, 93);
   EXPECT_FALSE(magnifier.toOutput(150, 81, ox, oy)) << "the frame above the text is not shown";
+}
+
+// Glyphs and shadows reach past their line's band. A folded piece holds the rows its line's
+// glyphs reach above and below the band, shows there what its own line inked, and shows the
+// margin's ground where another line's glyph reaches into its rows; a pointer on a row two pieces
+// hold is put into the piece of that row's own line.
+TEST(WindowMagnifier, AFoldedPieceShowsItsOwnLinesGlyphsWholeAndNoneOfItsNeighbours) {
+  const Frame frame(200, 160);  // tall enough for the whole panel
+  const FrameBox view{0, 0, 200, 160};
+  // The window 10..190 × 60..98, three lines 8 high from (14, 66); glyphs reach a row above
+  // their line and two below it.
+  MagnifiedArea area{10, 60, 180, 38, 2, 14, 66, 8, 6, 172, 24};
+  area.inkAbove = 1;
+  area.inkBelow = 2;
+  auto ink = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(area.w) * area.h, uint8_t{0});
+  auto mark = [&](int x, int y, uint8_t line) { (*ink)[static_cast<size_t>(y - area.y) * area.w + (x - area.x)] = line; };
+  struct Ink {
+    const char* what;
+    int x, y, line;
+  } inks[] = {
+      {"line 1's accent above its band", 20, 65, 1},
+      {"line 1's shadow in line 2's first row", 30, 74, 1},
+      {"line 1's descender in line 2's second row", 32, 75, 1},
+      {"line 2's tall glyph in line 1's last row", 40, 73, 2},
+      {"line 2's shadow in line 3's first row", 50, 82, 2},
+      {"line 3's accent in line 2's last row", 60, 81, 3},
+  };
+  for (const Ink& i : inks) mark(i.x, i.y, static_cast<uint8_t>(i.line));
+  area.lineInk = ink;
+
+  WindowMagnifier magnifier;
+  magnifier.configure(area, view, 200, frame.width, frame.height, 0);
+  ASSERT_TRUE(magnifier.folds());
+  std::vector<uint32_t> out(200 * 160, kUntouched);
+  magnifier.draw(frame.bytes.data(), frame.width * 3, reinterpret_cast<uint8_t*>(out.data()), 200 * 4);
+  const platform::PixelRect& r = magnifier.shownRect();
+  constexpr int kStep = 8 + 1 + 2, kPieces = 2, kStart = 11, kMarginColumn = 13;
+  ASSERT_EQ(r.bottom - r.top, 3 * kPieces * kStep * 2) << "each piece holds 11 rows";
+  // What the first piece of `line` shows at game pixel (x, y), y within its rows.
+  auto shown = [&](int line, int x, int y) {
+    const int rowInPiece = y - (66 + (line - 1) * 8 - 1);
+    return out[static_cast<size_t>(r.top + ((line - 1) * kPieces * kStep + rowInPiece) * 2) * 200 + r.left +
+               (x - kStart) * 2];
+  };
+  for (const Ink& i : inks) {
+    SCOPED_TRACE(i.what);
+    EXPECT_EQ(shown(i.line, i.x, i.y), frame.xrgb(i.x, i.y)) << "its own line shows it";
+    for (int other = std::max(1, i.line - 1); other <= std::min(3, i.line + 1); ++other) {
+      const int top = 66 + (other - 1) * 8 - 1;
+      if (other == i.line || i.y < top || i.y >= top + kStep) continue;
+      EXPECT_EQ(shown(other, i.x, i.y), frame.xrgb(kMarginColumn, i.y)) << "line " << other << " shows the ground";
+    }
+  }
+  // Unmarked pixels of the rows a piece shares show the frame in both pieces.
+  EXPECT_EQ(shown(1, 70, 74), frame.xrgb(70, 74));
+  EXPECT_EQ(shown(2, 70, 74), frame.xrgb(70, 74));
+  // The row above the window's text lies inside the window: the first piece shows it.
+  EXPECT_EQ(shown(1, 70, 65), frame.xrgb(70, 65));
+
+  // A row of line 2's band is pointed at in line 2's piece, wherever line 1's piece shows it too.
+  for (int y : {74, 75, 81}) {
+    int ox = 0, oy = 0, gx = 0, gy = 0;
+    ASSERT_TRUE(magnifier.toOutput(70, y, ox, oy));
+    EXPECT_EQ((oy - r.top) / (kPieces * kStep * 2), 1) << y;
+    ASSERT_TRUE(magnifier.toGame(ox, oy, gx, gy));
+    EXPECT_EQ(gx, 70);
+    EXPECT_EQ(gy, y);
+  }
 }
