@@ -470,8 +470,12 @@ void confirmExit() {
   requestRedraw(1);
 }
 
-void switchDisplay(bool fullScreen) {
-  platform::MainWindow* w = mainWindow();
+namespace {
+
+// Both switches, the player's (kept in the user settings) and the script's. The update region is
+// the game thread's: it is marked while that thread stands still.
+void changeDisplay(bool fullScreen, bool playersChoice) {
+  platform::MainWindow* w = binding.window.load();
   if (!w || w->fullScreen() == fullScreen) return;
   {
     GamePause pause(5000);
@@ -479,25 +483,9 @@ void switchDisplay(bool fullScreen) {
     // Back in a window: the picture at its size again, with the menu bar above it, centred.
     refreshMenuItems();
     if (!fullScreen) w->layOut();
-    if (getMode() == mode::Script) engine().textWindow->redrawFrame(framePart::Window);
-    engine().userSettings.fullScreen = fullScreen ? 1 : 0;
-    markDirty(nullptr);
-  }
-  noteDisplay(*w);
-  requestRedraw(1);
-}
-
-namespace {
-
-void carryOutDisplaySwitch(bool fullScreen) {
-  platform::MainWindow* w = binding.window.load();
-  if (!w) return;
-  {
-    // The update region is the game thread's: it is marked while that thread stands still.
-    GamePause pause(5000);
-    w->setFullScreen(fullScreen);
-    if (!fullScreen) w->layOut();
     w->raise();
+    if (getMode() == mode::Script) engine().textWindow->redrawFrame(framePart::Window);
+    if (playersChoice) engine().userSettings.fullScreen = fullScreen ? 1 : 0;
     markDirty(nullptr);
   }
   noteDisplay(*w);
@@ -506,9 +494,11 @@ void carryOutDisplaySwitch(bool fullScreen) {
 
 }  // namespace
 
+void switchDisplay(bool fullScreen) { changeDisplay(fullScreen, true); }
+
 void requestDisplaySwitch(bool fullScreen) {
   if (onUiThread()) {
-    carryOutDisplaySwitch(fullScreen);
+    changeDisplay(fullScreen, false);
     return;
   }
   binding.displaySwitchAsked.store(fullScreen);
@@ -776,7 +766,7 @@ bool handleMainWindowMessage(const platform::Message& message, intptr_t& reply) 
       if (message.wparam == 1) showSlotPopup(true, binding.menuMode.load() == 2);
       return false;
     case wm::DisplaySwitch:
-      carryOutDisplaySwitch(message.wparam != 0);
+      changeDisplay(message.wparam != 0, false);
       binding.displaySwitchesPending.fetch_sub(1);
       return false;
     case wm::WindowLayout:
